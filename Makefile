@@ -1,0 +1,18 @@
+# Thin wrapper for the README's commands; the build itself is CMake.
+#   make demo   build, then run the example patch with ovro-host
+#   make test   build and run every test
+.PHONY: demo test build-release build-dev
+
+demo: build-release
+	./build/release/bin/ovro-host examples/demo.ovro
+
+test:
+	./scripts/install-deps.sh test
+	cmake --preset dev
+	cmake --build --preset dev
+	ctest --preset dev
+
+build-release:
+	./scripts/install-deps.sh run
+	cmake --preset release
+	cmake --build --preset release
