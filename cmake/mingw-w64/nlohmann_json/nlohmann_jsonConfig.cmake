@@ -1,0 +1,3 @@
+# nlohmann-json3-dev for the MinGW-w64 cross build (see ../header_only.cmake).
+include("${CMAKE_CURRENT_LIST_DIR}/../header_only.cmake")
+sorvane_mingw_header_only(nlohmann_json::nlohmann_json nlohmann)
