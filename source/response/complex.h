@@ -1,0 +1,14 @@
+// Complex values as pairs of doubles and the two operations the response
+// computations use. The plain textbook formulas: infinities and NaN pass
+// through them with no special treatment.
+#pragma once
+
+struct complex_value {
+  double re;
+  double im;
+};
+
+// result = a + b
+void complex_add(const complex_value &a, const complex_value &b, complex_value &result);
+// result = a * b
+void complex_mul(const complex_value &a, const complex_value &b, complex_value &result);
