@@ -1,0 +1,37 @@
+// Selects the evaluation by zpk_mode. In zero-pole form the counts give
+// n - 1 poles; only the zeroes that the last dictionary stored are used, so
+// that nothing reads past the zero array.
+#include "response/frequency_response.h"
+
+#include "response/evaluate.h"
+#include "response/result_list.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+std::span<const double> root_view(const double *roots, int32_t value_count) {
+  if (roots == nullptr || value_count <= 0) {
+    return {};
+  }
+  return {roots, static_cast<std::size_t>(value_count)};
+}
+
+} // namespace
+
+void sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
+                                std::span<complex_value> numerator_values,
+                                std::span<complex_value> denominator_values) {
+  if (x->zpk_mode == 0) {
+    evaluate_coefficient_form(sorvane_numerator(x), sorvane_denominator(x), w, numerator_values,
+                              denominator_values);
+    return;
+  }
+  const int32_t pole_count = std::max(x->numerator_count - 1, 0);
+  const int32_t zero_count = std::min(pole_count, x->zero_value_count / 2);
+  const auto poles = root_view(x->poles, 2 * pole_count);
+  const auto zeroes = root_view(x->zeroes, 2 * zero_count);
+  evaluate_root_product(zeroes, static_cast<std::size_t>(zero_count), w, numerator_values);
+  evaluate_root_product(poles, static_cast<std::size_t>(pole_count), w, denominator_values);
+}

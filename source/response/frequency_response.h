@@ -1,0 +1,13 @@
+// The instance's filter evaluated on the frequency grid, in whichever form
+// it holds it: numerator and denominator values in coefficient form, zero
+// and pole products in zero-pole form.
+#pragma once
+
+#include "host/sorvane.h"
+#include "response/complex.h"
+
+#include <span>
+
+void sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
+                                std::span<complex_value> numerator_values,
+                                std::span<complex_value> denominator_values);

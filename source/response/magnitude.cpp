@@ -1,0 +1,36 @@
+// Magnitude response, sent on outlet 0: |B|/|A| in coefficient form,
+// (gain / |P|) * |Z| in zero-pole form, the gain with its sign.
+#include "host/sorvane.h"
+#include "response/evaluate.h"
+#include "response/frequency_response.h"
+#include "response/grid.h"
+#include "response/result_list.h"
+
+#include <cstddef>
+
+void sorvane_magnitude(t_sorvane *x) {
+  const int32_t n = sorvane_point_count(x);
+  auto *w = working_array_new<double>(n);
+  auto *numerator_values = working_array_new<complex_value>(n);
+  auto *denominator_values = working_array_new<complex_value>(n);
+  auto *magnitude = working_array_new<double>(n);
+  ovro_atom *atoms = result_list_new(n);
+  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr &&
+      magnitude != nullptr && atoms != nullptr) {
+    const auto size = static_cast<std::size_t>(n);
+    radian_frequency_grid(n, {w, size});
+    sorvane_frequency_response(x, {w, size}, {numerator_values, size}, {denominator_values, size});
+    for (std::size_t i = 0; i < size; ++i) {
+      const double numerator_modulus = complex_modulus(numerator_values[i]);
+      const double denominator_modulus = complex_modulus(denominator_values[i]);
+      magnitude[i] = x->zpk_mode == 0 ? numerator_modulus / denominator_modulus
+                                      : (x->gain / denominator_modulus) * numerator_modulus;
+    }
+    result_list_send(x->out_magnitude, atoms, {magnitude, size});
+  }
+  sysmem_freeptr(atoms);
+  sysmem_freeptr(magnitude);
+  sysmem_freeptr(denominator_values);
+  sysmem_freeptr(numerator_values);
+  sysmem_freeptr(w);
+}
