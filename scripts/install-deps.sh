@@ -4,15 +4,18 @@
 # to run and fails, so that nothing half-built follows.
 #   scripts/install-deps.sh run    building and running ovro-host
 #   scripts/install-deps.sh test   the whole test suite
+#   scripts/install-deps.sh windows  the Windows cross build and its run under Wine
 set -eu
 
 run_packages="cmake ninja-build g++ pkg-config nlohmann-json3-dev libcli11-dev"
 test_packages="$run_packages libgtest-dev"
+windows_packages="$run_packages g++-mingw-w64-x86-64-posix wine64 python3 python3-pefile"
 
 case "${1:-run}" in
 run) wanted=$run_packages ;;
 test) wanted=$test_packages ;;
-*) echo "usage: $0 run|test" >&2; exit 2 ;;
+windows) wanted=$windows_packages ;;
+*) echo "usage: $0 run|test|windows" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -1,0 +1,50 @@
+#!/bin/sh
+# The Windows check: cross-builds the Windows targets (build/windows) and the
+# Linux build they are compared with (build/wincheck-linux), checks the PE
+# files of the module, the API library and the host, then runs every example
+# script under Wine and compares its output with the Linux run's.
+set -eu
+cd "$(dirname "$0")/../.."
+
+wine=/usr/lib/wine/wine64
+windows=build/windows
+linux=build/wincheck-linux
+
+for tool in "$wine" /usr/bin/python3 x86_64-w64-mingw32-g++-posix; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "test-windows: $tool is missing; run scripts/install-deps.sh windows as root" >&2
+    exit 1
+  fi
+done
+
+cmake --preset windows
+cmake --build --preset windows
+cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS=OFF
+cmake --build "$linux"
+
+for file in "$windows/bin/OvroAPI.dll" "$windows/lib/libOvroAPI.dll.a" \
+  "$windows/bin/ovro-host.exe" "$windows/modules/sorvane.ovx64"; do
+  if [ ! -f "$file" ]; then
+    echo "test-windows: the Windows build did not make $file" >&2
+    exit 1
+  fi
+done
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")
+status=0
+/usr/bin/python3 tests/windows/check_pe.py \
+  --module "$windows/modules/sorvane.ovx64" --api "$windows/bin/OvroAPI.dll" \
+  --host "$windows/bin/ovro-host.exe" --properties resources/objectproperties.json \
+  --version "$version" || status=1
+
+set -- examples/*.ovro
+if [ ! -f "$1" ]; then
+  echo "test-windows: no example scripts (examples/*.ovro) to run" >&2
+  exit 1
+fi
+/usr/bin/python3 tests/windows/compare_wine.py \
+  --wine "$wine" --prefix "$windows/wineprefix" \
+  --linux-host "$linux/bin/ovro-host" --linux-modules "$linux/modules" \
+  --windows-host "$windows/bin/ovro-host.exe" --windows-modules "$windows/modules" \
+  "$@" || status=1
+exit $status
