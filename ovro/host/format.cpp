@@ -1,0 +1,86 @@
+// Printing values and printer lines in text and JSON form.
+#include "format.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+std::string format_double(double value) {
+  if (std::isnan(value)) {
+    return "nan";
+  }
+  if (std::isinf(value)) {
+    return value < 0 ? "-inf" : "inf";
+  }
+  // The longest shortest form of a double is 24 characters ("-2.2250738585072014e-308").
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string format_long(int64_t value) {
+  char buffer[24];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string json_value(const Value &value) {
+  if (const auto *number = std::get_if<double>(&value); number && !std::isfinite(*number)) {
+    return json_string(format_double(*number));
+  }
+  if (const auto *text = std::get_if<std::string>(&value)) {
+    return json_string(*text);
+  }
+  return format_value(value);
+}
+
+} // namespace
+
+std::string format_value(const Value &value) {
+  if (const auto *number = std::get_if<int64_t>(&value)) {
+    return format_long(*number);
+  }
+  if (const auto *number = std::get_if<double>(&value)) {
+    return format_double(*number);
+  }
+  return std::get<std::string>(value);
+}
+
+std::string format_text_line(std::string_view box, int64_t outlet, const ReceivedList &list) {
+  std::string line(box);
+  line += ' ';
+  line += format_long(outlet);
+  line += ' ';
+  line += list.selector;
+  for (const Value &value : list.values) {
+    line += ' ';
+    line += format_value(value);
+  }
+  return line;
+}
+
+std::string format_json_line(std::string_view box, int64_t outlet, const ReceivedList &list) {
+  std::string line = "{\"box\":";
+  line += json_string(box);
+  line += ",\"outlet\":";
+  line += format_long(outlet);
+  line += ",\"selector\":";
+  line += json_string(list.selector);
+  line += ",\"values\":[";
+  for (size_t i = 0; i < list.values.size(); ++i) {
+    if (i > 0) {
+      line += ',';
+    }
+    line += json_value(list.values[i]);
+  }
+  line += "]}";
+  return line;
+}
+
+std::string json_string(std::string_view text) {
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}

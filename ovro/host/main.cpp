@@ -1,0 +1,80 @@
+// ovro-host: the headless host. Runs a patch script (a file, "-" for
+// standard input, or -e lines) and prints every list that reaches its
+// printer. Exit status: 0 when every line ran, 1 when a line was bad or the
+// script could not be read, 2 for a usage error.
+#include "patch.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// CLI11 has its own codes above 100 for each kind of parse error; the host
+// uses the common status 2 for every one of them.
+constexpr int usage_error_status = 2;
+constexpr int script_error_status = 1;
+
+} // namespace
+
+int main(int argc, char **argv) {
+  CLI::App app{"Runs an Ovro patch script headless and prints what reaches the printer.\n"
+               "Statements: new BOX CLASS [ARGS...] | dict NAME FILE.json |\n"
+               "  send BOX SELECTOR [ATOMS...] | connect BOX OUTLET... |\n"
+               "  disconnect BOX OUTLET... | delete BOX   (# starts a comment)",
+               "ovro-host"};
+  std::string script;
+  std::vector<std::string> lines;
+  bool json = false;
+  std::string module_folder = OVRO_HOST_DEFAULT_MODULE_DIR;
+
+  CLI::Option *script_option =
+      app.add_option("script", script, "Patch script file, or - for standard input");
+  CLI::Option *line_option =
+      app.add_option("-e,--execute", lines, "One script line; repeat for more, run in order")
+          ->allow_extra_args(false);
+  script_option->excludes(line_option);
+  app.add_flag("--json", json, "Print one JSON object a line instead of text");
+  app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError &error) {
+    return app.exit(error) == 0 ? 0 : usage_error_status;
+  }
+  if (!*script_option && !*line_option) {
+    std::cerr << "ovro-host: give a script file, - for standard input, or -e LINE\n"
+              << "Run with --help for more information." << std::endl;
+    return usage_error_status;
+  }
+
+  Patch patch({module_folder, json ? OutputFormat::json : OutputFormat::text}, std::cout,
+              std::cerr);
+  if (*line_option) {
+    // -e lines, like standard input, find relative files from the current folder.
+    const ScriptOrigin origin{"-e", {}};
+    int64_t line_number = 0;
+    for (const std::string &line : lines) {
+      patch.run_line(line, origin, ++line_number);
+    }
+  } else if (script == "-") {
+    patch.run_stream(std::cin, ScriptOrigin{"<stdin>", {}});
+  } else {
+    std::ifstream file(script);
+    if (!file) {
+      const std::string reason = std::generic_category().message(errno);
+      std::cerr << "ovro-host: cannot read script \"" << script << "\": " << reason << std::endl;
+      return script_error_status;
+    }
+    // A script's relative files start in its own folder.
+    patch.run_stream(file, ScriptOrigin{script, std::filesystem::path(script).parent_path()});
+  }
+  patch.finish();
+  return patch.failed() ? script_error_status : 0;
+}

@@ -1,0 +1,381 @@
+// Running script statements against OvroAPI: creating, wiring and deleting
+// boxes, sending messages, registering dictionaries, and printing the lists
+// that reach the printer.
+#include "patch.h"
+
+#include "format.h"
+#include "json_dictionary.h"
+#include "script.h"
+
+#include <algorithm>
+#include <fstream>
+#include <istream>
+#include <iterator>
+#include <ostream>
+#include <span>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// A bad script line; what() is the text of its error line.
+class ScriptError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+#ifdef _WIN32
+constexpr const char *module_extension = ".ovx64";
+#else
+constexpr const char *module_extension = ".so";
+#endif
+
+using Words = std::vector<std::string_view>;
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+void require_words(const Words &words, size_t count, const char *usage) {
+  if (words.size() < count) {
+    throw ScriptError(std::string("missing words; usage: ") + usage);
+  }
+}
+
+void forbid_more_words(const Words &words, size_t count, const char *usage) {
+  if (words.size() > count) {
+    throw ScriptError(std::string("too many words; usage: ") + usage);
+  }
+}
+
+ovro_atom to_atom(const Value &value) {
+  ovro_atom atom;
+  if (const auto *number = std::get_if<int64_t>(&value)) {
+    atom_setlong(&atom, *number);
+  } else if (const auto *number = std::get_if<double>(&value)) {
+    atom_setfloat(&atom, *number);
+  } else {
+    atom_setsym(&atom, gensym(std::get<std::string>(value).c_str()));
+  }
+  return atom;
+}
+
+std::vector<ovro_atom> to_atoms(std::span<const std::string_view> words) {
+  std::vector<ovro_atom> atoms;
+  atoms.reserve(words.size());
+  for (std::string_view word : words) {
+    atoms.push_back(to_atom(parse_word(word)));
+  }
+  return atoms;
+}
+
+std::vector<ovro_atom> to_atoms(std::span<const Value> values) {
+  std::vector<ovro_atom> atoms;
+  atoms.reserve(values.size());
+  for (const Value &value : values) {
+    atoms.push_back(to_atom(value));
+  }
+  return atoms;
+}
+
+Value from_atom(const ovro_atom &atom) {
+  switch (atom.type) {
+  case OVRO_T_LONG:
+    return atom.value.l;
+  case OVRO_T_FLOAT:
+    return atom.value.f;
+  case OVRO_T_SYMBOL:
+    return std::string(atom.value.s != nullptr ? atom.value.s->name : "");
+  default:
+    // An object pointer means nothing outside the process.
+    return std::string("<object>");
+  }
+}
+
+ovro_symbol *box_namespace() { return common_symbols_gettable()->s_box; }
+
+std::string read_file(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    throw ScriptError("cannot read dictionary file " + in_quotes(path.string()));
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Every outlet index named by the words, or all of them for "all".
+std::vector<int64_t> outlet_indices(const BoxRecord &record,
+                                    std::span<const std::string_view> words) {
+  const auto count = static_cast<int64_t>(record.outlets.size());
+  std::vector<int64_t> indices;
+  for (std::string_view word : words) {
+    if (word == "all") {
+      for (int64_t i = 0; i < count; ++i) {
+        indices.push_back(i);
+      }
+      continue;
+    }
+    const Value value = parse_word(word);
+    const auto *index = std::get_if<int64_t>(&value);
+    if (index == nullptr) {
+      throw ScriptError(in_quotes(word) + " is not an outlet index or \"all\"");
+    }
+    if (*index < 0 || *index >= count) {
+      throw ScriptError("box " + in_quotes(record.name) + " has no outlet " + std::string(word) +
+                        " (it has " + std::to_string(count) + ")");
+    }
+    indices.push_back(*index);
+  }
+  return indices;
+}
+
+} // namespace
+
+Patch::Patch(PatchOptions options, std::ostream &out, std::ostream &err)
+    : options_(std::move(options)), out_(out), err_(err) {
+  ovro_console_set_handler(&Patch::on_console, this);
+}
+
+Patch::~Patch() {
+  finish();
+  ovro_console_set_handler(nullptr, nullptr);
+}
+
+void Patch::run_stream(std::istream &in, const ScriptOrigin &origin) {
+  std::string line;
+  int64_t line_number = 0;
+  while (std::getline(in, line)) {
+    run_line(line, origin, ++line_number);
+  }
+}
+
+void Patch::run_line(std::string_view text, const ScriptOrigin &origin, int64_t line_number) {
+  const Words words = split_words(text);
+  if (words.empty()) {
+    return;
+  }
+  try {
+    run_words(words, origin);
+  } catch (const std::exception &error) {
+    failed_ = true;
+    out_.flush();
+    err_ << origin.name << ':' << line_number << ": " << error.what() << std::endl;
+  }
+}
+
+void Patch::finish() {
+  for (BoxRecord &record : boxes_) {
+    object_free(record.box);
+  }
+  boxes_.clear();
+  for (const std::string &name : dictionaries_) {
+    ovro_dictionary_unregister(gensym(name.c_str()));
+  }
+  dictionaries_.clear();
+}
+
+void Patch::run_words(const Words &words, const ScriptOrigin &origin) {
+  const std::string_view statement = words.front();
+  if (statement == "new") {
+    statement_new(words);
+  } else if (statement == "dict") {
+    statement_dict(words, origin);
+  } else if (statement == "send") {
+    statement_send(words);
+  } else if (statement == "connect") {
+    statement_connect(words, true);
+  } else if (statement == "disconnect") {
+    statement_connect(words, false);
+  } else if (statement == "delete") {
+    statement_delete(words);
+  } else {
+    throw ScriptError("unknown statement " + in_quotes(statement));
+  }
+}
+
+void Patch::statement_new(const Words &words) {
+  require_words(words, 3, "new BOX CLASS [ARGS...]");
+  const std::string name(words[1]);
+  const std::string class_name(words[2]);
+  const bool taken = std::any_of(boxes_.begin(), boxes_.end(),
+                                 [&](const BoxRecord &record) { return record.name == name; });
+  if (taken) {
+    throw ScriptError("box " + in_quotes(name) + " already exists");
+  }
+  load_class(class_name);
+
+  const std::vector<ovro_atom> args = to_atoms(std::span(words).subspan(3));
+  void *box =
+      ovro_box_new(gensym(class_name.c_str()), static_cast<int64_t>(args.size()), args.data());
+  if (box == nullptr) {
+    throw ScriptError("class " + in_quotes(class_name) + " made no box " + in_quotes(name) +
+                      " (its constructor failed)");
+  }
+  ovro_object_set_name(box, name.c_str());
+  const int64_t outlet_count = std::max<int64_t>(ovro_outlet_count(box), 0);
+  boxes_.push_back(BoxRecord{name, class_name, box,
+                             std::vector<OutletRecord>(static_cast<size_t>(outlet_count))});
+  BoxRecord &record = boxes_.back();
+  for (int64_t i = 0; i < outlet_count; ++i) {
+    connect_outlet(record, i, true);
+  }
+}
+
+void Patch::load_class(const std::string &class_name) {
+  ovro_symbol *symbol = gensym(class_name.c_str());
+  if (ovro_class_find(box_namespace(), symbol) != nullptr) {
+    return;
+  }
+  const std::filesystem::path path = options_.module_folder / (class_name + module_extension);
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(path, ignored)) {
+    throw ScriptError("no class " + in_quotes(class_name) + ": no module file " +
+                      in_quotes(path.string()));
+  }
+  char reason[512] = {0};
+  if (ovro_module_load(path.string().c_str(), reason, sizeof reason) != OVRO_ERR_NONE) {
+    throw ScriptError("cannot load module " + in_quotes(path.string()) + ": " + reason);
+  }
+  if (ovro_class_find(box_namespace(), symbol) == nullptr) {
+    throw ScriptError("module " + in_quotes(path.string()) + " has no class " +
+                      in_quotes(class_name));
+  }
+}
+
+void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
+  const char *usage = "dict NAME FILE.json";
+  require_words(words, 3, usage);
+  forbid_more_words(words, 3, usage);
+  const std::string name(words[1]);
+  std::filesystem::path path(words[2]);
+  // Relative paths start in the script's folder (the current folder for
+  // -e lines and stdin), so that a script finds its files from anywhere.
+  if (path.is_relative()) {
+    path = origin.base_folder / path;
+  }
+
+  std::vector<DictionaryEntry> entries;
+  try {
+    entries = parse_json_dictionary(read_file(path));
+  } catch (const DictionaryError &error) {
+    throw ScriptError("dictionary file " + in_quotes(path.string()) + ": " + error.what());
+  }
+
+  ovro_dictionary *dictionary = ovro_dictionary_new();
+  if (dictionary == nullptr) {
+    throw ScriptError("cannot create dictionary " + in_quotes(name));
+  }
+  for (const DictionaryEntry &entry : entries) {
+    const std::vector<ovro_atom> atoms = to_atoms(std::span(entry.values));
+    ovro_symbol *key = gensym(entry.key.c_str());
+    const int64_t result =
+        entry.is_array ? ovro_dictionary_append_atoms(
+                             dictionary, key, static_cast<int64_t>(atoms.size()), atoms.data())
+                       : ovro_dictionary_append_atom(dictionary, key, atoms.data());
+    if (result != OVRO_ERR_NONE) {
+      dictobj_release(dictionary);
+      throw ScriptError("cannot store key " + json_string(entry.key) + " in dictionary " +
+                        in_quotes(name));
+    }
+  }
+  const int64_t registered = ovro_dictionary_register(dictionary, gensym(name.c_str()));
+  // The registry holds its own reference; the creator's ends here.
+  dictobj_release(dictionary);
+  if (registered != OVRO_ERR_NONE) {
+    throw ScriptError("cannot register dictionary " + in_quotes(name));
+  }
+  dictionaries_.insert(name);
+}
+
+void Patch::statement_send(const Words &words) {
+  require_words(words, 3, "send BOX SELECTOR [ATOMS...]");
+  BoxRecord &record = find_box(words[1]);
+  // A number first makes the whole rest a list: "send f 1 0 0 0 0".
+  const bool is_list = is_number_word(words[2]);
+  ovro_symbol *selector =
+      is_list ? common_symbols_gettable()->s_list : gensym(std::string(words[2]).c_str());
+  const std::vector<ovro_atom> atoms = to_atoms(std::span(words).subspan(is_list ? 2 : 3));
+  if (ovro_send(record.box, selector, static_cast<int64_t>(atoms.size()), atoms.data()) !=
+      OVRO_ERR_NONE) {
+    throw ScriptError("box " + in_quotes(record.name) + " refused message " +
+                      in_quotes(selector->name));
+  }
+}
+
+void Patch::statement_connect(const Words &words, bool connect) {
+  require_words(words, 3,
+                connect ? "connect BOX OUTLET... (index or all)"
+                        : "disconnect BOX OUTLET... (index or all)");
+  BoxRecord &record = find_box(words[1]);
+  // Every index is checked before any connection changes.
+  for (int64_t index : outlet_indices(record, std::span(words).subspan(2))) {
+    connect_outlet(record, index, connect);
+  }
+}
+
+void Patch::statement_delete(const Words &words) {
+  const char *usage = "delete BOX";
+  require_words(words, 2, usage);
+  forbid_more_words(words, 2, usage);
+  BoxRecord &record = find_box(words[1]);
+  void *box = record.box;
+  boxes_.erase(boxes_.begin() + (&record - boxes_.data()));
+  object_free(box);
+}
+
+BoxRecord &Patch::find_box(std::string_view name) {
+  auto found = std::find_if(boxes_.begin(), boxes_.end(),
+                            [&](const BoxRecord &record) { return record.name == name; });
+  if (found == boxes_.end()) {
+    throw ScriptError("no box " + in_quotes(name));
+  }
+  return *found;
+}
+
+void Patch::connect_outlet(BoxRecord &record, int64_t index, bool connect) {
+  OutletRecord &outlet = record.outlets[static_cast<size_t>(index)];
+  if (outlet.connected == connect) {
+    return;
+  }
+  ovro_outlet *handle = ovro_outlet_get(record.box, index);
+  const int64_t result = connect ? ovro_outlet_connect(handle, &Patch::on_list, this)
+                                 : ovro_outlet_disconnect(handle, &Patch::on_list, this);
+  if (result != OVRO_ERR_NONE) {
+    throw ScriptError(std::string("cannot ") + (connect ? "connect" : "disconnect") + " outlet " +
+                      std::to_string(index) + " of box " + in_quotes(record.name));
+  }
+  outlet.connected = connect;
+}
+
+void Patch::on_list(void *context, ovro_outlet *from, ovro_symbol *selector, int64_t argc,
+                    const ovro_atom *argv) noexcept {
+  auto *patch = static_cast<Patch *>(context);
+  void *owner = ovro_outlet_owner(from);
+  const int64_t index = ovro_outlet_index(from);
+  auto found = std::find_if(patch->boxes_.begin(), patch->boxes_.end(),
+                            [&](const BoxRecord &record) { return record.box == owner; });
+  if (found == patch->boxes_.end() || index < 0 ||
+      index >= static_cast<int64_t>(found->outlets.size())) {
+    return;
+  }
+  ReceivedList list;
+  list.selector = selector != nullptr ? selector->name : "";
+  if (argc > 0 && argv != nullptr) {
+    std::transform(argv, argv + argc, std::back_inserter(list.values), from_atom);
+  }
+  const std::string line = patch->options_.format == OutputFormat::json
+                               ? format_json_line(found->name, index, list)
+                               : format_text_line(found->name, index, list);
+  patch->out_ << line << std::endl;
+  found->outlets[static_cast<size_t>(index)].latest = std::move(list);
+}
+
+void Patch::on_console(void *context, ovro_object *source, const char *text) noexcept {
+  auto *patch = static_cast<Patch *>(context);
+  std::string_view message = text != nullptr ? text : "";
+  if (!message.empty() && message.back() == '\n') {
+    message.remove_suffix(1);
+  }
+  const char *name = source != nullptr ? ovro_object_name(source) : nullptr;
+  patch->out_.flush();
+  patch->err_ << (name != nullptr ? name : "ovro-host") << ": " << message << std::endl;
+}

@@ -1,0 +1,94 @@
+// The patch of the headless host: runs script statements, keeps the boxes
+// with their names, classes and latest lists, and prints every list that
+// reaches the printer. The console handler is process-wide, so one Patch
+// at a time.
+#pragma once
+
+#include "value.h"
+
+#include <ovro/ovro.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct OutletRecord {
+  bool connected = false;
+  // The latest list that reached the printer from this outlet.
+  std::optional<ReceivedList> latest;
+};
+
+struct BoxRecord {
+  std::string name;
+  std::string class_name;
+  void *box = nullptr;
+  std::vector<OutletRecord> outlets; // index 0 is the leftmost outlet
+};
+
+enum class OutputFormat { text, json };
+
+struct PatchOptions {
+  std::filesystem::path module_folder;
+  OutputFormat format = OutputFormat::text;
+};
+
+// Where script lines come from: the name that error lines show and the
+// folder in which relative dictionary paths start.
+struct ScriptOrigin {
+  std::string name;
+  std::filesystem::path base_folder;
+};
+
+class Patch {
+public:
+  // Installs the console handler that writes "BOX: TEXT" lines to err.
+  Patch(PatchOptions options, std::ostream &out, std::ostream &err);
+  ~Patch();
+  Patch(const Patch &) = delete;
+  Patch &operator=(const Patch &) = delete;
+
+  // Runs every line of the stream; line numbers count from 1.
+  void run_stream(std::istream &in, const ScriptOrigin &origin);
+  // Runs one line. A bad line is reported on err as "NAME:LINE: TEXT" and
+  // marks the patch as failed; the patch stays usable.
+  void run_line(std::string_view text, const ScriptOrigin &origin, int64_t line_number);
+
+  // Whether any line was bad.
+  bool failed() const { return failed_; }
+
+  // The boxes alive, in order of creation.
+  const std::vector<BoxRecord> &boxes() const { return boxes_; }
+
+  // Deletes the remaining boxes (their destructors run) and unregisters the
+  // dictionaries that the script registered. The destructor does it too.
+  void finish();
+
+private:
+  void run_words(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
+  void statement_new(const std::vector<std::string_view> &words);
+  void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
+  void statement_send(const std::vector<std::string_view> &words);
+  void statement_connect(const std::vector<std::string_view> &words, bool connect);
+  void statement_delete(const std::vector<std::string_view> &words);
+
+  BoxRecord &find_box(std::string_view name);
+  void connect_outlet(BoxRecord &record, int64_t index, bool connect);
+  void load_class(const std::string &class_name);
+
+  // Called back from OvroAPI; nothing may unwind through it.
+  static void on_list(void *context, ovro_outlet *from, ovro_symbol *selector, int64_t argc,
+                      const ovro_atom *argv) noexcept;
+  static void on_console(void *context, ovro_object *source, const char *text) noexcept;
+
+  PatchOptions options_;
+  std::ostream &out_;
+  std::ostream &err_;
+  std::vector<BoxRecord> boxes_;
+  std::set<std::string> dictionaries_;
+  bool failed_ = false;
+};
