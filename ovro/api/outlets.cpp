@@ -1,0 +1,168 @@
+// Outlets: creation right to left, connections, and delivery of lists to
+// the send observer and every connection before outlet_list returns.
+#include "internal.h"
+
+#include <algorithm>
+#include <new>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// Outlets that exist now, so that a delivery notices when a receiver deletes
+// the box that is sending.
+std::unordered_set<ovro_outlet *> &live_outlets() {
+  static auto *live = new std::unordered_set<ovro_outlet *>();
+  return *live;
+}
+
+struct send_observer {
+  ovro_receiver observer = nullptr;
+  void *context = nullptr;
+};
+
+send_observer &observer() {
+  static send_observer o;
+  return o;
+}
+
+bool is_live(ovro_outlet *o) { return live_outlets().contains(o); }
+
+bool is_connected(ovro_outlet *o, const outlet_connection &c) {
+  return std::find(o->connections.begin(), o->connections.end(), c) != o->connections.end();
+}
+
+} // namespace
+
+namespace ovro_internal {
+
+void outlets_release(ovro_object *x) {
+  for (ovro_outlet *o : x->o_state->outlets) {
+    live_outlets().erase(o);
+    delete o;
+  }
+  x->o_state->outlets.clear();
+}
+
+} // namespace ovro_internal
+
+extern "C" {
+
+OVRO_API ovro_outlet *outlet_new(void *x, const char *) {
+  auto *object = static_cast<ovro_object *>(x);
+  if (object == nullptr || object->o_state == nullptr) {
+    return nullptr;
+  }
+  auto *o = new (std::nothrow) ovro_outlet();
+  if (o == nullptr) {
+    return nullptr;
+  }
+  o->owner = object;
+  std::vector<ovro_outlet *> &outlets = object->o_state->outlets;
+  outlets.insert(outlets.begin(), o);
+  live_outlets().insert(o);
+  return o;
+}
+
+OVRO_API void *outlet_list(ovro_outlet *o, ovro_symbol *selector, short argc, ovro_atom *argv) {
+  if (o == nullptr || !is_live(o) || argc < 0 || (argc > 0 && argv == nullptr)) {
+    return nullptr;
+  }
+  if (selector == nullptr) {
+    selector = common_symbols_gettable()->s_list;
+  }
+  o->send_count += 1;
+  o->last_list.assign(argv, argv + argc);
+  // Receivers get a copy, so that nothing a receiver does to the outlet
+  // (another send, deleting the box) changes what the others are given.
+  const std::vector<ovro_atom> atoms = o->last_list;
+  const send_observer seen = observer();
+  if (seen.observer != nullptr) {
+    seen.observer(seen.context, o, selector, argc, atoms.data());
+  }
+  const std::vector<outlet_connection> connections = o->connections;
+  for (const outlet_connection &c : connections) {
+    // A receiver may disconnect others or delete the box during delivery.
+    if (!is_live(o)) {
+      break;
+    }
+    if (is_connected(o, c)) {
+      c.receiver(c.context, o, selector, argc, atoms.data());
+    }
+  }
+  return nullptr;
+}
+
+OVRO_API int64_t outlet_isconnected(ovro_outlet *o) {
+  return o != nullptr && !o->connections.empty() ? 1 : 0;
+}
+
+OVRO_API int64_t ovro_outlet_count(void *x) {
+  auto *object = static_cast<ovro_object *>(x);
+  if (object == nullptr || object->o_state == nullptr) {
+    return 0;
+  }
+  return static_cast<int64_t>(object->o_state->outlets.size());
+}
+
+OVRO_API ovro_outlet *ovro_outlet_get(void *x, int64_t index) {
+  if (index < 0 || index >= ovro_outlet_count(x)) {
+    return nullptr;
+  }
+  return static_cast<ovro_object *>(x)->o_state->outlets[static_cast<size_t>(index)];
+}
+
+OVRO_API int64_t ovro_outlet_index(ovro_outlet *o) {
+  if (o == nullptr || o->owner == nullptr) {
+    return OVRO_ERR_INVALID_PTR;
+  }
+  const std::vector<ovro_outlet *> &outlets = o->owner->o_state->outlets;
+  auto it = std::find(outlets.begin(), outlets.end(), o);
+  return it != outlets.end() ? static_cast<int64_t>(it - outlets.begin())
+                             : static_cast<int64_t>(OVRO_ERR_INVALID_PTR);
+}
+
+OVRO_API void *ovro_outlet_owner(ovro_outlet *o) { return o != nullptr ? o->owner : nullptr; }
+
+OVRO_API int64_t ovro_outlet_connect(ovro_outlet *o, ovro_receiver receiver, void *context) {
+  if (o == nullptr || receiver == nullptr) {
+    return OVRO_ERR_INVALID_PTR;
+  }
+  const outlet_connection c{receiver, context};
+  if (is_connected(o, c)) {
+    return OVRO_ERR_GENERIC;
+  }
+  o->connections.push_back(c);
+  return OVRO_ERR_NONE;
+}
+
+OVRO_API int64_t ovro_outlet_disconnect(ovro_outlet *o, ovro_receiver receiver, void *context) {
+  if (o == nullptr || receiver == nullptr) {
+    return OVRO_ERR_INVALID_PTR;
+  }
+  auto it =
+      std::find(o->connections.begin(), o->connections.end(), outlet_connection{receiver, context});
+  if (it == o->connections.end()) {
+    return OVRO_ERR_ABSENT;
+  }
+  o->connections.erase(it);
+  return OVRO_ERR_NONE;
+}
+
+OVRO_API int64_t ovro_outlet_send_count(ovro_outlet *o) { return o != nullptr ? o->send_count : 0; }
+
+OVRO_API int64_t ovro_outlet_last_list(ovro_outlet *o, int64_t *argc, const ovro_atom **argv) {
+  if (o == nullptr || argc == nullptr || argv == nullptr) {
+    return OVRO_ERR_INVALID_PTR;
+  }
+  *argc = static_cast<int64_t>(o->last_list.size());
+  *argv = o->last_list.data();
+  return OVRO_ERR_NONE;
+}
+
+OVRO_API void ovro_set_send_observer(ovro_receiver observer_function, void *context) {
+  observer().observer = observer_function;
+  observer().context = observer_function != nullptr ? context : nullptr;
+}
+
+} // extern "C"
