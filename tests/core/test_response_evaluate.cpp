@@ -1,0 +1,118 @@
+// Evaluation of coefficient sums and zero/pole products on the grid.
+#include "response/evaluate.h"
+#include "response/grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double tolerance = 1e-12;
+
+std::vector<double> grid(int32_t n) {
+  std::vector<double> w(n);
+  radian_frequency_grid(n, w);
+  return w;
+}
+
+std::vector<complex_value> polynomial_at(const std::vector<double> &c,
+                                         const std::vector<double> &w) {
+  std::vector<complex_value> values(w.size(), complex_value{99.0, 99.0});
+  evaluate_polynomial(c, w, values);
+  return values;
+}
+
+} // namespace
+
+TEST(EvaluatePolynomial, IsTheValueOfSumOfCoefficientsTimesZToTheMinusK) {
+  const std::vector<double> c = {0.5, -1.25, 2.0, 0.75};
+  const auto w = grid(9);
+  const auto values = polynomial_at(c, w);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    SCOPED_TRACE(i);
+    double re = 0.0;
+    double im = 0.0;
+    for (std::size_t k = 0; k < c.size(); ++k) {
+      re += c[k] * std::cos(-static_cast<double>(k) * w[i]);
+      im += c[k] * std::sin(-static_cast<double>(k) * w[i]);
+    }
+    EXPECT_NEAR(values[i].re, re, tolerance);
+    EXPECT_NEAR(values[i].im, im, tolerance);
+  }
+}
+
+TEST(EvaluatePolynomial, SingleCoefficientIsExactAndEmptyArrayIsZero) {
+  const auto w = grid(4);
+  for (const complex_value &v : polynomial_at({-3.5}, w)) {
+    EXPECT_EQ(v.re, -3.5);
+    EXPECT_EQ(v.im, 0.0);
+  }
+  for (const complex_value &v : polynomial_at({}, w)) {
+    EXPECT_EQ(v.re, 0.0);
+    EXPECT_EQ(v.im, 0.0);
+  }
+}
+
+TEST(EvaluateCoefficientForm, EvaluatesNumeratorAndDenominatorSeparately) {
+  const auto w = grid(3);
+  std::vector<complex_value> b(3);
+  std::vector<complex_value> a(3);
+  evaluate_coefficient_form(std::vector<double>{2.0}, std::vector<double>{1.0, 0.0, 0.0}, w, b, a);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    EXPECT_EQ(b[i].re, 2.0);
+    EXPECT_EQ(a[i].re, 1.0);
+    EXPECT_NEAR(a[i].im, 0.0, tolerance);
+  }
+}
+
+TEST(EvaluateRootProduct, MultipliesUnitCirclePointMinusEachRoot) {
+  // Roots 0.5 and (0, 0.5): product (e - 0.5)(e - 0.5j).
+  const std::vector<double> roots = {0.5, 0.0, 0.0, 0.5};
+  const auto w = grid(6);
+  std::vector<complex_value> values(w.size());
+  evaluate_root_product(roots, 2, w, values);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    SCOPED_TRACE(i);
+    const double c = std::cos(w[i]);
+    const double s = std::sin(w[i]);
+    // (c - 0.5 + js)(c + j(s - 0.5))
+    EXPECT_NEAR(values[i].re, (c - 0.5) * c - s * (s - 0.5), tolerance);
+    EXPECT_NEAR(values[i].im, s * c + (c - 0.5) * (s - 0.5), tolerance);
+  }
+}
+
+TEST(EvaluateRootProduct, UsesOnlyTheRootsAskedForAndStored) {
+  const auto w = grid(4);
+  const std::vector<double> roots = {-1.0, 0.0, 7.0, 7.0};
+  struct Case {
+    std::size_t count;
+    std::size_t stored_values;
+    std::size_t expected_factors;
+  };
+  for (const Case c : {Case{0, 4, 0}, Case{1, 4, 1}, Case{2, 2, 1}, Case{5, 4, 2}, Case{3, 0, 0}}) {
+    SCOPED_TRACE(c.count);
+    SCOPED_TRACE(c.stored_values);
+    std::vector<complex_value> values(w.size());
+    evaluate_root_product(std::span<const double>(roots.data(), c.stored_values), c.count, w,
+                          values);
+    std::vector<complex_value> expected(w.size());
+    evaluate_root_product(roots, c.expected_factors, w, expected);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      EXPECT_EQ(values[i].re, expected[i].re);
+      EXPECT_EQ(values[i].im, expected[i].im);
+    }
+  }
+  std::vector<complex_value> none(w.size());
+  evaluate_root_product({}, 3, w, none);
+  for (const complex_value &v : none) {
+    EXPECT_EQ(v.re, 1.0);
+    EXPECT_EQ(v.im, 0.0);
+  }
+}
+
+TEST(ComplexModulus, IsSquareRootOfSquares) {
+  EXPECT_EQ(complex_modulus({3.0, -4.0}), 5.0);
+  EXPECT_EQ(complex_modulus({0.0, 0.0}), 0.0);
+}
