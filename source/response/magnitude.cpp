@@ -1,8 +1,8 @@
 // Magnitude response, sent on outlet 0: |B|/|A| in coefficient form,
 // (gain / |P|) * |Z| in zero-pole form, the gain with its sign.
 #include "host/sorvane.h"
-#include "response/evaluate.h"
 #include "response/frequency_response.h"
+#include "response/frequency_values.h"
 #include "response/grid.h"
 #include "response/result_list.h"
 
@@ -20,11 +20,12 @@ void sorvane_magnitude(t_sorvane *x) {
     const auto size = static_cast<std::size_t>(n);
     radian_frequency_grid(n, {w, size});
     sorvane_frequency_response(x, {w, size}, {numerator_values, size}, {denominator_values, size});
-    for (std::size_t i = 0; i < size; ++i) {
-      const double numerator_modulus = complex_modulus(numerator_values[i]);
-      const double denominator_modulus = complex_modulus(denominator_values[i]);
-      magnitude[i] = x->zpk_mode == 0 ? numerator_modulus / denominator_modulus
-                                      : (x->gain / denominator_modulus) * numerator_modulus;
+    if (x->zpk_mode == 0) {
+      coefficient_magnitude({numerator_values, size}, {denominator_values, size},
+                            {magnitude, size});
+    } else {
+      zero_pole_magnitude(x->gain, {numerator_values, size}, {denominator_values, size},
+                          {magnitude, size});
     }
     result_list_send(x->out_magnitude, atoms, {magnitude, size});
   }

@@ -3,11 +3,11 @@
 // half-turn pass, group delay, then the three lists, group delay first.
 #include "host/sorvane.h"
 #include "response/frequency_response.h"
+#include "response/frequency_values.h"
 #include "response/grid.h"
 #include "response/result_list.h"
 #include "response/unwrap.h"
 
-#include <cmath>
 #include <cstddef>
 
 void sorvane_phase(t_sorvane *x) {
@@ -29,10 +29,7 @@ void sorvane_phase(t_sorvane *x) {
     const auto size = static_cast<std::size_t>(n);
     radian_frequency_grid(n, {w, size + 1});
     sorvane_frequency_response(x, {w, size}, {numerator_values, size}, {denominator_values, size});
-    for (std::size_t i = 0; i < size; ++i) {
-      phi[i] = std::atan2(numerator_values[i].im, numerator_values[i].re) -
-               std::atan2(denominator_values[i].im, denominator_values[i].re);
-    }
+    raw_phase({numerator_values, size}, {denominator_values, size}, {phi, size});
     unwrap_whole_turns({phi, size}, {phase_response, size});
     unwrap_half_turns({phi, size}, {w, size + 1}, {phase_delay, size});
     group_delay({phi, size}, {w, size + 1}, {delay, size});

@@ -1,10 +1,12 @@
 // Evaluation of coefficient sums and zero/pole products on the grid.
 #include "response/evaluate.h"
+#include "response/frequency_values.h"
 #include "response/grid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -115,4 +117,60 @@ TEST(EvaluateRootProduct, UsesOnlyTheRootsAskedForAndStored) {
 TEST(ComplexModulus, IsSquareRootOfSquares) {
   EXPECT_EQ(complex_modulus({3.0, -4.0}), 5.0);
   EXPECT_EQ(complex_modulus({0.0, 0.0}), 0.0);
+}
+
+struct MagnitudeCase {
+  const char *name;
+  complex_value numerator;
+  complex_value denominator;
+  double coefficient_form; // |B| / |A|
+  double zero_pole_gain;
+  double zero_pole_form; // (gain / |P|) * |Z|
+};
+
+class MagnitudeValues : public ::testing::TestWithParam<MagnitudeCase> {};
+
+void expect_same_value(double actual, double expected) {
+  if (std::isnan(expected)) {
+    EXPECT_TRUE(std::isnan(actual)) << actual;
+  } else {
+    EXPECT_EQ(actual, expected);
+  }
+}
+
+TEST_P(MagnitudeValues, InBothForms) {
+  const MagnitudeCase &c = GetParam();
+  const std::vector<complex_value> b = {c.numerator};
+  const std::vector<complex_value> a = {c.denominator};
+  std::vector<double> magnitude(1);
+  coefficient_magnitude(b, a, magnitude);
+  expect_same_value(magnitude[0], c.coefficient_form);
+  zero_pole_magnitude(c.zero_pole_gain, b, a, magnitude);
+  expect_same_value(magnitude[0], c.zero_pole_form);
+}
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MagnitudeValues,
+    ::testing::Values(
+        MagnitudeCase{"ratio_of_moduli", {3.0, 4.0}, {0.0, 2.0}, 2.5, 1.0, 2.5},
+        MagnitudeCase{"negative_gain_negates", {3.0, 4.0}, {0.0, 2.0}, 2.5, -2.0, -5.0},
+        MagnitudeCase{"no_factors_give_the_gain", {1.0, 0.0}, {1.0, 0.0}, 1.0, 0.75, 0.75},
+        MagnitudeCase{
+            "zero_denominator_gives_infinity", {1.0, 1.0}, {0.0, 0.0}, infinity, 1.0, infinity},
+        MagnitudeCase{
+            "zero_over_zero_gives_nan", {0.0, 0.0}, {0.0, 0.0}, not_a_number, 1.0, not_a_number}),
+    [](const ::testing::TestParamInfo<MagnitudeCase> &info) { return info.param.name; });
+
+TEST(RawPhase, IsDifferenceOfAngles) {
+  const std::vector<complex_value> b = {{-1.0, 0.0}, {0.0, 0.0}, {0.0, 1.0}, {-1.0, -0.0}};
+  const std::vector<complex_value> a = {{1.0, 0.0}, {1.0, 0.0}, {0.0, -1.0}, {-1.0, 0.0}};
+  std::vector<double> phi(4);
+  raw_phase(b, a, phi);
+  EXPECT_EQ(phi[0], grid_pi);
+  EXPECT_EQ(phi[1], 0.0); // atan2(0, 0) is 0
+  EXPECT_EQ(phi[2], grid_pi);
+  EXPECT_EQ(phi[3], -2.0 * grid_pi); // -pi - pi: the extreme of the range
 }
