@@ -2,17 +2,14 @@
 // zero-pole-gain model, free of host types.
 #pragma once
 
+#include "response/complex.h"
+
 #include <span>
 #include <vector>
-
-// A complex value as a pair of doubles, real part first.
-struct zpk_complex {
-  double re;
-  double im;
-};
 
 // Overwrites coefficients with the n + 1 coefficients of the product of
 // (z - r_j) over the n roots, highest power first: c[0] is always (1, 0).
 // The roots are taken in their stored order. Throws std::bad_alloc when the
 // coefficients cannot grow.
-void poly_from_roots(std::span<const zpk_complex> roots, std::vector<zpk_complex> &coefficients);
+void poly_from_roots(std::span<const complex_value> roots,
+                     std::vector<complex_value> &coefficients);

@@ -7,20 +7,20 @@
 
 namespace {
 
-void append_roots(std::vector<zpk_complex> &roots, const double *values, int32_t value_count) {
+void append_roots(std::vector<complex_value> &roots, const double *values, int32_t value_count) {
   if (value_count <= 1 || values == nullptr) {
     return;
   }
   const auto pairs = static_cast<std::size_t>(value_count / 2);
   roots.reserve(pairs);
   for (std::size_t k = 0; k < pairs; ++k) {
-    roots.push_back(zpk_complex{values[2 * k], values[2 * k + 1]});
+    roots.push_back(complex_value{values[2 * k], values[2 * k + 1]});
   }
 }
 
 // The real parts of the expanded coefficients, each times the factor, in a
 // new host array; null when the host allocator fails.
-double *real_parts_to_host(const std::vector<zpk_complex> &coefficients, double factor) {
+double *real_parts_to_host(const std::vector<complex_value> &coefficients, double factor) {
   auto *values = static_cast<double *>(
       sysmem_newptr(static_cast<int64_t>(coefficients.size() * sizeof(double))));
   if (values == nullptr) {
@@ -63,8 +63,8 @@ void zpk_to_coefficients(const zpk_filter *record, ovro_symbol *, double **numer
   if (record == nullptr) {
     return;
   }
-  std::vector<zpk_complex> cz;
-  std::vector<zpk_complex> cp;
+  std::vector<complex_value> cz;
+  std::vector<complex_value> cp;
   try {
     poly_from_roots(record->zeroes, cz);
     poly_from_roots(record->poles, cp);

@@ -11,8 +11,8 @@
 
 // H(z) = gain * prod(z - zeroes[k]) / prod(z - poles[k]).
 struct zpk_filter {
-  std::vector<zpk_complex> zeroes;
-  std::vector<zpk_complex> poles;
+  std::vector<complex_value> zeroes;
+  std::vector<complex_value> poles;
   double gain;
 };
 

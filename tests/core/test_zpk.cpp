@@ -142,8 +142,8 @@ TEST(ZpkNew, KeepsCopiesOfTheCallersValues) {
 }
 
 TEST(PolyFromRoots, OverwritesWhateverTheCoefficientsHeld) {
-  std::vector<zpk_complex> coefficients(7, zpk_complex{5.0, 5.0});
-  const std::vector<zpk_complex> roots = {{2.0, 0.0}};
+  std::vector<complex_value> coefficients(7, complex_value{5.0, 5.0});
+  const std::vector<complex_value> roots = {{2.0, 0.0}};
   poly_from_roots(roots, coefficients);
   ASSERT_EQ(coefficients.size(), 2u);
   EXPECT_EQ(coefficients[0].re, 1.0);
@@ -154,8 +154,8 @@ TEST(PolyFromRoots, OverwritesWhateverTheCoefficientsHeld) {
 
 TEST(PolyFromRoots, KeepsComplexCoefficients) {
   // (z - j)(z - 1) = z^2 - (1 + j) z + j
-  std::vector<zpk_complex> coefficients;
-  const std::vector<zpk_complex> roots = {{0.0, 1.0}, {1.0, 0.0}};
+  std::vector<complex_value> coefficients;
+  const std::vector<complex_value> roots = {{0.0, 1.0}, {1.0, 0.0}};
   poly_from_roots(roots, coefficients);
   ASSERT_EQ(coefficients.size(), 3u);
   EXPECT_EQ(coefficients[1].re, -1.0);
