@@ -7,7 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -20,6 +20,17 @@ namespace {
 // uses the common status 2 for every one of them.
 constexpr int usage_error_status = 2;
 constexpr int script_error_status = 1;
+
+// Opens the script file; an empty result, or the reason it cannot be read.
+// A folder opens as a file on some systems and then reads as empty.
+std::string open_script(const std::string &path, std::ifstream &file) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    return std::make_error_code(std::errc::is_a_directory).message();
+  }
+  file.open(path);
+  return file ? std::string() : std::generic_category().message(errno);
+}
 
 } // namespace
 
@@ -42,6 +53,8 @@ int main(int argc, char **argv) {
   script_option->excludes(line_option);
   app.add_flag("--json", json, "Print one JSON object a line instead of text");
   app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
+  app.footer("Exit status: 0 when every line ran, 1 when a line was bad or the script could\n"
+             "not be read, 2 for a usage error.");
 
   try {
     app.parse(argc, argv);
@@ -66,9 +79,9 @@ int main(int argc, char **argv) {
   } else if (script == "-") {
     patch.run_stream(std::cin, ScriptOrigin{"<stdin>", {}});
   } else {
-    std::ifstream file(script);
-    if (!file) {
-      const std::string reason = std::generic_category().message(errno);
+    std::ifstream file;
+    const std::string reason = open_script(script, file);
+    if (!reason.empty()) {
       std::cerr << "ovro-host: cannot read script \"" << script << "\": " << reason << std::endl;
       return script_error_status;
     }
