@@ -1,0 +1,394 @@
+// End-to-end runs of the ovro-host binary: scripts against the test module
+// echo, with the printed lines, the JSON lines, the error lines and the exit
+// status checked exactly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostRun {
+  std::string out;
+  std::string err; // empty when the streams were merged into out
+  int status = -1;
+};
+
+std::string shell_quote(const std::string &text) {
+#ifdef _WIN32
+  return "\"" + text + "\"";
+#else
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+#endif
+}
+
+std::string read_text(const fs::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Lines joined, each ended by a newline.
+std::string lines(const std::vector<std::string> &texts) {
+  std::string joined;
+  for (const std::string &text : texts) {
+    joined += text + "\n";
+  }
+  return joined;
+}
+
+const std::string modules = HOST_TEST_MODULE_DIR;
+
+class OvroHost : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char &c : name) {
+      c = c == '/' ? '_' : c;
+    }
+    work = fs::path(HOST_TEST_WORK_DIR) / name;
+    fs::remove_all(work);
+    fs::create_directories(work);
+  }
+
+  void write_file(const fs::path &relative, const std::string &text) const {
+    fs::create_directories((work / relative).parent_path());
+    std::ofstream(work / relative, std::ios::binary) << text;
+  }
+
+  // Runs ovro-host with the arguments in the test's folder; stdin_text, when
+  // given, is its standard input; merged sends stderr into out.
+  HostRun run(const std::vector<std::string> &args, const std::string *stdin_text = nullptr,
+              bool merged = false) const {
+#ifdef _WIN32
+    std::string command = "cd /d " + shell_quote(work.string()) + " && ";
+#else
+    std::string command = "cd " + shell_quote(work.string()) + " && ";
+#endif
+    command += shell_quote(OVRO_HOST_PATH);
+    for (const std::string &arg : args) {
+      command += " " + shell_quote(arg);
+    }
+    if (stdin_text != nullptr) {
+      write_file("stdin.txt", *stdin_text);
+      command += " <" + shell_quote((work / "stdin.txt").string());
+    }
+    const fs::path err_path = work / "stderr.txt";
+    command += merged ? " 2>&1" : " 2>" + shell_quote(err_path.string());
+
+    HostRun result;
+#ifdef _WIN32
+    FILE *pipe = _popen(command.c_str(), "r");
+#else
+    FILE *pipe = popen(command.c_str(), "r");
+#endif
+    if (pipe == nullptr) {
+      ADD_FAILURE() << "cannot run " << command;
+      return result;
+    }
+    char buffer[4096];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+      result.out.append(buffer, count);
+    }
+#ifdef _WIN32
+    result.status = _pclose(pipe);
+#else
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    if (!merged) {
+      result.err = read_text(err_path);
+    }
+    return result;
+  }
+
+  // Writes the script as script.ovro and runs it against the test modules.
+  HostRun run_script(const std::string &script, std::vector<std::string> args = {}) const {
+    write_file("script.ovro", script);
+    args.insert(args.begin(), {"--modules", modules});
+    args.push_back("script.ovro");
+    return run(args);
+  }
+
+  fs::path work;
+};
+
+const std::string echo_script = R"(# two echo boxes; lists print in arrival order
+new e echo
+new g echo @offset 10   # offset raises every number
+
+send e 1 2.5 x
+send g 1 -2 0.5
+send e tag a b 3
+send e special
+send e empty
+send e fail one two
+send g offset 0
+send g 5
+)";
+
+TEST_F(OvroHost, PrintsEveryListAsText) {
+  const HostRun result = run_script(echo_script);
+  EXPECT_EQ(result.out, lines({"e 1 list 3", "e 0 list 1 2.5 x", "g 1 list 3", "g 0 list 11 8 10.5",
+                               "e 0 tag a b 3", "e 0 list inf -inf nan 1 0.1 -0 1e+300", "e 0 list",
+                               "g 1 list 1", "g 0 list 5"}));
+  EXPECT_EQ(result.err, lines({"e: failed with 2 words", "e: freed", "g: freed"}));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(OvroHost, PrintsEveryListAsJson) {
+  const HostRun result = run_script(echo_script, {"--json"});
+  EXPECT_EQ(
+      result.out,
+      lines(
+          {R"({"box":"e","outlet":1,"selector":"list","values":[3]})",
+           R"({"box":"e","outlet":0,"selector":"list","values":[1,2.5,"x"]})",
+           R"({"box":"g","outlet":1,"selector":"list","values":[3]})",
+           R"({"box":"g","outlet":0,"selector":"list","values":[11,8,10.5]})",
+           R"({"box":"e","outlet":0,"selector":"tag","values":["a","b",3]})",
+           R"({"box":"e","outlet":0,"selector":"list","values":["inf","-inf","nan",1,0.1,-0,1e+300]})",
+           R"({"box":"e","outlet":0,"selector":"list","values":[]})",
+           R"({"box":"g","outlet":1,"selector":"list","values":[1]})",
+           R"({"box":"g","outlet":0,"selector":"list","values":[5]})"}));
+  EXPECT_EQ(result.err, lines({"e: failed with 2 words", "e: freed", "g: freed"}));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(OvroHost, EmptyScriptPrintsNothingAndSucceeds) {
+  const HostRun result = run_script("# nothing but a comment\n\n");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
+// A bad second line between two good ones: its error names file and line,
+// the third line still runs, and the exit status is 1.
+struct BadLineCase {
+  std::string line;
+  std::vector<std::string> errors; // {modules} stands for the module folder
+  bool first_error_is_prefix = false;
+};
+
+void PrintTo(const BadLineCase &c, std::ostream *out) { *out << '"' << c.line << '"'; }
+
+class OvroHostBadLine : public OvroHost, public ::testing::WithParamInterface<BadLineCase> {};
+
+std::string with_modules(std::string text) {
+  const std::string mark = "{modules}";
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+    text.replace(at, mark.size(), modules);
+  }
+  return text;
+}
+
+TEST_P(OvroHostBadLine, IsReportedAndTheScriptGoesOn) {
+  const BadLineCase &c = GetParam();
+  write_file("nested.json", R"({"order": 2, "a": {"b": 1}})");
+  const HostRun result = run_script("new e echo\n" + c.line + "\nsend e 9\n");
+  EXPECT_EQ(result.out, lines({"e 1 list 1", "e 0 list 9"}));
+  std::vector<std::string> errors;
+  for (const std::string &error : c.errors) {
+    errors.push_back(with_modules(error));
+  }
+  errors.push_back("e: freed");
+  if (c.first_error_is_prefix) {
+    const std::string first = result.err.substr(0, result.err.find('\n'));
+    EXPECT_EQ(first.rfind(errors.front(), 0), 0u) << first;
+    EXPECT_GT(first.size(), errors.front().size()) << "no reason given";
+    EXPECT_EQ(result.err.substr(first.size() + 1), lines({errors.begin() + 1, errors.end()}));
+  } else {
+    EXPECT_EQ(result.err, lines(errors));
+  }
+  EXPECT_EQ(result.status, 1);
+}
+
+const std::string suffix = HOST_TEST_MODULE_SUFFIX;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OvroHostBadLine,
+    ::testing::Values(
+        BadLineCase{"frobnicate e", {R"(script.ovro:2: unknown statement "frobnicate")"}},
+        BadLineCase{"send nobody 1", {R"(script.ovro:2: no box "nobody")"}},
+        BadLineCase{"send e",
+                    {"script.ovro:2: missing words; usage: send BOX SELECTOR [ATOMS...]"}},
+        BadLineCase{"send e nosuch 1",
+                    {R"(e: doesn't understand "nosuch")",
+                     R"(script.ovro:2: box "e" refused message "nosuch")"}},
+        BadLineCase{"new x", {"script.ovro:2: missing words; usage: new BOX CLASS [ARGS...]"}},
+        BadLineCase{"new e echo", {R"(script.ovro:2: box "e" already exists)"}},
+        BadLineCase{"new x nosuch",
+                    {R"(script.ovro:2: no class "nosuch": no module file "{modules}/nosuch)" +
+                     suffix + "\""}},
+        BadLineCase{
+            "new x hollow",
+            {R"(script.ovro:2: module "{modules}/hollow)" + suffix + R"(" has no class "hollow")"}},
+        BadLineCase{"new x broken",
+                    {R"(script.ovro:2: cannot load module "{modules}/broken)" + suffix + "\": "},
+                    true},
+        BadLineCase{"new x echo refuse",
+                    {R"(script.ovro:2: class "echo" made no box "x" (its constructor failed))"}},
+        BadLineCase{"connect e 2", {R"(script.ovro:2: box "e" has no outlet 2 (it has 2))"}},
+        BadLineCase{"disconnect e 0 -1", {R"(script.ovro:2: box "e" has no outlet -1 (it has 2))"}},
+        BadLineCase{"disconnect e x", {R"(script.ovro:2: "x" is not an outlet index or "all")"}},
+        BadLineCase{"connect e",
+                    {"script.ovro:2: missing words; usage: connect BOX OUTLET... (index or all)"}},
+        BadLineCase{"delete", {"script.ovro:2: missing words; usage: delete BOX"}},
+        BadLineCase{"delete e e", {"script.ovro:2: too many words; usage: delete BOX"}},
+        BadLineCase{"delete nobody", {R"(script.ovro:2: no box "nobody")"}},
+        BadLineCase{"dict d", {"script.ovro:2: missing words; usage: dict NAME FILE.json"}},
+        BadLineCase{"dict d missing.json",
+                    {R"(script.ovro:2: cannot read dictionary file "missing.json")"}},
+        BadLineCase{
+            "dict d nested.json",
+            {R"(script.ovro:2: dictionary file "nested.json": key "a": nested objects are not supported)"}}));
+
+TEST_F(OvroHost, ConnectAndDisconnectChooseWhatPrints) {
+  const HostRun result = run_script(R"(new e echo
+disconnect e 0
+send e 1 2
+connect e all
+disconnect e 1
+send e 3
+disconnect e all
+send e 4
+connect e 1 1
+send e 5
+)");
+  EXPECT_EQ(result.out, lines({"e 1 list 2", "e 0 list 3", "e 1 list 1"}));
+  EXPECT_EQ(result.err, lines({"e: freed"}));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(OvroHost, DeletedBoxIsGoneAndItsNameFree) {
+  const HostRun result = run_script(R"(new e echo
+delete e
+send e 1
+new e echo
+send e 2
+)");
+  EXPECT_EQ(result.out, lines({"e 1 list 1", "e 0 list 2"}));
+  EXPECT_EQ(result.err, lines({"e: freed", R"(script.ovro:3: no box "e")", "e: freed"}));
+  EXPECT_EQ(result.status, 1);
+}
+
+const std::string filter_json = R"({"schema": "draskel", "order": 4, "gain": 0.5,
+  "numerator": [1, 0.5, -2], "none": []})";
+
+TEST_F(OvroHost, DictionaryPathsStartInTheScriptFolder) {
+  write_file("sub/filter.json", filter_json);
+  write_file("sub/other.json", R"({"order": 8})");
+  write_file("sub/patch.ovro", R"(dict d filter.json
+new e echo
+send e readdict d schema order gain numerator none
+dict d other.json
+send e readdict d order schema
+)");
+  const HostRun result = run({"--modules", modules, "sub/patch.ovro"});
+  EXPECT_EQ(result.out, lines({"e 0 schema draskel", "e 0 order 4", "e 0 gain 0.5",
+                               "e 0 numerator 1 0.5 -2", "e 0 none", "e 0 order 8"}));
+  EXPECT_EQ(result.err, lines({"e: no key schema", "e: freed"}));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(OvroHost, ExecuteLinesRunInOrderFromTheCurrentFolder) {
+  write_file("sub/filter.json", filter_json);
+  const HostRun result = run({"--modules", modules, "-e", "new e echo", "-e", "send nobody 1", "-e",
+                              "dict d sub/filter.json", "-e", "send e readdict d order"});
+  EXPECT_EQ(result.out, lines({"e 0 order 4"}));
+  EXPECT_EQ(result.err, lines({R"(-e:2: no box "nobody")", "e: freed"}));
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(OvroHost, StandardInputIsAScript) {
+  const std::string script = "new e echo\nsend e 1\nbogus\n";
+  const HostRun result = run({"--modules", modules, "-"}, &script);
+  EXPECT_EQ(result.out, lines({"e 1 list 1", "e 0 list 1"}));
+  EXPECT_EQ(result.err, lines({R"(<stdin>:3: unknown statement "bogus")", "e: freed"}));
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(OvroHost, OutputAndErrorsInterleaveInOrder) {
+  write_file("script.ovro", "new e echo\nsend e 1\nsend e fail\nbogus\nsend e 2\n");
+  const HostRun result = run({"--modules", modules, "script.ovro"}, nullptr, true);
+  EXPECT_EQ(result.out, lines({"e 1 list 1", "e 0 list 1", "e: failed with 0 words",
+                               R"(script.ovro:4: unknown statement "bogus")", "e 1 list 1",
+                               "e 0 list 2", "e: freed"}));
+  EXPECT_EQ(result.status, 1);
+}
+
+struct UnreadableScriptCase {
+  std::string path;
+  std::string reason;
+};
+
+void PrintTo(const UnreadableScriptCase &c, std::ostream *out) { *out << c.path; }
+
+class OvroHostUnreadableScript : public OvroHost,
+                                 public ::testing::WithParamInterface<UnreadableScriptCase> {};
+
+TEST_P(OvroHostUnreadableScript, IsOneLineError) {
+  fs::create_directories(work / "folder");
+  const HostRun result = run({"--modules", modules, GetParam().path});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, lines({"ovro-host: cannot read script \"" + GetParam().path +
+                               "\": " + GetParam().reason}));
+  EXPECT_EQ(result.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OvroHostUnreadableScript,
+                         ::testing::Values(UnreadableScriptCase{"nope.ovro",
+                                                                "No such file or directory"},
+                                           UnreadableScriptCase{"folder", "Is a directory"}));
+
+TEST_F(OvroHost, DefaultModuleFolderIsTheBuildsModuleFolder) {
+  const HostRun result = run({"-e", "new x nosuch"});
+  EXPECT_EQ(result.err, lines({std::string(R"(-e:1: no class "nosuch": no module file ")") +
+                               SORVANE_MODULE_DIR + "/nosuch" + suffix + "\""}));
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(OvroHost, HelpDescribesTheOptions) {
+  const HostRun result = run({"--help"});
+  EXPECT_NE(result.out.find("--modules"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("--json"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("-e,--execute"), std::string::npos) << result.out;
+  EXPECT_EQ(result.status, 0);
+}
+
+class OvroHostUsage : public OvroHost,
+                      public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(OvroHostUsage, ErrorExitsWithStatus2) {
+  write_file("script.ovro", "new e echo\n");
+  const HostRun result = run(GetParam());
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err, "");
+  EXPECT_EQ(result.status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, OvroHostUsage,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"script.ovro", "-e", "x"},
+                                           std::vector<std::string>{"--bogus", "script.ovro"},
+                                           std::vector<std::string>{"--modules"},
+                                           std::vector<std::string>{"a.ovro", "b.ovro"}));
+
+} // namespace

@@ -1,0 +1,69 @@
+// Printer lines: number forms, the text line and the JSON line.
+#include "format.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <ostream>
+#include <string>
+
+namespace {
+
+struct ValueCase {
+  Value value;
+  std::string text;
+  std::string json;
+};
+
+void PrintTo(const ValueCase &c, std::ostream *out) { *out << c.json; }
+
+class FormatValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(FormatValue, PrintsTextAndJsonForms) {
+  const ValueCase &c = GetParam();
+  EXPECT_EQ(format_value(c.value), c.text);
+  EXPECT_EQ(format_json_line("b", 0, ReceivedList{"list", {c.value}}),
+            "{\"box\":\"b\",\"outlet\":0,\"selector\":\"list\",\"values\":[" + c.json + "]}");
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FormatValue,
+    ::testing::Values(
+        ValueCase{int64_t{0}, "0", "0"}, ValueCase{int64_t{-12}, "-12", "-12"},
+        ValueCase{std::numeric_limits<int64_t>::min(), "-9223372036854775808",
+                  "-9223372036854775808"},
+        ValueCase{1.0, "1", "1"}, ValueCase{0.1, "0.1", "0.1"},
+        ValueCase{0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
+        ValueCase{-0.0, "-0", "-0"}, ValueCase{1e300, "1e+300", "1e+300"},
+        ValueCase{1e-7, "1e-07", "1e-07"},
+        ValueCase{-2.2250738585072014e-308, "-2.2250738585072014e-308", "-2.2250738585072014e-308"},
+        ValueCase{inf, "inf", "\"inf\""}, ValueCase{-inf, "-inf", "\"-inf\""},
+        ValueCase{std::numeric_limits<double>::quiet_NaN(), "nan", "\"nan\""},
+        ValueCase{-std::numeric_limits<double>::quiet_NaN(), "nan", "\"nan\""},
+        ValueCase{std::string("butter"), "butter", "\"butter\""},
+        ValueCase{std::string("say \"hi\"\\"), "say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
+        ValueCase{std::string("tab\there"), "tab\there", "\"tab\\there\""},
+        ValueCase{std::string("\x01"), "\x01", "\"\\u0001\""},
+        ValueCase{std::string("bad \xff byte"), "bad \xff byte", "\"bad \xef\xbf\xbd byte\""}));
+
+TEST(FormatLine, TextLineSeparatesBySingleSpaces) {
+  const ReceivedList list{"list", {int64_t{1}, 0.25, std::string("x")}};
+  EXPECT_EQ(format_text_line("f", 5, list), "f 5 list 1 0.25 x");
+}
+
+TEST(FormatLine, EmptyListHasNoTrailingSpace) {
+  const ReceivedList list{"list", {}};
+  EXPECT_EQ(format_text_line("f", 0, list), "f 0 list");
+  EXPECT_EQ(format_json_line("f", 0, list),
+            "{\"box\":\"f\",\"outlet\":0,\"selector\":\"list\",\"values\":[]}");
+}
+
+TEST(FormatLine, JsonLineKeepsKeyOrderAndEscapesNames) {
+  const ReceivedList list{"sel\"x", {0.25, 0.75}};
+  EXPECT_EQ(format_json_line("a\"b", 5, list),
+            "{\"box\":\"a\\\"b\",\"outlet\":5,\"selector\":\"sel\\\"x\",\"values\":[0.25,0.75]}");
+}
+
+} // namespace

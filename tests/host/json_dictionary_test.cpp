@@ -1,0 +1,86 @@
+// The JSON dictionary loader: the entries it gives and the texts it refuses.
+#include "json_dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Found by GoogleTest through the argument's namespace.
+void PrintTo(const DictionaryEntry &entry, std::ostream *out) {
+  *out << entry.key << (entry.is_array ? " (array of " : " (") << entry.values.size() << ")";
+}
+
+namespace {
+
+TEST(JsonDictionary, ReadsEveryKindOfEntryInTextOrder) {
+  const std::string text = R"({
+    "schema": "draskel",
+    "order": 4,
+    "gain": 0.5,
+    "whole": 2.0,
+    "huge": 18446744073709551615,
+    "negative": -3,
+    "numerator": [1, 0.5, -2],
+    "mixed": ["a", 1],
+    "none": [],
+    "one": [7]
+  })";
+  const std::vector<DictionaryEntry> expected{
+      {"schema", {std::string("draskel")}, false},
+      {"order", {int64_t{4}}, false},
+      {"gain", {0.5}, false},
+      {"whole", {2.0}, false},
+      {"huge", {18446744073709551615.0}, false},
+      {"negative", {int64_t{-3}}, false},
+      {"numerator", {int64_t{1}, 0.5, int64_t{-2}}, true},
+      {"mixed", {std::string("a"), int64_t{1}}, true},
+      {"none", {}, true},
+      {"one", {int64_t{7}}, true},
+  };
+  EXPECT_EQ(parse_json_dictionary(text), expected);
+}
+
+TEST(JsonDictionary, EmptyObjectHasNoEntries) { EXPECT_TRUE(parse_json_dictionary("{}").empty()); }
+
+struct RefusedCase {
+  std::string text;
+  std::string message;
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *out) { *out << c.text; }
+
+class JsonDictionaryRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(JsonDictionaryRefuses, WithAMessageNamingTheKey) {
+  const RefusedCase &c = GetParam();
+  try {
+    parse_json_dictionary(c.text);
+    FAIL() << "accepted " << c.text;
+  } catch (const DictionaryError &error) {
+    EXPECT_EQ(std::string(error.what()), c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JsonDictionaryRefuses,
+    ::testing::Values(
+        RefusedCase{R"({"a": {"b": 1}})", R"(key "a": nested objects are not supported)"},
+        RefusedCase{R"({"a": 1, "flag": true})", R"(key "flag": booleans are not supported)"},
+        RefusedCase{R"({"a": null})", R"(key "a": null is not supported)"},
+        RefusedCase{R"({"a": [1, [2]]})", R"(key "a": an array may hold only numbers and strings)"},
+        RefusedCase{R"({"a": [{"b": 1}]})",
+                    R"(key "a": an array may hold only numbers and strings)"},
+        RefusedCase{R"({"a": [1, false]})",
+                    R"(key "a": an array may hold only numbers and strings)"},
+        RefusedCase{R"({"a": [null]})", R"(key "a": an array may hold only numbers and strings)"},
+        RefusedCase{R"({"a": 1, "a": 2})", R"(key "a" is given twice)"},
+        RefusedCase{"[1, 2]", "the top level is not a JSON object"},
+        RefusedCase{"3", "the top level is not a JSON object"},
+        RefusedCase{"", "parse error at line 1, column 1: syntax error while parsing value - "
+                        "unexpected end of input; expected '[', '{', or a literal"},
+        RefusedCase{R"({"a": 1,})", "parse error at line 1, column 9: syntax error while parsing "
+                                    "object key - unexpected '}'; expected string literal"}));
+
+} // namespace
