@@ -280,6 +280,24 @@ TEST_F(Dictionary, RefusalStillStoresZeroesAndNamedValues) {
   EXPECT_EQ(x->zeroes[2], 7.0);
 }
 
+TEST_F(Dictionary, GainAndZeroesWithoutPolesLeaveCoefficientForm) {
+  t_sorvane *x = make_connected({magnitude});
+  register_json("zpk", R"({"schema": "draskel", "gain": 2.0, "zeroes": [0.0, 0.0],
+                          "poles": [0.0, 0.0]})");
+  register_json("no_poles", R"({"schema": "draskel", "gain": 5.0, "zeroes": [0.5, 0.5],
+                               "numerator": [0.5, 0.5], "denominator": [1.0]})");
+  send_dictionary(x, "zpk");
+  const std::vector<SentList> lists = lists_of(x, "no_poles");
+  EXPECT_TRUE(console.empty());
+  EXPECT_EQ(x->zpk_mode, 0);
+  EXPECT_EQ(x->gain, 2.0) << "the gain of an incomplete zero-pole form is not stored";
+  ASSERT_EQ(x->zero_value_count, 2);
+  EXPECT_EQ(x->zeroes[0], 0.5);
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_NEAR(lists[0].values[0], 1.0, 1e-12);
+  EXPECT_NEAR(lists[0].values[7], std::cos(7.0 * std::numbers::pi / 16.0), 1e-12);
+}
+
 TEST_F(Dictionary, ZeroPoleFormUsesGainZeroesAndPoles) {
   t_sorvane *x = make_connected(all_outlets);
   register_json("zpk", R"({"schema": "draskel", "gain": 2.0, "zeroes": [0.0, 0.0],
@@ -430,8 +448,8 @@ INSTANTIATE_TEST_SUITE_P(
                              "poles": [0.5, "y"]})",
                          R"({"schema": "draskel", "numerator": [1.0, 0.0],
                              "denominator": [1.0, -0.5]})"},
-        consistency_case{"IntegerRootAtoms",
-                         R"({"schema": "draskel", "gain": 1.0, "zeroes": [-1, 0],
+        consistency_case{"IntegerGainAndRootAtoms",
+                         R"({"schema": "draskel", "gain": 1, "zeroes": [-1, 0],
                              "poles": [0, 0]})",
                          R"({"schema": "draskel", "numerator": [1.0, 1.0],
                              "denominator": [1.0, 0.0]})"}),
