@@ -34,6 +34,11 @@ using Words = std::vector<std::string_view>;
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// Paths in messages use forward slashes on every system.
+std::string path_in_quotes(const std::filesystem::path &path) {
+  return in_quotes(path.generic_string());
+}
+
 void require_words(const Words &words, size_t count, const char *usage) {
   if (words.size() < count) {
     throw ScriptError(std::string("missing words; usage: ") + usage);
@@ -95,7 +100,7 @@ ovro_symbol *box_namespace() { return common_symbols_gettable()->s_box; }
 std::string read_file(const std::filesystem::path &path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    throw ScriptError("cannot read dictionary file " + in_quotes(path.string()));
+    throw ScriptError("cannot read dictionary file " + path_in_quotes(path));
   }
   std::ostringstream text;
   text << file.rdbuf();
@@ -229,15 +234,14 @@ void Patch::load_class(const std::string &class_name) {
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(path, ignored)) {
     throw ScriptError("no class " + in_quotes(class_name) + ": no module file " +
-                      in_quotes(path.string()));
+                      path_in_quotes(path));
   }
   char reason[512] = {0};
   if (ovro_module_load(path.string().c_str(), reason, sizeof reason) != OVRO_ERR_NONE) {
-    throw ScriptError("cannot load module " + in_quotes(path.string()) + ": " + reason);
+    throw ScriptError("cannot load module " + path_in_quotes(path) + ": " + reason);
   }
   if (ovro_class_find(box_namespace(), symbol) == nullptr) {
-    throw ScriptError("module " + in_quotes(path.string()) + " has no class " +
-                      in_quotes(class_name));
+    throw ScriptError("module " + path_in_quotes(path) + " has no class " + in_quotes(class_name));
   }
 }
 
@@ -257,7 +261,7 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
   try {
     entries = parse_json_dictionary(read_file(path));
   } catch (const DictionaryError &error) {
-    throw ScriptError("dictionary file " + in_quotes(path.string()) + ": " + error.what());
+    throw ScriptError("dictionary file " + path_in_quotes(path) + ": " + error.what());
   }
 
   ovro_dictionary *dictionary = ovro_dictionary_new();
@@ -317,9 +321,10 @@ void Patch::statement_delete(const Words &words) {
   require_words(words, 2, usage);
   forbid_more_words(words, 2, usage);
   BoxRecord &record = find_box(words[1]);
-  void *box = record.box;
-  boxes_.erase(boxes_.begin() + (&record - boxes_.data()));
-  object_free(box);
+  const auto index = &record - boxes_.data();
+  // The record outlives the box, so that lists its destructor sends still print.
+  object_free(record.box);
+  boxes_.erase(boxes_.begin() + index);
 }
 
 BoxRecord &Patch::find_box(std::string_view name) {
