@@ -1,0 +1,38 @@
+// Accurate and quick values of the numerator and denominator polynomials on
+// the frequency grid. Each value is the exact response of the stored
+// coefficients at the grid's own frequency w_i (the double that the grid
+// forms), rounded once: a plain sum where a running error bound shows it is
+// good enough, a compensated double-double sum where it is not. No sine or
+// cosine is called per coefficient: cos and sin of multiples of pi/N come
+// from a table formed once per call and are corrected for the small
+// difference between w_i and i*pi/N.
+#pragma once
+
+#include "response/complex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// Largest relative error, in modulus, that a plain sum may carry and still
+// be kept; a point whose bound is larger is summed in double-double.
+inline constexpr double grid_evaluation_tolerance = 3e-11;
+
+// Number of doubles of workspace that grid_evaluate needs for n points.
+std::size_t grid_evaluation_workspace_size(int32_t n);
+
+// For P(z) = sum_k c[k] z^-k and each grid point i of n = values.size():
+// values[i].re = c[0] + sum_{k>=1} c[k] cos(k w_i) and
+// values[i].im = -sum_{k>=1} c[k] sin(k w_i). An empty array gives 0.
+// Coefficients that are not finite give what the plain sums give.
+void grid_evaluate(std::span<const double> coefficients, std::span<double> workspace,
+                   std::span<complex_value> values);
+
+// Both polynomials of a filter on the same grid, sharing one table.
+void grid_evaluate_filter(std::span<const double> numerator, std::span<const double> denominator,
+                          std::span<double> workspace, std::span<complex_value> numerator_values,
+                          std::span<complex_value> denominator_values);
+
+// w_i - i*pi/N for the grid's w_i = ((i * (1/N)) * 0.5) * 2pi, to nearly
+// full relative precision (pi is carried in three doubles).
+double grid_frequency_offset(int32_t i, int32_t n);

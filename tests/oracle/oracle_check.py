@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Checks the grid evaluation against a 50-digit reference.
+
+For every filter of filters.json and every grid size, the driver prints the
+magnitude |B|/|A| and the raw phase arg B - arg A at each grid point, from
+the accurate evaluation and from the plain sums. mpmath evaluates the
+exact response of the same stored coefficients at the grid's own
+frequencies (the doubles that the grid forms). A point is checked where
+both |B| and |A| are at least 1e-20 of the sum of their coefficients'
+magnitudes; there the accurate evaluation must lie within 1e-10 relative
+in magnitude and 1e-10 radians in phase. Every point outside is printed,
+and the summary gives the points checked, the worst errors, and the plain
+sums' worst errors on the same points.
+
+usage: oracle_check.py DRIVER [--sizes 512,777]"""
+import argparse
+import json
+import pathlib
+import subprocess
+import sys
+
+import mpmath
+
+HERE = pathlib.Path(__file__).resolve().parent
+TOLERANCE = mpmath.mpf("1e-10")
+THRESHOLD = mpmath.mpf("1e-20")
+
+
+def exact_values(coefficients, w):
+    """P(e^{jw}) = sum c[k] e^{-jkw} at 50 digits (the powers by repeated
+    multiplication lose only a few of the extra digits)."""
+    z = mpmath.expj(-w)
+    power = mpmath.mpc(1)
+    total = mpmath.mpc(0)
+    for c in coefficients:
+        total += mpmath.mpf(c) * power
+        power *= z
+    return total
+
+
+def phase_error(ours, exact):
+    """|ours - exact| modulo 2 pi."""
+    d = mpmath.mpf(ours) - exact
+    two_pi = 2 * mpmath.pi
+    d = d - two_pi * mpmath.nint(d / two_pi)
+    return abs(d)
+
+
+def check(filters, sizes, driver):
+    lines = []
+    for f in filters:
+        for n in sizes:
+            fields = [f["name"], str(n), str(len(f["b"]))] + [repr(v) for v in f["b"]]
+            fields += [str(len(f["a"]))] + [repr(v) for v in f["a"]]
+            lines.append(" ".join(fields))
+    run = subprocess.run([driver], input="\n".join(lines) + "\n", capture_output=True,
+                         text=True, check=True)
+    by_name = {f["name"]: f for f in filters}
+    checked = 0
+    failures = 0
+    worst = {"magnitude": mpmath.mpf(0), "phase": mpmath.mpf(0)}
+    worst_plain = {"magnitude": mpmath.mpf(0), "phase": mpmath.mpf(0)}
+    where = {}
+    for line in run.stdout.splitlines():
+        result = json.loads(line)
+        f = by_name[result["name"]]
+        sum_b = sum(abs(mpmath.mpf(v)) for v in f["b"])
+        sum_a = sum(abs(mpmath.mpf(v)) for v in f["a"])
+        for i, w, mag, phase, plain_mag, plain_phase in result["points"]:
+            w = mpmath.mpf(float.fromhex(w))
+            b = exact_values(f["b"], w)
+            a = exact_values(f["a"], w)
+            if abs(b) < THRESHOLD * sum_b or abs(a) < THRESHOLD * sum_a:
+                continue
+            checked += 1
+            exact_mag = abs(b) / abs(a)
+            exact_phase = mpmath.arg(b) - mpmath.arg(a)
+            errors = {
+                "magnitude": abs(mpmath.mpf(float.fromhex(mag)) - exact_mag) / exact_mag,
+                "phase": phase_error(float.fromhex(phase), exact_phase),
+            }
+            plain = {
+                "magnitude": abs(mpmath.mpf(float.fromhex(plain_mag)) - exact_mag) / exact_mag,
+                "phase": phase_error(float.fromhex(plain_phase), exact_phase),
+            }
+            for key in errors:
+                if errors[key] > worst[key]:
+                    worst[key] = errors[key]
+                    where[key] = f"{result['name']} N={result['n']} i={i}"
+                worst_plain[key] = max(worst_plain[key], plain[key])
+            if errors["magnitude"] > TOLERANCE or errors["phase"] > TOLERANCE:
+                failures += 1
+                print(f"OUTSIDE {result['name']} N={result['n']} i={i}: magnitude error "
+                      f"{mpmath.nstr(errors['magnitude'], 3)}, phase error "
+                      f"{mpmath.nstr(errors['phase'], 3)}")
+    print(f"points checked: {checked}")
+    for key in ("magnitude", "phase"):
+        print(f"worst {key} error: {mpmath.nstr(worst[key], 3)} ({where.get(key, '-')}); "
+              f"plain sums on the same points: {mpmath.nstr(worst_plain[key], 3)}")
+    print(f"points outside 1e-10: {failures}")
+    return checked > 0 and failures == 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("driver")
+    parser.add_argument("--sizes", default="512,777")
+    args = parser.parse_args()
+    mpmath.mp.dps = 50
+    filters = json.loads((HERE / "filters.json").read_text())["filters"]
+    sizes = [int(s) for s in args.sizes.split(",")]
+    sys.exit(0 if check(filters, sizes, args.driver) else 1)
+
+
+if __name__ == "__main__":
+    main()
