@@ -5,17 +5,20 @@
 #   scripts/install-deps.sh run    building and running ovro-host
 #   scripts/install-deps.sh test   the whole test suite
 #   scripts/install-deps.sh windows  the Windows cross build and its run under Wine
+#   scripts/install-deps.sh bench  the benchmarks and the peer comparison
 set -eu
 
 run_packages="cmake ninja-build g++ pkg-config nlohmann-json3-dev libcli11-dev"
-test_packages="$run_packages libgtest-dev"
+test_packages="$run_packages libgtest-dev python3 python3-mpmath"
 windows_packages="$run_packages g++-mingw-w64-x86-64-posix wine64 python3 python3-pefile"
+bench_packages="$run_packages libbenchmark-dev python3 python3-numpy python3-scipy"
 
 case "${1:-run}" in
 run) wanted=$run_packages ;;
 test) wanted=$test_packages ;;
 windows) wanted=$windows_packages ;;
-*) echo "usage: $0 run|test|windows" >&2; exit 2 ;;
+bench) wanted=$bench_packages ;;
+*) echo "usage: $0 run|test|windows|bench" >&2; exit 2 ;;
 esac
 
 missing=""
