@@ -122,8 +122,74 @@ bool expand_zero_pole_form(t_sorvane *x) {
   return expanded;
 }
 
-// Steps 2 to 10 of the message on a retained dictionary; the caller releases
-// it on every path.
+// "gain", "zeroes" and "poles", each read only when the one before it was
+// found. A "zeroes" list replaces the instance's zeroes even when "poles"
+// is missing.
+enum class root_form { absent, read, failed };
+
+root_form read_zero_pole_form(t_sorvane *x, ovro_dictionary *d, double &gain, int32_t &n) {
+  if (dictionary_getfloat(d, gensym("gain"), &gain) != OVRO_ERR_NONE) {
+    return root_form::absent;
+  }
+  const entry_atoms zeroes = read_atoms(d, "zeroes");
+  if (!zeroes.present) {
+    return root_form::absent;
+  }
+  const bool stored = replace_roots(x->zeroes, zeroes);
+  x->zero_value_count = stored ? zeroes.count : 0;
+  if (!stored) {
+    return root_form::failed;
+  }
+  const entry_atoms poles = read_atoms(d, "poles");
+  if (!poles.present) {
+    return root_form::absent;
+  }
+  if (!replace_roots(x->poles, poles)) {
+    return root_form::failed;
+  }
+  n = poles.count / 2 + 1;
+  return root_form::read;
+}
+
+// Enters zero-pole form with both coefficient arrays of n values. The
+// dictionary's own coefficients serve the time responses only when both
+// have n values; otherwise the arrays are zeroed and, when a time response
+// is wanted, filled by the expansion of the roots.
+bool enter_zero_pole_form(t_sorvane *x, double gain, int32_t n, bool own_coefficients) {
+  x->gain = gain;
+  x->zpk_mode = 1;
+  sorvane_resize_coefficients(x, n, n);
+  if (x->numerator == nullptr || x->denominator == nullptr) {
+    return false;
+  }
+  if (own_coefficients) {
+    return true;
+  }
+  std::fill_n(x->numerator, n, 0.0);
+  std::fill_n(x->denominator, n, 0.0);
+  if (connected(x->out_impulse) || connected(x->out_step)) {
+    return expand_zero_pole_form(x);
+  }
+  return true;
+}
+
+void run_connected_computations(t_sorvane *x) {
+  if (connected(x->out_step)) {
+    sorvane_step(x);
+  }
+  if (connected(x->out_impulse)) {
+    sorvane_impulse(x);
+  }
+  if (connected(x->out_phase) || connected(x->out_phase_delay) || connected(x->out_group_delay)) {
+    sorvane_phase(x);
+  }
+  if (connected(x->out_magnitude)) {
+    sorvane_magnitude(x);
+  }
+}
+
+// Reads the filter from a retained dictionary and sends the connected
+// results; the caller releases the dictionary on every path.
 void read_and_compute(t_sorvane *x, ovro_dictionary *d) {
   ovro_symbol *schema = nullptr;
   dictionary_getsym(d, gensym("schema"), &schema);
@@ -148,75 +214,28 @@ void read_and_compute(t_sorvane *x, ovro_dictionary *d) {
     fill_coefficients(x->denominator, denominator);
   }
 
-  bool zero_pole_form = false;
-  int32_t n = 0;
   double gain = 0.0;
-  if (dictionary_getfloat(d, gensym("gain"), &gain) == OVRO_ERR_NONE) {
-    const entry_atoms zeroes = read_atoms(d, "zeroes");
-    if (zeroes.present) {
-      const bool stored = replace_roots(x->zeroes, zeroes);
-      x->zero_value_count = stored ? zeroes.count : 0;
-      if (!stored) {
-        drop_filter(x);
-        return;
-      }
-      const entry_atoms poles = read_atoms(d, "poles");
-      if (poles.present) {
-        if (!replace_roots(x->poles, poles)) {
-          drop_filter(x);
-          return;
-        }
-        zero_pole_form = true;
-        n = poles.count / 2 + 1;
-      }
-    }
-  }
-
-  // The dictionary's own coefficients serve the time responses only when
-  // both have n values; otherwise they are expanded from the roots.
-  bool own_coefficients = false;
-  if (zero_pole_form) {
-    x->gain = gain;
-    x->zpk_mode = 1;
-    sorvane_resize_coefficients(x, n, n);
-    if (x->numerator == nullptr || x->denominator == nullptr) {
-      drop_filter(x);
-      return;
-    }
-    own_coefficients = coefficient_form && numerator.count == n && denominator.count == n;
-    if (!own_coefficients) {
-      // Nothing below may leave the arrays unset when it does not expand.
-      std::fill_n(x->numerator, n, 0.0);
-      std::fill_n(x->denominator, n, 0.0);
-    }
-  } else {
+  int32_t n = 0;
+  switch (read_zero_pole_form(x, d, gain, n)) {
+  case root_form::failed:
+    drop_filter(x);
+    return;
+  case root_form::absent:
     x->zpk_mode = 0;
     if (!coefficient_form) {
       object_error(x, "invalid filter specification");
       return;
     }
-  }
-
-  if (zero_pole_form && !own_coefficients &&
-      (connected(x->out_impulse) || connected(x->out_step))) {
-    if (!expand_zero_pole_form(x)) {
+    break;
+  case root_form::read:
+    if (!enter_zero_pole_form(x, gain, n,
+                              coefficient_form && numerator.count == n && denominator.count == n)) {
       drop_filter(x);
       return;
     }
+    break;
   }
-
-  if (connected(x->out_step)) {
-    sorvane_step(x);
-  }
-  if (connected(x->out_impulse)) {
-    sorvane_impulse(x);
-  }
-  if (connected(x->out_phase) || connected(x->out_phase_delay) || connected(x->out_group_delay)) {
-    sorvane_phase(x);
-  }
-  if (connected(x->out_magnitude)) {
-    sorvane_magnitude(x);
-  }
+  run_connected_computations(x);
 }
 
 } // namespace
