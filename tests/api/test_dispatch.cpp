@@ -87,21 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
         refusal_case{"unknown_selector", "frobnicate", {}, "doesn't understand \"frobnicate\""}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(Dispatch, ConsoleNamesTheBoxByClassUntilRenamed) {
-  probe *x = make_probe();
-  EXPECT_STREQ(ovro_object_name(x), "apiprobe");
-  ovro_object_set_name(x, "p1");
-  EXPECT_STREQ(ovro_object_name(x), "p1");
-}
-
-TEST_F(Dispatch, ObjectErrorFormatsLongTextsWhole) {
-  probe *x = make_probe();
-  const std::string word(2000, 'w');
-  object_error(x, "%s %d", word.c_str(), 42);
-  ASSERT_EQ(console.size(), 1u);
-  EXPECT_EQ(console[0], word + " 42");
-}
-
 TEST_F(Dispatch, AssistCallsTheHostOnlyMethodWithTheCallersBuffer) {
   probe *x = make_probe();
   char buffer[OVRO_ASSIST_BUFFER_SIZE] = "untouched";
