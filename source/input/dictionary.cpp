@@ -5,7 +5,6 @@
 #include "zpk/zpk_filter.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 
 namespace {
