@@ -19,16 +19,10 @@ int64_t not_understood(void *x, ovro_symbol *selector) {
   return OVRO_ERR_GENERIC;
 }
 
-} // namespace
-
-extern "C" {
-
-OVRO_API int64_t ovro_send(void *x, ovro_symbol *selector, int64_t argc, const ovro_atom *argv) {
+// Hands the message to the method bound under the selector, or to the
+// attribute of that name.
+int64_t deliver(void *x, ovro_symbol *selector, int64_t argc, const ovro_atom *argv) {
   auto *object = static_cast<ovro_object *>(x);
-  if (object == nullptr || object->o_class == nullptr || selector == nullptr || argc < 0 ||
-      (argc > 0 && argv == nullptr)) {
-    return OVRO_ERR_INVALID_PTR;
-  }
   method_record *m = ovro_internal::find_method(object->o_class, selector);
   if (m == nullptr) {
     if (attribute_record *a = ovro_internal::find_attribute(object->o_class, selector)) {
@@ -56,6 +50,22 @@ OVRO_API int64_t ovro_send(void *x, ovro_symbol *selector, int64_t argc, const o
   default: // host-only methods are not reachable by a message
     return not_understood(x, selector);
   }
+}
+
+} // namespace
+
+extern "C" {
+
+OVRO_API int64_t ovro_send(void *x, ovro_symbol *selector, int64_t argc, const ovro_atom *argv) {
+  auto *object = static_cast<ovro_object *>(x);
+  if (object == nullptr || object->o_class == nullptr || selector == nullptr || argc < 0 ||
+      (argc > 0 && argv == nullptr) || (object->o_state != nullptr && object->o_state->deleted)) {
+    return OVRO_ERR_INVALID_PTR;
+  }
+  ovro_internal::dispatch_enter();
+  const int64_t result = deliver(x, selector, argc, argv);
+  ovro_internal::dispatch_leave();
+  return result;
 }
 
 OVRO_API int64_t ovro_assist(void *x, int64_t kind, int64_t index, char *buffer) {

@@ -19,6 +19,8 @@ struct ovro_object_state {
   std::vector<ovro_outlet *> outlets; // index 0 is the leftmost
   std::map<std::string, std::string> properties;
   int64_t retain_count = 1;
+  // Deleted while a message was being handled; freed when dispatch ends.
+  bool deleted = false;
   // Set for host-internal objects, which are not allocated with sysmem:
   // releases the whole record.
   void (*release)(ovro_object *x) = nullptr;
@@ -70,6 +72,7 @@ struct ovro_outlet {
   std::vector<outlet_connection> connections; // in connection order
   int64_t send_count = 0;
   std::vector<ovro_atom> last_list;
+  bool closed = false; // its box is deleted: sends go nowhere
 };
 
 namespace ovro_internal {
@@ -96,5 +99,13 @@ void console_post(void *x, const char *text);
 
 // Releases every outlet of x (its state stays).
 void outlets_release(ovro_object *x);
+// Disconnects every outlet of x and makes further sends on them go nowhere.
+void outlets_close(ovro_object *x);
+
+// Brackets the handling of a message. A box deleted inside is freed when
+// the outermost handling ends, so that the method still running on it, and
+// the send it is in, never touch freed memory.
+void dispatch_enter();
+void dispatch_leave();
 
 } // namespace ovro_internal

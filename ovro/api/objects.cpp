@@ -3,8 +3,46 @@
 #include "internal.h"
 
 #include <new>
+#include <utility>
+#include <vector>
+
+namespace {
+
+int64_t dispatch_depth = 0;
+
+std::vector<ovro_object *> &pending_frees() {
+  static auto *pending = new std::vector<ovro_object *>();
+  return *pending;
+}
+
+void free_now(ovro_object *x) {
+  ovro_class *c = x->o_class;
+  if (c != nullptr && c->destructor != nullptr) {
+    reinterpret_cast<void (*)(void *)>(c->destructor)(x);
+  }
+  if (x->o_state != nullptr) {
+    ovro_internal::outlets_release(x);
+    ovro_internal::host_object_clear(x);
+  }
+  sysmem_freeptr(x);
+}
+
+} // namespace
 
 namespace ovro_internal {
+
+void dispatch_enter() { ++dispatch_depth; }
+
+void dispatch_leave() {
+  if (--dispatch_depth > 0) {
+    return;
+  }
+  std::vector<ovro_object *> pending = std::move(pending_frees());
+  pending_frees().clear();
+  for (ovro_object *x : pending) {
+    free_now(x);
+  }
+}
 
 void *error_pointer(int64_t code) { return reinterpret_cast<void *>(static_cast<intptr_t>(code)); }
 
@@ -53,15 +91,17 @@ OVRO_API void object_free(void *x) {
     object->o_state->release(object);
     return;
   }
-  ovro_class *c = object->o_class;
-  if (c != nullptr && c->destructor != nullptr) {
-    reinterpret_cast<void (*)(void *)>(c->destructor)(x);
+  if (object->o_state != nullptr && dispatch_depth > 0) {
+    // A message is being handled, perhaps by this very box: it is cut off
+    // now and freed when dispatch ends.
+    if (!object->o_state->deleted) {
+      object->o_state->deleted = true;
+      ovro_internal::outlets_close(object);
+      pending_frees().push_back(object);
+    }
+    return;
   }
-  if (object->o_state != nullptr) {
-    ovro_internal::outlets_release(object);
-    ovro_internal::host_object_clear(object);
-  }
-  sysmem_freeptr(x);
+  free_now(object);
 }
 
 OVRO_API void ovro_object_set_name(void *x, const char *name) {

@@ -44,6 +44,13 @@ void outlets_release(ovro_object *x) {
   x->o_state->outlets.clear();
 }
 
+void outlets_close(ovro_object *x) {
+  for (ovro_outlet *o : x->o_state->outlets) {
+    o->connections.clear();
+    o->closed = true;
+  }
+}
+
 } // namespace ovro_internal
 
 extern "C" {
@@ -65,7 +72,7 @@ OVRO_API ovro_outlet *outlet_new(void *x, const char *) {
 }
 
 OVRO_API void *outlet_list(ovro_outlet *o, ovro_symbol *selector, short argc, ovro_atom *argv) {
-  if (o == nullptr || !is_live(o) || argc < 0 || (argc > 0 && argv == nullptr)) {
+  if (o == nullptr || !is_live(o) || o->closed || argc < 0 || (argc > 0 && argv == nullptr)) {
     return nullptr;
   }
   if (selector == nullptr) {
@@ -83,7 +90,7 @@ OVRO_API void *outlet_list(ovro_outlet *o, ovro_symbol *selector, short argc, ov
   const std::vector<outlet_connection> connections = o->connections;
   for (const outlet_connection &c : connections) {
     // A receiver may disconnect others or delete the box during delivery.
-    if (!is_live(o)) {
+    if (!is_live(o) || o->closed) {
       break;
     }
     if (is_connected(o, c)) {

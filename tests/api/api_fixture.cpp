@@ -28,6 +28,15 @@ void probe_assist(probe *, void *box, int64_t kind, int64_t index, char *text) {
                 static_cast<long long>(index), box == nullptr ? "" : " with box");
 }
 
+// Sends its atoms on the right outlet, then on the left one, then writes to
+// the record: a box deleted by a receiver must still be there for it.
+void probe_emit(probe *x, ovro_symbol *, int64_t argc, ovro_atom *argv) {
+  outlet_list(x->first_made, gensym("list"), static_cast<short>(argc), argv);
+  outlet_list(x->second_made, gensym("list"), static_cast<short>(argc), argv);
+  x->count = static_cast<int32_t>(argc);
+  record("emit", nullptr, argc, argv);
+}
+
 void probe_hidden(probe *) { record("hidden", nullptr, 0, nullptr); }
 
 void *probe_new(ovro_symbol *, int64_t argc, ovro_atom *argv) {
@@ -64,6 +73,7 @@ ovro_class *probe_class() {
     class_addmethod(made, method(probe_bang), "bang", OVRO_T_NOTHING);
     class_addmethod(made, method(probe_open), "open", OVRO_T_SYMBOL, OVRO_T_NOTHING);
     class_addmethod(made, method(probe_anything), "list", OVRO_T_ATOMS, OVRO_T_NOTHING);
+    class_addmethod(made, method(probe_emit), "emit", OVRO_T_ATOMS, OVRO_T_NOTHING);
     class_addmethod(made, method(probe_assist), "assist", OVRO_T_HOSTONLY, OVRO_T_NOTHING);
     class_addmethod(made, method(probe_hidden), "hidden", OVRO_T_HOSTONLY, OVRO_T_NOTHING);
     class_addattr(made, attr_offset_new("count", gensym("long"), 0, nullptr, nullptr,

@@ -179,3 +179,22 @@ TEST_F(Outlets, ReceiverThatDeletesTheSendingBoxEndsTheDelivery) {
   EXPECT_EQ(deliveries[0].receiver, "a");
   EXPECT_TRUE(boxes.empty());
 }
+
+TEST_F(Outlets, BoxDeletedDuringItsOwnMessageIsFreedWhenTheMessageEnds) {
+  const int64_t frees = probe_frees();
+  probe *x = make_probe();
+  receiver left{this, "left"};
+  receiver right{this, "right",
+                 [](receiver &self, ovro_outlet *) { self.test->remove_box(self.target); }, x};
+  ovro_outlet_connect(ovro_outlet_get(x, 1), receive, &right);
+  ovro_outlet_connect(ovro_outlet_get(x, 0), receive, &left);
+
+  EXPECT_EQ(send(x, "emit", {float_atom(1.0)}), OVRO_ERR_NONE);
+  // The method ran to its end; the deleted box's left outlet sent nothing.
+  ASSERT_EQ(probe_calls().size(), 1u);
+  EXPECT_EQ(probe_calls()[0].method, "emit");
+  ASSERT_EQ(deliveries.size(), 1u);
+  EXPECT_EQ(deliveries[0].receiver, "right");
+  EXPECT_EQ(probe_frees(), frees + 1);
+  EXPECT_EQ(ovro_sysmem_live_blocks(), blocks_before);
+}
