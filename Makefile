@@ -2,7 +2,8 @@
 #   make demo   build, then run the example patch with ovro-host
 #   make test   build and run every test
 #   make test-windows   cross-build the Windows module and host, check them, run them under Wine
-.PHONY: demo test test-windows build-release build-dev
+#   make bench  optimised build, then the benchmarks and the SciPy peer, and the table of both
+.PHONY: demo test test-windows build-release build-dev bench
 
 demo: build-release
 	./build/release/bin/ovro-host examples/demo.ovro
@@ -21,3 +22,15 @@ build-release:
 	./scripts/install-deps.sh run
 	cmake --preset release
 	cmake --build --preset release
+
+# The peer runs without the OpenBLAS overrides of some machines, which slow
+# a current NumPy; both JSON outputs stay under build/bench.
+bench:
+	./scripts/install-deps.sh bench
+	cmake --preset bench
+	cmake --build --preset bench
+	./build/bench/bin/sorvane_bench --benchmark_repetitions=15 --benchmark_min_time=0.05 \
+	  --benchmark_report_aggregates_only=true \
+	  --benchmark_out=build/bench/ours.json --benchmark_out_format=json
+	env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 bench/peer.py --json build/bench/peer.json
+	/usr/bin/python3 bench/report.py build/bench/ours.json build/bench/peer.json
