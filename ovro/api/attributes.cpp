@@ -112,7 +112,7 @@ int64_t attribute_set(void *x, attribute_record *attribute, int64_t argc, const 
 
 extern "C" {
 
-OVRO_API ovro_object *attr_offset_new(const char *name, ovro_symbol *type, int64_t flags,
+OVRO_API ovro_object *attr_offset_new(const char *name, ovro_symbol *type, int64_t,
                                       ovro_method getter, ovro_method setter, int64_t offset) {
   const ovro_common_symbols *common = common_symbols_gettable();
   // Only the host's own accessors exist here; an attribute that asks for
@@ -127,7 +127,6 @@ OVRO_API ovro_object *attr_offset_new(const char *name, ovro_symbol *type, int64
   }
   a->name = gensym(name);
   a->type = type;
-  a->flags = flags;
   a->offset = offset;
   attribute_store().push_back(std::move(a));
   return &attribute_store().back()->header;

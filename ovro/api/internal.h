@@ -43,7 +43,6 @@ struct attribute_record {
   ovro_object header;
   ovro_symbol *name;
   ovro_symbol *type; // "long", "float64" or "symbol"
-  int64_t flags;
   int64_t offset;
 };
 
