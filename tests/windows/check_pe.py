@@ -168,9 +168,10 @@ def check_module(checks, module, api, properties_file, version):
     from_api = module_imports.get("ovroapi.dll", [])
     checks.expect(bool(from_api), f"{label} imports the host operations from OvroAPI.dll",
                   f"imports from {sorted(module_imports)}")
-    missing = sorted(set(from_api) - set(exports(api)))
-    checks.expect(not missing, f"OvroAPI.dll exports every operation that {label} imports",
-                  f"missing {missing}")
+    if from_api:
+        missing = sorted(set(from_api) - set(exports(api)))
+        checks.expect(not missing, f"OvroAPI.dll exports every operation that {label} imports",
+                      f"missing {missing}")
 
     checks.expect(module.OPTIONAL_HEADER.AddressOfEntryPoint != 0, f"{label} has an entry point")
     checks.expect("DisableThreadLibraryCalls" in module_imports.get("kernel32.dll", []),

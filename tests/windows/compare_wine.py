@@ -12,13 +12,18 @@ drive, so that both hosts see the same script and dictionary paths."""
 
 import argparse
 import json
-import math
 import os
 import shutil
 import subprocess
 import sys
 
 STRICT = 1e-12
+
+# A value that is zero in exact arithmetic (the magnitude at a zero that lies
+# on a grid point) comes out as rounding noise whose relative difference
+# between the runtimes is arbitrary. Two values that both lie below this
+# fraction of their list's largest magnitude are taken as zero alike.
+ROUNDING_LEVEL = 1e-14
 
 # The order-20 test filter is evaluated from its expanded coefficients, which
 # are badly conditioned: the last-bit differences between the two C
@@ -103,14 +108,20 @@ def tolerances(script_path, records):
     return chosen, notes
 
 
-def value_difference(linux, windows, tolerance):
+def peak(values):
+    """The largest magnitude among the numbers of a list (inf and nan are
+    strings in the output)."""
+    return max((abs(value) for value in values if not isinstance(value, str)), default=0.0)
+
+
+def value_difference(linux, windows, tolerance, zero_level):
     """None when the two values agree, else a description."""
     if isinstance(linux, str) or isinstance(windows, str):
         return None if linux == windows else f"{linux!r} against {windows!r}"
     if linux == windows:
         return None
     scale = max(abs(linux), abs(windows))
-    if math.isfinite(scale) and abs(linux - windows) <= tolerance * scale:
+    if abs(linux - windows) <= tolerance * scale or scale <= zero_level:
         return None
     return f"{linux!r} against {windows!r} (relative {abs(linux - windows) / scale:.3g})"
 
@@ -128,8 +139,9 @@ def compare_records(linux_records, windows_records, chosen):
             continue
         if chosen[index] is None:
             continue
+        zero_level = ROUNDING_LEVEL * max(peak(linux["values"]), peak(windows["values"]))
         for position, (a, b) in enumerate(zip(linux["values"], windows["values"])):
-            difference = value_difference(a, b, chosen[index])
+            difference = value_difference(a, b, chosen[index], zero_level)
             if difference:
                 problems.append(f"{where} value {position}: {difference}")
                 break

@@ -22,7 +22,7 @@ cmake --build --preset windows
 cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS=OFF
 cmake --build "$linux"
 
-for file in "$windows/bin/OvroAPI.dll" "$windows/lib/libOvroAPI.dll.a" \
+for file in "$windows/bin/OvroAPI.dll" "$windows/lib/OvroAPI.dll.a" \
   "$windows/bin/ovro-host.exe" "$windows/modules/sorvane.ovx64"; do
   if [ ! -f "$file" ]; then
     echo "test-windows: the Windows build did not make $file" >&2
