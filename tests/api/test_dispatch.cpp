@@ -146,8 +146,12 @@ TEST_F(Dispatch, ObjectMethodImpReportsAnAbsentMethod) {
 
 TEST_F(Dispatch, BoxNewFindsRegisteredClassesOnly) {
   EXPECT_EQ(ovro_class_find(gensym("box"), gensym("apiprobe")), probe_class());
-  EXPECT_EQ(ovro_class_find(gensym("box"), gensym("apiprobe_refusals_unregistered")), nullptr);
   EXPECT_NE(make_probe(), nullptr);
+  ovro_class *unregistered =
+      class_new("apiprobe_unregistered", nullptr, nullptr, sizeof(probe), nullptr, OVRO_T_NOTHING);
+  ASSERT_NE(unregistered, nullptr);
+  EXPECT_EQ(ovro_class_find(gensym("box"), gensym("apiprobe_unregistered")), nullptr);
+  EXPECT_EQ(ovro_box_new(gensym("apiprobe_unregistered"), 0, nullptr), nullptr);
   EXPECT_EQ(ovro_box_new(gensym("no-such-class"), 0, nullptr), nullptr);
 }
 
