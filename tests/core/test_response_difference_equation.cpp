@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct DifferenceCase {
   bool step;
   std::vector<double> expected;
 };
+
+// Test names carry the case; gtest prints only the name.
+void PrintTo(const DifferenceCase &c, std::ostream *os) { *os << c.name; }
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -127,6 +128,9 @@ struct MagnitudeCase {
   double zero_pole_gain;
   double zero_pole_form; // (gain / |P|) * |Z|
 };
+
+// Test names carry the case; gtest prints only the name.
+void PrintTo(const MagnitudeCase &c, std::ostream *os) { *os << c.name; }
 
 class MagnitudeValues : public ::testing::TestWithParam<MagnitudeCase> {};
 

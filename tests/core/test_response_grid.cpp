@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 TEST(FrequencyGrid, DefaultGridRunsInStepsOf1Over1024AndStopsBelowHalf) {
@@ -47,6 +48,9 @@ struct ComplexCase {
   complex_value sum;
   complex_value product;
 };
+
+// Test names carry the case; gtest prints only the name.
+void PrintTo(const ComplexCase &c, std::ostream *os) { *os << c.name; }
 
 class ComplexOps : public ::testing::TestWithParam<ComplexCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct PassCase {
   std::vector<double> phi;
   std::vector<double> expected;
 };
+
+// Test names carry the case; gtest prints only the name.
+void PrintTo(const PassCase &c, std::ostream *os) { *os << c.name; }
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -17,6 +18,9 @@ struct ZeroPoleCase {
   std::size_t expected_zeroes;
   std::size_t expected_poles;
 };
+
+// Test names carry the case; gtest prints only the name.
+void PrintTo(const ZeroPoleCase &c, std::ostream *os) { *os << c.name; }
 
 } // namespace
 

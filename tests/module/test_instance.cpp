@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 class Instance : public ResponseBox {};
@@ -62,6 +63,9 @@ struct ArgumentCase {
   std::vector<ovro_atom> args;
   int32_t numpoints;
 };
+
+// Test names carry the case; gtest prints only the name.
+void PrintTo(const ArgumentCase &c, std::ostream *os) { *os << c.name; }
 
 class NumpointsArguments : public ResponseBox,
                            public ::testing::WithParamInterface<ArgumentCase> {};

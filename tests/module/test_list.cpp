@@ -2,6 +2,7 @@
 // all six lists, right to left; any other list is ignored.
 #include "response_fixture.h"
 
+#include <ostream>
 #include <string>
 
 class ListMessage : public ResponseBox {};
@@ -56,6 +57,9 @@ struct IgnoredCase {
   const char *name;
   std::vector<double> values;
 };
+
+// Test names carry the case; gtest prints only the name.
+void PrintTo(const IgnoredCase &c, std::ostream *os) { *os << c.name; }
 
 class IgnoredLists : public ResponseBox, public ::testing::WithParamInterface<IgnoredCase> {};
 

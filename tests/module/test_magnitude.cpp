@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -30,6 +31,9 @@ struct MagnitudeCase {
   std::vector<DictEntry> dictionary; // used when biquad is empty
   std::vector<double> expected;
 };
+
+// Test names carry the case; gtest prints only the name.
+void PrintTo(const MagnitudeCase &c, std::ostream *os) { *os << c.name; }
 
 } // namespace
 

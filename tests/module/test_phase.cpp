@@ -3,6 +3,7 @@
 #include "response_fixture.h"
 
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -17,6 +18,9 @@ struct PhaseCase {
   std::vector<double> phase_delay;
   std::vector<double> group_delay;
 };
+
+// Test names carry the case; gtest prints only the name.
+void PrintTo(const PhaseCase &c, std::ostream *os) { *os << c.name; }
 
 std::vector<double> filled(std::size_t n, double value) { return std::vector<double>(n, value); }
 

@@ -3,6 +3,7 @@
 #include "response_fixture.h"
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -15,6 +16,9 @@ struct TimeCase {
   std::vector<double> impulse;
   std::vector<double> step;
 };
+
+// Test names carry the case; gtest prints only the name.
+void PrintTo(const TimeCase &c, std::ostream *os) { *os << c.name; }
 
 std::vector<double> powers(double base, int n, double scale, double offset) {
   std::vector<double> values;
