@@ -167,8 +167,8 @@ def normalise_console(text):
 
 def run(command, environment, origin):
     try:
-        return subprocess.run(command, capture_output=True, text=True, env=environment,
-                              timeout=RUN_TIMEOUT_SECONDS, check=False)
+        return subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              env=environment, timeout=RUN_TIMEOUT_SECONDS, check=False)
     except subprocess.TimeoutExpired:
         raise SystemExit(f"{origin} did not finish within {RUN_TIMEOUT_SECONDS} s: {command}")
 
@@ -183,10 +183,12 @@ def wine_environment(prefix):
 
 def create_prefix(wine, environment):
     """A fresh Wine prefix, so that nothing from an earlier run is used."""
+    stop_wineserver(wine, environment)
     shutil.rmtree(environment["WINEPREFIX"], ignore_errors=True)
     try:
-        result = subprocess.run([wine, "wineboot", "--init"], capture_output=True, text=True,
-                                env=environment, timeout=PREFIX_TIMEOUT_SECONDS, check=False)
+        result = subprocess.run([wine, "wineboot", "--init"], stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, env=environment,
+                                timeout=PREFIX_TIMEOUT_SECONDS, check=False)
     except subprocess.TimeoutExpired:
         raise SystemExit(f"Wine took over {PREFIX_TIMEOUT_SECONDS} s to create its prefix")
     if result.returncode != 0:
@@ -196,7 +198,8 @@ def create_prefix(wine, environment):
 def stop_wineserver(wine, environment):
     server = os.path.join(os.path.dirname(wine), "wineserver")
     if os.path.exists(server):
-        subprocess.run([server, "-k"], env=environment, capture_output=True, check=False)
+        subprocess.run([server, "-k"], stdin=subprocess.DEVNULL, env=environment,
+                       capture_output=True, check=False)
 
 
 def compare_script(script, arguments, environment):
@@ -231,9 +234,9 @@ def main():
     arguments = parser.parse_args()
 
     environment = wine_environment(arguments.prefix)
-    create_prefix(arguments.wine, environment)
     passed = failed = 0
     try:
+        create_prefix(arguments.wine, environment)
         for script in arguments.scripts:
             count, problems, notes = compare_script(script, arguments, environment)
             for note in notes:
