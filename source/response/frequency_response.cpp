@@ -4,6 +4,7 @@
 #include "response/frequency_response.h"
 
 #include "response/evaluate.h"
+#include "response/grid_evaluation.h"
 #include "response/result_list.h"
 
 #include <algorithm>
@@ -20,13 +21,20 @@ std::span<const double> root_view(const double *roots, int32_t value_count) {
 
 } // namespace
 
-void sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
+bool sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
                                 std::span<complex_value> numerator_values,
                                 std::span<complex_value> denominator_values) {
   if (x->zpk_mode == 0) {
-    evaluate_coefficient_form(sorvane_numerator(x), sorvane_denominator(x), w, numerator_values,
-                              denominator_values);
-    return;
+    const auto n = static_cast<int32_t>(w.size());
+    const std::size_t size = grid_evaluation_workspace_size(n);
+    auto *workspace = working_array_new<double>(static_cast<int32_t>(size));
+    if (workspace == nullptr) {
+      return false;
+    }
+    grid_evaluate_filter(sorvane_numerator(x), sorvane_denominator(x), {workspace, size},
+                         numerator_values, denominator_values);
+    sysmem_freeptr(workspace);
+    return true;
   }
   const int32_t pole_count = std::max(x->numerator_count - 1, 0);
   const int32_t zero_count = std::min(pole_count, x->zero_value_count / 2);
@@ -34,4 +42,5 @@ void sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
   const auto zeroes = root_view(x->zeroes, 2 * zero_count);
   evaluate_root_product(zeroes, static_cast<std::size_t>(zero_count), w, numerator_values);
   evaluate_root_product(poles, static_cast<std::size_t>(pole_count), w, denominator_values);
+  return true;
 }

@@ -1,6 +1,7 @@
 // The instance's filter evaluated on the frequency grid, in whichever form
 // it holds it: numerator and denominator values in coefficient form, zero
-// and pole products in zero-pole form.
+// and pole products in zero-pole form. The coefficient form is evaluated on
+// the grid of w.size() points (w holds that grid).
 #pragma once
 
 #include "host/sorvane.h"
@@ -8,6 +9,8 @@
 
 #include <span>
 
-void sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
+// Returns false, with nothing evaluated, when the host allocator cannot give
+// the working storage of the coefficient form.
+bool sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
                                 std::span<complex_value> numerator_values,
                                 std::span<complex_value> denominator_values);

@@ -19,15 +19,17 @@ void sorvane_magnitude(t_sorvane *x) {
       magnitude != nullptr && atoms != nullptr) {
     const auto size = static_cast<std::size_t>(n);
     radian_frequency_grid(n, {w, size});
-    sorvane_frequency_response(x, {w, size}, {numerator_values, size}, {denominator_values, size});
-    if (x->zpk_mode == 0) {
-      coefficient_magnitude({numerator_values, size}, {denominator_values, size},
+    if (sorvane_frequency_response(x, {w, size}, {numerator_values, size},
+                                   {denominator_values, size})) {
+      if (x->zpk_mode == 0) {
+        coefficient_magnitude({numerator_values, size}, {denominator_values, size},
+                              {magnitude, size});
+      } else {
+        zero_pole_magnitude(x->gain, {numerator_values, size}, {denominator_values, size},
                             {magnitude, size});
-    } else {
-      zero_pole_magnitude(x->gain, {numerator_values, size}, {denominator_values, size},
-                          {magnitude, size});
+      }
+      result_list_send(x->out_magnitude, atoms, {magnitude, size});
     }
-    result_list_send(x->out_magnitude, atoms, {magnitude, size});
   }
   sysmem_freeptr(atoms);
   sysmem_freeptr(magnitude);

@@ -28,14 +28,16 @@ void sorvane_phase(t_sorvane *x) {
       phase_atoms != nullptr && phase_delay_atoms != nullptr && group_delay_atoms != nullptr) {
     const auto size = static_cast<std::size_t>(n);
     radian_frequency_grid(n, {w, size + 1});
-    sorvane_frequency_response(x, {w, size}, {numerator_values, size}, {denominator_values, size});
-    raw_phase({numerator_values, size}, {denominator_values, size}, {phi, size});
-    unwrap_whole_turns({phi, size}, {phase_response, size});
-    unwrap_half_turns({phi, size}, {w, size + 1}, {phase_delay, size});
-    group_delay({phi, size}, {w, size + 1}, {delay, size});
-    result_list_send(x->out_group_delay, group_delay_atoms, {delay, size});
-    result_list_send(x->out_phase_delay, phase_delay_atoms, {phase_delay, size});
-    result_list_send(x->out_phase, phase_atoms, {phase_response, size});
+    if (sorvane_frequency_response(x, {w, size}, {numerator_values, size},
+                                   {denominator_values, size})) {
+      raw_phase({numerator_values, size}, {denominator_values, size}, {phi, size});
+      unwrap_whole_turns({phi, size}, {phase_response, size});
+      unwrap_half_turns({phi, size}, {w, size + 1}, {phase_delay, size});
+      group_delay({phi, size}, {w, size + 1}, {delay, size});
+      result_list_send(x->out_group_delay, group_delay_atoms, {delay, size});
+      result_list_send(x->out_phase_delay, phase_delay_atoms, {phase_delay, size});
+      result_list_send(x->out_phase, phase_atoms, {phase_response, size});
+    }
   }
   sysmem_freeptr(group_delay_atoms);
   sysmem_freeptr(phase_delay_atoms);

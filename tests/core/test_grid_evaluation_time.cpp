@@ -1,0 +1,80 @@
+// The time responses without their known terms must equal the literal
+// difference equation bit for bit, non-finite coefficients and unstable
+// filters included.
+#include "response/difference_equation.h"
+#include "response/time_recursion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+struct time_case {
+  std::string name;
+  std::vector<double> b;
+  std::vector<double> a;
+  std::size_t n;
+};
+
+class TimeRecursion : public ::testing::TestWithParam<time_case> {
+protected:
+  static void expect_same_bits(const std::vector<double> &ours,
+                               const std::vector<double> &literal) {
+    ASSERT_EQ(ours.size(), literal.size());
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(std::memcmp(&ours[i], &literal[i], sizeof(double)), 0)
+          << ours[i] << " vs " << literal[i];
+    }
+  }
+
+  static std::vector<double> literal(const time_case &c, void (*input)(std::span<double>)) {
+    std::vector<double> x(c.n);
+    std::vector<double> y(c.n);
+    input(x);
+    difference_equation(c.b, c.a, x, y);
+    return y;
+  }
+};
+
+} // namespace
+
+TEST_P(TimeRecursion, ImpulseResponseEqualsTheLiteralRecursionBitForBit) {
+  const auto &c = GetParam();
+  std::vector<double> y(c.n, 42.0);
+  impulse_response(c.b, c.a, y);
+  expect_same_bits(y, literal(c, unit_impulse));
+}
+
+TEST_P(TimeRecursion, StepResponseEqualsTheLiteralRecursionBitForBit) {
+  const auto &c = GetParam();
+  std::vector<double> y(c.n, 42.0);
+  step_response(c.b, c.a, y);
+  expect_same_bits(y, literal(c, unit_step));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, TimeRecursion,
+    ::testing::Values(
+        time_case{"biquad", {0.25, 0.5, 0.25}, {1.0, -0.5, 0.25}, 64},
+        time_case{"negative_zero_coefficients", {-0.0, 1.0, -0.0}, {1.0, -0.0, 0.5}, 16},
+        time_case{"fir_longer_than_n", {0.1, -0.2, 0.3, -0.4, 0.5, 0.6, 0.7}, {1.0}, 4},
+        time_case{"no_denominator", {1.0, 2.0}, {}, 8},
+        time_case{"no_numerator", {}, {1.0, -0.5}, 8},
+        time_case{"a0_not_read", {1.0}, {2.0, -1.0}, 8},
+        time_case{"unstable_to_infinity", {1.0}, {1.0, -1e200, 0.0}, 12},
+        time_case{"infinite_numerator", {1.0, infinity, 0.5}, {1.0, -0.5}, 8},
+        time_case{"nan_numerator", {not_a_number, 1.0}, {1.0, 0.25}, 6},
+        time_case{"infinite_denominator", {1.0, 0.5}, {1.0, 0.0, -infinity}, 8},
+        time_case{"zero_denominator_terms_after_overflow", {1e308, 1e308}, {1.0, -1e10, 0.0}, 10},
+        time_case{"long_fir", std::vector<double>(201, 0.005), {1.0}, 300},
+        time_case{"empty_grid", {1.0, 2.0}, {1.0, 0.5}, 0}),
+    [](const auto &info) { return info.param.name; });
