@@ -9,7 +9,7 @@
 
 // The module wants no thread attach and detach notifications; all setup
 // happens in ext_main.
-BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     DisableThreadLibraryCalls(module);
   }
