@@ -39,11 +39,10 @@ VFT_DLL = 2
 IMAGE_FILE_MACHINE_AMD64 = 0x8664
 IMAGE_FILE_DLL = 0x2000
 
-# DLLs that every Windows installation has. Anything else (libstdc++-6.dll,
-# libgcc_s_seh-1.dll, libwinpthread-1.dll, ...) would have to ship beside
-# the module.
-SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll", "ntdll.dll", "user32.dll",
-               "advapi32.dll", "shell32.dll", "ole32.dll", "ws2_32.dll", "bcrypt.dll"}
+# The Windows system DLLs that the C and C++ runtimes build on. Anything
+# else (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll, ...) would
+# have to ship beside the module.
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll", "ucrtbase.dll", "ntdll.dll"}
 SYSTEM_DLL_PATTERN = re.compile(r"api-ms-win-[a-z0-9-]+\.dll")
 
 
@@ -59,7 +58,6 @@ class Checks:
         else:
             self.failed += 1
             print(f"FAIL  {what}" + (f": {detail}" if detail else ""))
-        return condition
 
 
 def utf16z(text):
