@@ -21,14 +21,6 @@ void evaluate_polynomial(std::span<const double> coefficients, std::span<const d
   }
 }
 
-void evaluate_coefficient_form(std::span<const double> numerator,
-                               std::span<const double> denominator, std::span<const double> w,
-                               std::span<complex_value> numerator_values,
-                               std::span<complex_value> denominator_values) {
-  evaluate_polynomial(numerator, w, numerator_values);
-  evaluate_polynomial(denominator, w, denominator_values);
-}
-
 void evaluate_root_product(std::span<const double> roots, std::size_t root_count,
                            std::span<const double> w, std::span<complex_value> values) {
   const std::size_t count = std::min(root_count, roots.size() / 2);

@@ -1,6 +1,6 @@
-// The filter's frequency response on the grid, in both forms: coefficient
-// sums B(e^jw) and A(e^jw), and zero/pole products. Magnitude and phase
-// both evaluate through these functions.
+// Direct evaluation on the grid: the plain coefficient sum P(e^jw), which
+// the accurate grid evaluation is checked against, and the zero/pole
+// products that magnitude and phase use in zero-pole form.
 #pragma once
 
 #include "response/complex.h"
@@ -12,12 +12,6 @@
 // for P(z) = sum_k c[k] z^-k. An empty array gives 0 everywhere.
 void evaluate_polynomial(std::span<const double> coefficients, std::span<const double> w,
                          std::span<complex_value> values);
-
-// Evaluates numerator B and denominator A on the grid.
-void evaluate_coefficient_form(std::span<const double> numerator,
-                               std::span<const double> denominator, std::span<const double> w,
-                               std::span<complex_value> numerator_values,
-                               std::span<complex_value> denominator_values);
 
 // values[i] = product over the roots r_k of (e^{j w[i]} - r_k), multiplied
 // in stored order from (1, 0). roots holds real and imaginary parts

@@ -58,18 +58,6 @@ TEST(EvaluatePolynomial, SingleCoefficientIsExactAndEmptyArrayIsZero) {
   }
 }
 
-TEST(EvaluateCoefficientForm, EvaluatesNumeratorAndDenominatorSeparately) {
-  const auto w = grid(3);
-  std::vector<complex_value> b(3);
-  std::vector<complex_value> a(3);
-  evaluate_coefficient_form(std::vector<double>{2.0}, std::vector<double>{1.0, 0.0, 0.0}, w, b, a);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    EXPECT_EQ(b[i].re, 2.0);
-    EXPECT_EQ(a[i].re, 1.0);
-    EXPECT_NEAR(a[i].im, 0.0, tolerance);
-  }
-}
-
 TEST(EvaluateRootProduct, MultipliesUnitCirclePointMinusEachRoot) {
   // Roots 0.5 and (0, 0.5): product (e - 0.5)(e - 0.5j).
   const std::vector<double> roots = {0.5, 0.0, 0.0, 0.5};
