@@ -26,12 +26,13 @@ STRICT = 1e-12
 ROUNDING_LEVEL = 1e-14
 
 # The order-20 test filter is evaluated from its expanded coefficients, which
-# are badly conditioned: the last-bit differences between the two C
-# runtimes' sine and cosine grow in the numerator and denominator sums near
-# the stop band. Its magnitude still agrees within 1e-9; its phase lists
-# (phase response, phase delay, group delay) are dominated by that rounding
-# where the response is tiny, so only their lengths are compared. The time
-# responses use no sine or cosine and stay strict.
+# are badly conditioned: a last-bit difference between the two C runtimes'
+# sine and cosine grows by orders of magnitude in the numerator and
+# denominator sums. On the example scripts' grids its magnitude still agrees
+# within 1e-9 (on a 512-point grid it does not: 4e-8 near frequency 0). Its
+# phase lists (phase response, phase delay, group delay) are dominated by
+# that rounding where the response is tiny, so only their lengths are
+# compared. The time responses use no sine or cosine and stay strict.
 ILL_CONDITIONED_SELECTORS = {"buttertest_double", "buttertest_float"}
 ILL_CONDITIONED_TOLERANCE = {0: 1e-9, 1: None, 2: None, 3: None, 4: STRICT, 5: STRICT}
 FILTER_SELECTORS = {"list", "dictionary"} | ILL_CONDITIONED_SELECTORS
