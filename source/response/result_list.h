@@ -10,11 +10,10 @@
 // Room for n atoms from the host allocator, or null.
 ovro_atom *result_list_new(int32_t n);
 
-// Room for n values of type Value from the host allocator (zero-filled when
-// asked), or null.
-template <typename Value> Value *working_array_new(int32_t n, bool clear = false) {
+// Room for n values of type Value from the host allocator, or null.
+template <typename Value> Value *working_array_new(int32_t n) {
   const int64_t size = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(Value));
-  return static_cast<Value *>(clear ? sysmem_newptrclear(size) : sysmem_newptr(size));
+  return static_cast<Value *>(sysmem_newptr(size));
 }
 
 // Sets atom i to values[i] and sends the values.size() atoms on the outlet.
