@@ -2,7 +2,10 @@
 // multiples m*pi/N, formed once per call; a plain sum per point, corrected
 // for w_i - i*pi/N, with a running error bound; and, where the bound is too
 // large for the tolerance, a compensated sum (Ogita-Rump-Oishi Dot2) against
-// double-double table values.
+// double-double table values. The loops over points are written so that
+// they vectorise; on x86-64 Linux they are also compiled for AVX2 and
+// AVX-512 and chosen at load time. The file is compiled without contraction
+// of products into fused operations, so every variant gives the same bits.
 #include "response/grid_evaluation.h"
 
 #include "response/double_double.h"
@@ -11,6 +14,12 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+#define SORVANE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
+#else
+#define SORVANE_VECTOR_CLONES
+#endif
+
 namespace {
 
 // pi as the sum of three doubles.
@@ -18,32 +27,12 @@ constexpr double pi_hi = 3.141592653589793;
 constexpr double pi_mid = 1.2246467991473532e-16;
 constexpr double pi_lo = -2.9947698097183397e-33;
 constexpr double unit_roundoff = 0x1p-53;
-// Points evaluated together by the plain sums.
-constexpr std::size_t block_size = 64;
+// Points summed together by the plain sums, and by the compensated sums.
+constexpr int32_t plain_block = 256;
+constexpr int32_t compensated_block = 64;
 // Beyond this the splitting inside two_prod could overflow; such sums stay
 // plain.
 constexpr double largest_compensated_sum = 1e290;
-
-// Symmetry of the circle: the angle m*pi/N, 0 <= m < 2N, as a quarter-turn
-// table index with the signs of its cosine and sine.
-struct folded_index {
-  int32_t index;
-  double cos_sign;
-  double sin_sign;
-};
-
-inline folded_index fold(int32_t m, int32_t n) {
-  folded_index f{m, 1.0, 1.0};
-  if (f.index > n) {
-    f.index = 2 * n - f.index;
-    f.sin_sign = -1.0;
-  }
-  if (2 * f.index > n) {
-    f.index = n - f.index;
-    f.cos_sign = -1.0;
-  }
-  return f;
-}
 
 struct dd_sincos {
   double_double cos;
@@ -66,7 +55,7 @@ dd_sincos taylor_sincos(double_double x) {
   double_double cos_term{1.0, 0.0};
   double_double sin_sum = x;
   double_double cos_sum{1.0, 0.0};
-  for (int k = 1; k <= 20; ++k) {
+  for (int k = 1; k <= 20 && std::fabs(cos_term.hi) > 1e-36; ++k) {
     const double two_k = 2.0 * k;
     sin_term = dd_neg(dd_div(dd_mul(sin_term, x2), two_k * (two_k + 1.0)));
     cos_term = dd_neg(dd_div(dd_mul(cos_term, x2), (two_k - 1.0) * two_k));
@@ -76,6 +65,22 @@ dd_sincos taylor_sincos(double_double x) {
   return {cos_sum, sin_sum};
 }
 
+// Four arrays of one length: cos hi, cos lo, sin hi, sin lo.
+struct dd_table {
+  double *cos_hi = nullptr;
+  double *cos_lo = nullptr;
+  double *sin_hi = nullptr;
+  double *sin_lo = nullptr;
+
+  void store(int32_t j, const dd_sincos &v) const {
+    cos_hi[j] = v.cos.hi;
+    cos_lo[j] = v.cos.lo;
+    sin_hi[j] = v.sin.hi;
+    sin_lo[j] = v.sin.lo;
+  }
+  dd_sincos load(int32_t j) const { return {{cos_hi[j], cos_lo[j]}, {sin_hi[j], sin_lo[j]}}; }
+};
+
 struct grid_tables {
   int32_t n = 0;
   int32_t quarter = 0; // entries for m = 0 ... n/2
@@ -84,15 +89,18 @@ struct grid_tables {
   // Plain cos and sin of m*pi/N on the quarter turn.
   double *cos_plain = nullptr;
   double *sin_plain = nullptr;
-  // Double-double values on the quarter turn: cos hi, cos lo, sin hi, sin lo.
-  double *exact = nullptr;
+  // Double-double values on the quarter turn, and at the coarse angles
+  // q*step*pi/N and the fine angles r*pi/N that compose them.
+  dd_table exact;
+  dd_table coarse;
+  dd_table fine;
   bool exact_ready = false;
-  // Double-double values at q*step*pi/N and r*pi/N, four doubles each.
-  double *coarse = nullptr;
-  double *fine = nullptr;
   bool levels_ready = false;
-  // Entries formed one by one before the whole table pays off.
-  int32_t entries_on_demand = 0;
+  // w_i - i*pi/N for every point.
+  double *offset = nullptr;
+  // Points of the current polynomial that need the compensated sum (point
+  // indices, held as doubles).
+  double *failing = nullptr;
 };
 
 int32_t two_level_step(int32_t quarter) {
@@ -103,139 +111,253 @@ int32_t two_level_step(int32_t quarter) {
   return std::max(step, 1);
 }
 
-grid_tables tables_over(std::span<double> workspace, int32_t n) {
-  grid_tables t;
-  t.n = n;
-  t.quarter = n / 2 + 1;
-  t.step = two_level_step(t.quarter);
-  t.coarse_count = (t.quarter - 1) / t.step + 1;
-  double *next = workspace.data();
-  t.cos_plain = next;
-  next += t.quarter;
-  t.sin_plain = next;
-  next += t.quarter;
-  t.exact = next;
-  next += 4 * static_cast<std::size_t>(t.quarter);
-  t.coarse = next;
-  next += 4 * static_cast<std::size_t>(t.coarse_count);
-  t.fine = next;
+struct workspace_layout {
+  std::size_t quarter;
+  std::size_t step;
+  std::size_t coarse_count;
+  std::size_t doubles;
+};
+
+workspace_layout layout_for(int32_t n) {
+  workspace_layout l{};
+  l.quarter = static_cast<std::size_t>(n / 2 + 1);
+  l.step = static_cast<std::size_t>(two_level_step(static_cast<int32_t>(l.quarter)));
+  l.coarse_count = (l.quarter - 1) / l.step + 1;
+  const auto points = static_cast<std::size_t>(n);
+  // Plain and exact tables, the two levels, the offsets, and the failing
+  // points' indices.
+  l.doubles = 6 * l.quarter + 4 * l.coarse_count + 4 * l.step + 2 * points;
+  return l;
+}
+
+dd_table table_at(double *&next, std::size_t length) {
+  dd_table t{next, next + length, next + 2 * length, next + 3 * length};
+  next += 4 * length;
   return t;
 }
 
-void store(double *at, const dd_sincos &v) {
-  at[0] = v.cos.hi;
-  at[1] = v.cos.lo;
-  at[2] = v.sin.hi;
-  at[3] = v.sin.lo;
+grid_tables tables_over(std::span<double> workspace, int32_t n) {
+  const workspace_layout l = layout_for(n);
+  grid_tables t;
+  t.n = n;
+  t.quarter = static_cast<int32_t>(l.quarter);
+  t.step = static_cast<int32_t>(l.step);
+  t.coarse_count = static_cast<int32_t>(l.coarse_count);
+  double *next = workspace.data();
+  t.cos_plain = next;
+  next += l.quarter;
+  t.sin_plain = next;
+  next += l.quarter;
+  t.exact = table_at(next, l.quarter);
+  t.coarse = table_at(next, l.coarse_count);
+  t.fine = table_at(next, l.step);
+  t.offset = next;
+  next += n;
+  t.failing = next;
+  return t;
 }
-
-dd_sincos load(const double *at) { return {{at[0], at[1]}, {at[2], at[3]}}; }
 
 void build_levels(grid_tables &t) {
   for (int32_t q = 0; q < t.coarse_count; ++q) {
-    store(t.coarse + 4 * q, taylor_sincos(multiple_of_pi_over_n(q * t.step, t.n)));
+    t.coarse.store(q, taylor_sincos(multiple_of_pi_over_n(q * t.step, t.n)));
   }
   for (int32_t r = 0; r < t.step; ++r) {
-    store(t.fine + 4 * r, taylor_sincos(multiple_of_pi_over_n(r, t.n)));
+    t.fine.store(r, taylor_sincos(multiple_of_pi_over_n(r, t.n)));
   }
   t.levels_ready = true;
 }
 
-// The double-double cos and sin of m*pi/N, 0 <= m <= n/2, by angle addition
-// of a coarse and a fine angle.
-dd_sincos compose_entry(const grid_tables &t, int32_t m) {
-  const dd_sincos a = load(t.coarse + 4 * (m / t.step));
-  const dd_sincos b = load(t.fine + 4 * (m % t.step));
+// cos and sin of (alpha + beta) from those of alpha and beta.
+dd_sincos angle_sum(const dd_sincos &a, const dd_sincos &b) {
   return {dd_add(dd_mul(a.cos, b.cos), dd_neg(dd_mul(a.sin, b.sin))),
           dd_add(dd_mul(a.sin, b.cos), dd_mul(a.cos, b.sin))};
 }
 
+// The double-double cos and sin of m*pi/N, 0 <= m <= n/2.
 dd_sincos exact_entry(grid_tables &t, int32_t m) {
   if (t.exact_ready) {
-    return load(t.exact + 4 * static_cast<std::size_t>(m));
+    return t.exact.load(m);
   }
   if (!t.levels_ready) {
     build_levels(t);
   }
-  if (++t.entries_on_demand > t.quarter) {
-    for (int32_t j = 0; j < t.quarter; ++j) {
-      store(t.exact + 4 * static_cast<std::size_t>(j), compose_entry(t, j));
-    }
-    t.exact_ready = true;
-    return load(t.exact + 4 * static_cast<std::size_t>(m));
+  return angle_sum(t.coarse.load(m / t.step), t.fine.load(m % t.step));
+}
+
+SORVANE_VECTOR_CLONES
+void build_exact_table(grid_tables &t) {
+  if (!t.levels_ready) {
+    build_levels(t);
   }
-  return compose_entry(t, m);
+  for (int32_t q = 0; q < t.coarse_count; ++q) {
+    const dd_sincos a = t.coarse.load(q);
+    const int32_t first = q * t.step;
+    const int32_t count = std::min(t.step, t.quarter - first);
+    for (int32_t r = 0; r < count; ++r) {
+      t.exact.store(first + r, angle_sum(a, t.fine.load(r)));
+    }
+  }
+  t.exact_ready = true;
 }
 
 // Plain table: each entry from a coarse and a fine angle, within a few
 // units in the last place (the error bound allows for ten).
 void build_plain_table(grid_tables &t) {
-  const int32_t step = t.step;
-  double coarse_cos = 1.0;
-  double coarse_sin = 0.0;
-  for (int32_t m = 0; m < t.quarter; ++m) {
-    const int32_t r = m % step;
-    if (r == 0) {
-      const double angle = multiple_of_pi_over_n(m, t.n).hi;
-      coarse_cos = std::cos(angle);
-      coarse_sin = std::sin(angle);
-      t.cos_plain[m] = coarse_cos;
-      t.sin_plain[m] = coarse_sin;
-      continue;
+  // The fine angles' plain values wait in the fine level's low parts,
+  // which only the exact levels use, and they are built later.
+  for (int32_t r = 0; r < t.step; ++r) {
+    const double angle = multiple_of_pi_over_n(r, t.n).hi;
+    t.fine.cos_lo[r] = std::cos(angle);
+    t.fine.sin_lo[r] = std::sin(angle);
+  }
+  for (int32_t q = 0; q < t.coarse_count; ++q) {
+    const double angle = multiple_of_pi_over_n(q * t.step, t.n).hi;
+    const double coarse_cos = std::cos(angle);
+    const double coarse_sin = std::sin(angle);
+    const int32_t first = q * t.step;
+    const int32_t count = std::min(t.step, t.quarter - first);
+    for (int32_t r = 0; r < count; ++r) {
+      const double fine_cos = t.fine.cos_lo[r];
+      const double fine_sin = t.fine.sin_lo[r];
+      t.cos_plain[first + r] = coarse_cos * fine_cos - coarse_sin * fine_sin;
+      t.sin_plain[first + r] = coarse_sin * fine_cos + coarse_cos * fine_sin;
     }
-    // The fine angles repeat for every coarse one: keep them in the fine
-    // slots' first two doubles until the exact levels overwrite them.
-    if (m < step) {
-      const double angle = multiple_of_pi_over_n(r, t.n).hi;
-      t.fine[4 * r] = std::cos(angle);
-      t.fine[4 * r + 1] = std::sin(angle);
-    }
-    const double fine_cos = t.fine[4 * r];
-    const double fine_sin = t.fine[4 * r + 1];
-    t.cos_plain[m] = coarse_cos * fine_cos - coarse_sin * fine_sin;
-    t.sin_plain[m] = coarse_sin * fine_cos + coarse_cos * fine_sin;
   }
 }
 
-// One point by the compensated sum: X = c[0] + sum c[k] cos(k w) and
-// Y = -sum c[k] sin(k w), each with its running error term, rounded once.
-complex_value compensated_point(std::span<const double> c, grid_tables &t, int32_t i,
-                                double offset) {
+// Symmetry of the circle: the angle m*pi/N, 0 <= m < 2N, on the quarter
+// turn. Written with selections only, so that loops over points vectorise.
+struct folded {
+  int32_t index;
+  bool cos_negative;
+  bool sin_negative;
+};
+
+inline folded fold(int32_t m, int32_t n) {
+  const bool lower_half = m > n;
+  const int32_t h = lower_half ? 2 * n - m : m;
+  const bool left = 2 * h > n;
+  return {left ? n - h : h, left, lower_half};
+}
+
+// Plain sums for points first ... first + count - 1: x = c[0] + sum c[k]
+// cos(k w), y = -sum c[k] sin(k w), and the sum of the partial sums'
+// magnitudes for the running error bound.
+SORVANE_VECTOR_CLONES
+void plain_sums(std::span<const double> c, const grid_tables &t, int32_t first, int32_t count,
+                double *__restrict x, double *__restrict y, double *__restrict running) {
   const int32_t n = t.n;
-  double x_hi = c[0];
-  double x_lo = 0.0;
-  double y_hi = 0.0;
-  double y_lo = 0.0;
+  const double *__restrict cos_table = t.cos_plain;
+  const double *__restrict sin_table = t.sin_plain;
+  const int32_t two_n = 2 * n;
+  int32_t m[plain_block];
+  for (int32_t j = 0; j < count; ++j) {
+    x[j] = c[0];
+    y[j] = 0.0;
+    running[j] = 0.0;
+    m[j] = 0;
+  }
+  const double *__restrict offset = t.offset + first;
+  for (std::size_t k = 1; k < c.size(); ++k) {
+    const double ck = c[k];
+    const double kd = static_cast<double>(k);
+    for (int32_t j = 0; j < count; ++j) {
+      int32_t mm = m[j] + first + j;
+      mm = mm >= two_n ? mm - two_n : mm;
+      m[j] = mm;
+      const folded f = fold(mm, n);
+      const double cos_value = cos_table[f.index];
+      const double sin_value = sin_table[f.index];
+      const double cv = f.cos_negative ? -cos_value : cos_value;
+      const double sv = f.sin_negative ? -sin_value : sin_value;
+      const double eps = kd * offset[j];
+      const double cp = cv - sv * eps;
+      const double sp = sv + cv * eps;
+      x[j] += ck * cp;
+      y[j] -= ck * sp;
+      running[j] += std::fabs(x[j]) + std::fabs(y[j]);
+    }
+  }
+}
+
+// One term of the compensated sums: k*w_i = m*pi/N + k*offset (mod 2pi),
+// the Taylor terms of the small angle k*offset going into the low parts.
+struct compensated_sum {
+  double x_hi;
+  double x_lo;
+  double y_hi;
+  double y_lo;
+};
+
+inline void add_term(compensated_sum &s, double ck, double eps, double ch, double cl, double sh,
+                     double sl) {
+  const double eps2 = 0.5 * eps * eps;
+  const double eps3 = eps2 * eps / 3.0;
+  const double cos_lo = cl - sh * eps - ch * eps2 + sh * eps3;
+  const double sin_lo = sl + ch * eps - sh * eps2 - ch * eps3;
+  const double_double px = two_prod(ck, ch);
+  const double_double sx = two_sum(s.x_hi, px.hi);
+  s.x_hi = sx.hi;
+  s.x_lo += px.lo + sx.lo + ck * cos_lo;
+  const double_double py = two_prod(ck, sh);
+  const double_double sy = two_sum(s.y_hi, -py.hi);
+  s.y_hi = sy.hi;
+  s.y_lo += sy.lo - py.lo - ck * sin_lo;
+}
+
+// One point by the compensated sum, its table entries formed as needed.
+complex_value compensated_point(std::span<const double> c, grid_tables &t, int32_t i) {
+  const int32_t n = t.n;
+  compensated_sum s{c[0], 0.0, 0.0, 0.0};
   int32_t m = 0;
   for (std::size_t k = 1; k < c.size(); ++k) {
     m += i;
-    if (m >= 2 * n) {
-      m -= 2 * n;
-    }
-    const folded_index f = fold(m, n);
+    m = m >= 2 * n ? m - 2 * n : m;
+    const folded f = fold(m, n);
     const dd_sincos e = exact_entry(t, f.index);
-    const double ch = f.cos_sign * e.cos.hi;
-    const double cl = f.cos_sign * e.cos.lo;
-    const double sh = f.sin_sign * e.sin.hi;
-    const double sl = f.sin_sign * e.sin.lo;
-    // k*w_i = m*pi/N + k*offset (mod 2pi); the Taylor terms of the small
-    // angle k*offset go into the low parts.
-    const double eps = static_cast<double>(k) * offset;
-    const double eps2 = 0.5 * eps * eps;
-    const double eps3 = eps2 * eps / 3.0;
-    const double cos_lo = cl - sh * eps - ch * eps2 + sh * eps3;
-    const double sin_lo = sl + ch * eps - sh * eps2 - ch * eps3;
-    const double ck = c[k];
-    const double_double px = two_prod(ck, ch);
-    const double_double sx = two_sum(x_hi, px.hi);
-    x_hi = sx.hi;
-    x_lo += px.lo + sx.lo + ck * cos_lo;
-    const double_double py = two_prod(ck, sh);
-    const double_double sy = two_sum(y_hi, -py.hi);
-    y_hi = sy.hi;
-    y_lo += sy.lo - py.lo - ck * sin_lo;
+    const double cs = f.cos_negative ? -1.0 : 1.0;
+    const double ss = f.sin_negative ? -1.0 : 1.0;
+    add_term(s, c[k], static_cast<double>(k) * t.offset[i], cs * e.cos.hi, cs * e.cos.lo,
+             ss * e.sin.hi, ss * e.sin.lo);
   }
-  return {x_hi + x_lo, y_hi + y_lo};
+  return {s.x_hi + s.x_lo, s.y_hi + s.y_lo};
+}
+
+// The same for a block of points at once, from the whole exact table.
+SORVANE_VECTOR_CLONES
+void compensated_points(std::span<const double> c, const grid_tables &t, const int32_t *points,
+                        int32_t count, std::span<complex_value> values) {
+  const int32_t n = t.n;
+  const int32_t two_n = 2 * n;
+  const double *__restrict cos_hi = t.exact.cos_hi;
+  const double *__restrict cos_lo = t.exact.cos_lo;
+  const double *__restrict sin_hi = t.exact.sin_hi;
+  const double *__restrict sin_lo = t.exact.sin_lo;
+  const double *__restrict offset = t.offset;
+  int32_t m[compensated_block];
+  compensated_sum s[compensated_block];
+  for (int32_t j = 0; j < count; ++j) {
+    s[j] = {c[0], 0.0, 0.0, 0.0};
+    m[j] = 0;
+  }
+  for (std::size_t k = 1; k < c.size(); ++k) {
+    const double ck = c[k];
+    const double kd = static_cast<double>(k);
+    for (int32_t j = 0; j < count; ++j) {
+      const int32_t i = points[j];
+      int32_t mm = m[j] + i;
+      mm = mm >= two_n ? mm - two_n : mm;
+      m[j] = mm;
+      const folded f = fold(mm, n);
+      const double cs = f.cos_negative ? -1.0 : 1.0;
+      const double ss = f.sin_negative ? -1.0 : 1.0;
+      add_term(s[j], ck, kd * offset[i], cs * cos_hi[f.index], cs * cos_lo[f.index],
+               ss * sin_hi[f.index], ss * sin_lo[f.index]);
+    }
+  }
+  for (int32_t j = 0; j < count; ++j) {
+    values[static_cast<std::size_t>(points[j])] = {s[j].x_hi + s[j].x_lo, s[j].y_hi + s[j].y_lo};
+  }
 }
 
 void evaluate_with_tables(std::span<const double> c, grid_tables &t,
@@ -253,55 +375,58 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
     sum_k2_abs += kd * kd * std::fabs(c[k]);
   }
   const bool may_compensate = sum_abs < largest_compensated_sum;
-  const double c0 = c[0];
-  const int32_t two_n = 2 * n;
-  double x[block_size];
-  double y[block_size];
-  double running[block_size];
-  double offset[block_size];
-  int32_t m[block_size];
-  for (int32_t first = 0; first < n; first += static_cast<int32_t>(block_size)) {
-    const int32_t count = std::min(n - first, static_cast<int32_t>(block_size));
+  int32_t failing = 0;
+  double x[plain_block];
+  double y[plain_block];
+  double running[plain_block];
+  for (int32_t first = 0; first < n; first += plain_block) {
+    const int32_t count = std::min(n - first, plain_block);
+    plain_sums(c, t, first, count, x, y, running);
     for (int32_t j = 0; j < count; ++j) {
-      x[j] = c0;
-      y[j] = 0.0;
-      running[j] = 0.0;
-      m[j] = 0;
-      offset[j] = grid_frequency_offset(first + j, n);
-    }
-    for (std::size_t k = 1; k < c.size(); ++k) {
-      const double ck = c[k];
-      const double kd = static_cast<double>(k);
-      for (int32_t j = 0; j < count; ++j) {
-        int32_t mm = m[j] + first + j;
-        mm = mm >= two_n ? mm - two_n : mm;
-        m[j] = mm;
-        const folded_index f = fold(mm, n);
-        const double cv = f.cos_sign * t.cos_plain[f.index];
-        const double sv = f.sin_sign * t.sin_plain[f.index];
-        const double eps = kd * offset[j];
-        const double cp = cv - sv * eps;
-        const double sp = sv + cv * eps;
-        x[j] += ck * cp;
-        y[j] -= ck * sp;
-        running[j] += std::fabs(x[j]) + std::fabs(y[j]);
-      }
-    }
-    for (int32_t j = 0; j < count; ++j) {
+      const double offset = t.offset[first + j];
       // Table entries within 10 ulp, the offset correction and the product
       // within 3 more, each partial sum rounded once, and the neglected
       // second-order term of the offset.
-      const double bound = 1.01 * (unit_roundoff * (26.0 * sum_abs + running[j]) +
-                                   offset[j] * offset[j] * sum_k2_abs);
+      const double bound =
+          1.01 * (unit_roundoff * (26.0 * sum_abs + running[j]) + offset * offset * sum_k2_abs);
       const double modulus = std::sqrt(x[j] * x[j] + y[j] * y[j]);
-      complex_value v{x[j], y[j]};
+      values[static_cast<std::size_t>(first + j)] = {x[j], y[j]};
       if (!(bound <= grid_evaluation_tolerance * modulus) && std::isfinite(bound) &&
           may_compensate) {
-        v = compensated_point(c, t, first + j, offset[j]);
+        t.failing[failing++] = static_cast<double>(first + j);
       }
-      values[static_cast<std::size_t>(first + j)] = v;
     }
   }
+  // A few points take their table entries one by one; many pay for the
+  // whole exact table and are summed together.
+  const auto work = static_cast<int64_t>(failing) * static_cast<int64_t>(c.size() - 1);
+  if (!t.exact_ready && work < t.quarter) {
+    for (int32_t f = 0; f < failing; ++f) {
+      const auto i = static_cast<int32_t>(t.failing[f]);
+      values[static_cast<std::size_t>(i)] = compensated_point(c, t, i);
+    }
+    return;
+  }
+  if (!t.exact_ready) {
+    build_exact_table(t);
+  }
+  int32_t points[compensated_block];
+  for (int32_t f = 0; f < failing; f += compensated_block) {
+    const int32_t count = std::min(failing - f, compensated_block);
+    for (int32_t j = 0; j < count; ++j) {
+      points[j] = static_cast<int32_t>(t.failing[f + j]);
+    }
+    compensated_points(c, t, points, count, values);
+  }
+}
+
+grid_tables prepared_tables(std::span<double> workspace, int32_t n) {
+  grid_tables t = tables_over(workspace, n);
+  build_plain_table(t);
+  for (int32_t i = 0; i < n; ++i) {
+    t.offset[i] = grid_frequency_offset(i, n);
+  }
+  return t;
 }
 
 } // namespace
@@ -325,24 +450,14 @@ double grid_frequency_offset(int32_t i, int32_t n) {
   return difference / static_cast<double>(n);
 }
 
-std::size_t grid_evaluation_workspace_size(int32_t n) {
-  if (n <= 0) {
-    return 0;
-  }
-  const int32_t quarter = n / 2 + 1;
-  const int32_t step = two_level_step(quarter);
-  const int32_t coarse_count = (quarter - 1) / step + 1;
-  return 6 * static_cast<std::size_t>(quarter) + 4 * static_cast<std::size_t>(coarse_count) +
-         4 * static_cast<std::size_t>(step);
-}
+std::size_t grid_evaluation_workspace_size(int32_t n) { return n <= 0 ? 0 : layout_for(n).doubles; }
 
 void grid_evaluate(std::span<const double> coefficients, std::span<double> workspace,
                    std::span<complex_value> values) {
   if (values.empty()) {
     return;
   }
-  grid_tables t = tables_over(workspace, static_cast<int32_t>(values.size()));
-  build_plain_table(t);
+  grid_tables t = prepared_tables(workspace, static_cast<int32_t>(values.size()));
   evaluate_with_tables(coefficients, t, values);
 }
 
@@ -352,8 +467,7 @@ void grid_evaluate_filter(std::span<const double> numerator, std::span<const dou
   if (numerator_values.empty()) {
     return;
   }
-  grid_tables t = tables_over(workspace, static_cast<int32_t>(numerator_values.size()));
-  build_plain_table(t);
+  grid_tables t = prepared_tables(workspace, static_cast<int32_t>(numerator_values.size()));
   evaluate_with_tables(numerator, t, numerator_values);
   evaluate_with_tables(denominator, t, denominator_values);
 }
