@@ -133,6 +133,22 @@ std::vector<int64_t> outlet_indices(const BoxRecord &record,
   return indices;
 }
 
+// How many lists each outlet of the box has sent so far.
+std::vector<int64_t> send_counts(const BoxRecord &record) {
+  std::vector<int64_t> counts;
+  for (size_t i = 0; i < record.outlets.size(); ++i) {
+    counts.push_back(ovro_outlet_send_count(ovro_outlet_get(record.box, static_cast<int64_t>(i))));
+  }
+  return counts;
+}
+
+std::string join_words(std::span<const std::string_view> words, std::string joined) {
+  for (size_t i = 0; i < words.size(); ++i) {
+    joined += (i > 0 ? " " : "") + std::string(words[i]);
+  }
+  return joined;
+}
+
 } // namespace
 
 Patch::Patch(PatchOptions options, std::ostream &out, std::ostream &err)
@@ -158,6 +174,7 @@ void Patch::run_line(std::string_view text, const ScriptOrigin &origin, int64_t 
   if (words.empty()) {
     return;
   }
+  line_number_ = line_number;
   try {
     run_words(words, origin);
   } catch (const std::exception &error) {
@@ -298,10 +315,33 @@ void Patch::statement_send(const Words &words) {
   ovro_symbol *selector =
       is_list ? common_symbols_gettable()->s_list : gensym(std::string(words[2]).c_str());
   const std::vector<ovro_atom> atoms = to_atoms(std::span(words).subspan(is_list ? 2 : 3));
-  if (ovro_send(record.box, selector, static_cast<int64_t>(atoms.size()), atoms.data()) !=
-      OVRO_ERR_NONE) {
+  const std::vector<int64_t> counts_before = send_counts(record);
+  const int64_t result =
+      ovro_send(record.box, selector, static_cast<int64_t>(atoms.size()), atoms.data());
+  record_sent_lists(record, counts_before,
+                    join_words(std::span(words).subspan(2), is_list ? "list " : ""));
+  if (result != OVRO_ERR_NONE) {
     throw ScriptError("box " + in_quotes(record.name) + " refused message " +
                       in_quotes(selector->name));
+  }
+}
+
+void Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
+                              const std::string &message) {
+  ++messages_sent_;
+  for (size_t i = 0; i < record.outlets.size(); ++i) {
+    ovro_outlet *handle = ovro_outlet_get(record.box, static_cast<int64_t>(i));
+    int64_t argc = 0;
+    const ovro_atom *argv = nullptr;
+    if (ovro_outlet_send_count(handle) == counts_before[i] ||
+        ovro_outlet_last_list(handle, &argc, &argv) != OVRO_ERR_NONE) {
+      continue;
+    }
+    SentList sent{{}, message, line_number_, messages_sent_};
+    if (argc > 0 && argv != nullptr) {
+      std::transform(argv, argv + argc, std::back_inserter(sent.values), from_atom);
+    }
+    record.outlets[i].sent = std::move(sent);
   }
 }
 

@@ -17,10 +17,25 @@
 #include <string_view>
 #include <vector>
 
+// A list that a box sent on an outlet, connected or not, and the script
+// message it answered.
+struct SentList {
+  std::vector<Value> values;
+  // The message as the script gave it: "list 0.5 0 0 -0.5 0",
+  // "dictionary lowpass2", "buttertest_double".
+  std::string message;
+  int64_t line = 0;
+  // Counts the patch's send statements: a later message has a higher number.
+  int64_t sequence = 0;
+};
+
 struct OutletRecord {
   bool connected = false;
   // The latest list that reached the printer from this outlet.
   std::optional<ReceivedList> latest;
+  // The latest list that the box sent on this outlet while a send statement
+  // ran, whether or not the outlet was connected; plots draw these.
+  std::optional<SentList> sent;
 };
 
 struct BoxRecord {
@@ -73,6 +88,8 @@ private:
   void statement_new(const std::vector<std::string_view> &words);
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_send(const std::vector<std::string_view> &words);
+  void record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
+                         const std::string &message);
   void statement_connect(const std::vector<std::string_view> &words, bool connect);
   void statement_delete(const std::vector<std::string_view> &words);
 
@@ -91,4 +108,7 @@ private:
   std::vector<BoxRecord> boxes_;
   std::set<std::string> dictionaries_;
   bool failed_ = false;
+  // The script line that runs now, and how many send statements have run.
+  int64_t line_number_ = 0;
+  int64_t messages_sent_ = 0;
 };
