@@ -1,8 +1,10 @@
 // ovro-host: the headless host. Runs a patch script (a file, "-" for
 // standard input, or -e lines) and prints every list that reaches its
-// printer. Exit status: 0 when every line ran, 1 when a line was bad or the
-// script could not be read, 2 for a usage error.
+// printer; --plot draws each box's latest lists. Exit status: 0 when every
+// line ran, 1 when a line was bad, the script could not be read or a plot
+// could not be written, 2 for a usage error.
 #include "patch.h"
+#include "plot.h"
 
 #include <CLI/CLI.hpp>
 
@@ -44,6 +46,8 @@ int main(int argc, char **argv) {
   std::vector<std::string> lines;
   bool json = false;
   std::string module_folder = OVRO_HOST_DEFAULT_MODULE_DIR;
+  std::string plot_file;
+  PlotOptions plot_options;
 
   CLI::Option *script_option =
       app.add_option("script", script, "Patch script file, or - for standard input");
@@ -53,8 +57,23 @@ int main(int argc, char **argv) {
   script_option->excludes(line_option);
   app.add_flag("--json", json, "Print one JSON object a line instead of text");
   app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
-  app.footer("Exit status: 0 when every line ran, 1 when a line was bad or the script could\n"
-             "not be read, 2 for a usage error.");
+  CLI::Option *plot_option =
+      app.add_option("--plot", plot_file,
+                     "After the script, draw every box's latest six lists into FILE.svg or\n"
+                     "FILE.png; with several boxes, one file per box, named FILE-BOX.svg")
+          ->type_name("FILE")
+          ->check(
+              [](const std::string &path) {
+                return plot_format(path) ? std::string() : "a plot file ends in .svg or .png";
+              },
+              "FILE.svg|FILE.png");
+  app.add_flag("--linear", plot_options.linear_magnitude,
+               "Plot the magnitude as a linear ratio instead of in dB")
+      ->needs(plot_option);
+  app.add_flag("--logfreq", plot_options.log_frequency, "Plot over a log frequency axis")
+      ->needs(plot_option);
+  app.footer("Exit status: 0 when every line ran, 1 when a line was bad, the script could\n"
+             "not be read or a plot could not be written, 2 for a usage error.");
 
   try {
     app.parse(argc, argv);
@@ -88,6 +107,9 @@ int main(int argc, char **argv) {
     // A script's relative files start in its own folder.
     patch.run_stream(file, ScriptOrigin{script, std::filesystem::path(script).parent_path()});
   }
+  // Plots draw from the boxes, which finish() deletes.
+  const bool plotted =
+      !*plot_option || write_plots(patch.boxes(), plot_file, plot_options, std::cerr);
   patch.finish();
-  return patch.failed() ? script_error_status : 0;
+  return patch.failed() || !plotted ? script_error_status : 0;
 }

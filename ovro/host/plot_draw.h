@@ -1,0 +1,17 @@
+// Drawing a figure into a file. Builds with PLplot draw SVG and PNG; builds
+// without it (the Windows cross build) report that plots are not available.
+#pragma once
+
+#include "plot_figure.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+class PlotError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Draws the figure into the file, SVG or PNG after its extension (.svg or
+// .png in any case); the file must be writable. Throws PlotError.
+void draw_figure(const Figure &figure, const std::filesystem::path &path);
