@@ -20,10 +20,10 @@ struct t_sorvane {
   double *denominator; // a[0] ... a[denominator_count - 1], a[0] included
   int32_t denominator_count;
   int32_t numpoints;
-  uint8_t zpk_mode;   // 1 while the filter is given by zeroes, poles and gain
-  double *zeroes;     // interleaved real and imaginary parts
-  double *poles;      // interleaved real and imaginary parts
-  double gain;        // gain of the zero-pole form
+  uint8_t zpk_mode;      // 1 while the filter is given by zeroes, poles and gain
+  double *zeroes;        // interleaved real and imaginary parts
+  double *poles;         // interleaved real and imaginary parts
+  double gain;           // gain of the zero-pole form
   ovro_symbol *response; // stored from the dictionary; nothing reads it
   ovro_symbol *topology; // handed to the zero-pole expansion
   double ripple;         // stored from the dictionary; nothing reads it
@@ -62,3 +62,7 @@ void sorvane_magnitude(t_sorvane *x);
 void sorvane_phase(t_sorvane *x);
 void sorvane_impulse(t_sorvane *x);
 void sorvane_step(t_sorvane *x);
+// The chosen computations in the fixed order (step, impulse, phase group,
+// magnitude), each group sending all of its lists or none; pairs that are
+// both chosen share their work.
+void sorvane_compute(t_sorvane *x, bool step, bool impulse, bool phase, bool magnitude);
