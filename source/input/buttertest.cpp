@@ -67,10 +67,7 @@ void load_test_filter(t_sorvane *x, const std::array<Value, test_filter_size> &n
     x->numerator[k] = static_cast<double>(numerator[k]);
     x->denominator[k] = static_cast<double>(denominator[k]);
   }
-  sorvane_step(x);
-  sorvane_impulse(x);
-  sorvane_phase(x);
-  sorvane_magnitude(x);
+  sorvane_compute(x, true, true, true, true);
 }
 
 } // namespace

@@ -173,18 +173,10 @@ bool enter_zero_pole_form(t_sorvane *x, double gain, int32_t n, bool own_coeffic
 }
 
 void run_connected_computations(t_sorvane *x) {
-  if (connected(x->out_step)) {
-    sorvane_step(x);
-  }
-  if (connected(x->out_impulse)) {
-    sorvane_impulse(x);
-  }
-  if (connected(x->out_phase) || connected(x->out_phase_delay) || connected(x->out_group_delay)) {
-    sorvane_phase(x);
-  }
-  if (connected(x->out_magnitude)) {
-    sorvane_magnitude(x);
-  }
+  sorvane_compute(x, connected(x->out_step), connected(x->out_impulse),
+                  connected(x->out_phase) || connected(x->out_phase_delay) ||
+                      connected(x->out_group_delay),
+                  connected(x->out_magnitude));
 }
 
 // Reads the filter from a retained dictionary and sends the connected

@@ -28,8 +28,5 @@ void sorvane_list(t_sorvane *x, ovro_symbol *, int64_t argc, ovro_atom *argv) {
   x->denominator[0] = 1.0;
   x->denominator[1] = a1;
   x->denominator[2] = a2;
-  sorvane_step(x);
-  sorvane_impulse(x);
-  sorvane_phase(x);
-  sorvane_magnitude(x);
+  sorvane_compute(x, true, true, true, true);
 }

@@ -14,3 +14,11 @@
 bool sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
                                 std::span<complex_value> numerator_values,
                                 std::span<complex_value> denominator_values);
+
+// The phase group (outlets 3, 2 and 1) and the magnitude (outlet 0) from
+// values already evaluated on the grid; w holds the grid and pi after it.
+void sorvane_phase_from_values(t_sorvane *x, std::span<const double> w,
+                               std::span<const complex_value> numerator_values,
+                               std::span<const complex_value> denominator_values);
+void sorvane_magnitude_from_values(t_sorvane *x, std::span<const complex_value> numerator_values,
+                                   std::span<const complex_value> denominator_values);

@@ -8,31 +8,37 @@
 
 #include <cstddef>
 
+void sorvane_magnitude_from_values(t_sorvane *x, std::span<const complex_value> numerator_values,
+                                   std::span<const complex_value> denominator_values) {
+  const auto n = static_cast<int32_t>(numerator_values.size());
+  auto *magnitude = working_array_new<double>(n);
+  ovro_atom *atoms = result_list_new(n);
+  if (magnitude != nullptr && atoms != nullptr) {
+    const auto size = static_cast<std::size_t>(n);
+    if (x->zpk_mode == 0) {
+      coefficient_magnitude(numerator_values, denominator_values, {magnitude, size});
+    } else {
+      zero_pole_magnitude(x->gain, numerator_values, denominator_values, {magnitude, size});
+    }
+    result_list_send(x->out_magnitude, atoms, {magnitude, size});
+  }
+  sysmem_freeptr(atoms);
+  sysmem_freeptr(magnitude);
+}
+
 void sorvane_magnitude(t_sorvane *x) {
   const int32_t n = sorvane_point_count(x);
   auto *w = working_array_new<double>(n);
   auto *numerator_values = working_array_new<complex_value>(n);
   auto *denominator_values = working_array_new<complex_value>(n);
-  auto *magnitude = working_array_new<double>(n);
-  ovro_atom *atoms = result_list_new(n);
-  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr &&
-      magnitude != nullptr && atoms != nullptr) {
+  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr) {
     const auto size = static_cast<std::size_t>(n);
     radian_frequency_grid(n, {w, size});
     if (sorvane_frequency_response(x, {w, size}, {numerator_values, size},
                                    {denominator_values, size})) {
-      if (x->zpk_mode == 0) {
-        coefficient_magnitude({numerator_values, size}, {denominator_values, size},
-                              {magnitude, size});
-      } else {
-        zero_pole_magnitude(x->gain, {numerator_values, size}, {denominator_values, size},
-                            {magnitude, size});
-      }
-      result_list_send(x->out_magnitude, atoms, {magnitude, size});
+      sorvane_magnitude_from_values(x, {numerator_values, size}, {denominator_values, size});
     }
   }
-  sysmem_freeptr(atoms);
-  sysmem_freeptr(magnitude);
   sysmem_freeptr(denominator_values);
   sysmem_freeptr(numerator_values);
   sysmem_freeptr(w);

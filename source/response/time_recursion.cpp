@@ -29,9 +29,8 @@ void feedback(std::span<const double> a, std::span<double> y) {
   }
 }
 
-} // namespace
-
-void impulse_response(std::span<const double> b, std::span<const double> a, std::span<double> y) {
+// The numerator part of the impulse response.
+void impulse_numerator(std::span<const double> b, std::span<double> y) {
   const bool finite = std::all_of(b.begin(), b.end(), [](double v) { return std::isfinite(v); });
   for (std::size_t i = 0; i < y.size(); ++i) {
     if (finite) {
@@ -45,10 +44,10 @@ void impulse_response(std::span<const double> b, std::span<const double> a, std:
     }
     y[i] = sum;
   }
-  feedback(a, y);
 }
 
-void step_response(std::span<const double> b, std::span<const double> a, std::span<double> y) {
+// The numerator part of the step response.
+void step_numerator(std::span<const double> b, std::span<double> y) {
   double running = 0.0;
   for (std::size_t i = 0; i < y.size(); ++i) {
     if (i < b.size()) {
@@ -56,5 +55,41 @@ void step_response(std::span<const double> b, std::span<const double> a, std::sp
     }
     y[i] = running;
   }
+}
+
+// The feedback of two sequences in one loop.
+void feedback_pair(std::span<const double> a, std::span<double> y, std::span<double> z) {
+  if (a.size() <= 1) {
+    return;
+  }
+  for (std::size_t i = 1; i < y.size(); ++i) {
+    const std::size_t last_k = std::min(a.size() - 1, i);
+    double sum_y = y[i];
+    double sum_z = z[i];
+    for (std::size_t k = 1; k <= last_k; ++k) {
+      sum_y -= a[k] * y[i - k];
+      sum_z -= a[k] * z[i - k];
+    }
+    y[i] = sum_y;
+    z[i] = sum_z;
+  }
+}
+
+} // namespace
+
+void impulse_response(std::span<const double> b, std::span<const double> a, std::span<double> y) {
+  impulse_numerator(b, y);
   feedback(a, y);
+}
+
+void step_response(std::span<const double> b, std::span<const double> a, std::span<double> y) {
+  step_numerator(b, y);
+  feedback(a, y);
+}
+
+void step_and_impulse_responses(std::span<const double> b, std::span<const double> a,
+                                std::span<double> step, std::span<double> impulse) {
+  step_numerator(b, step);
+  impulse_numerator(b, impulse);
+  feedback_pair(a, step, impulse);
 }

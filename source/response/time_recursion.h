@@ -9,3 +9,9 @@
 
 void impulse_response(std::span<const double> b, std::span<const double> a, std::span<double> y);
 void step_response(std::span<const double> b, std::span<const double> a, std::span<double> y);
+
+// Both at once, each equal to the function above: the two recursions run
+// side by side, so that each one's chain of subtractions fills the other's
+// waiting time. step and impulse have the same length.
+void step_and_impulse_responses(std::span<const double> b, std::span<const double> a,
+                                std::span<double> step, std::span<double> impulse);

@@ -78,3 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
         time_case{"long_fir", std::vector<double>(201, 0.005), {1.0}, 300},
         time_case{"empty_grid", {1.0, 2.0}, {1.0, 0.5}, 0}),
     [](const auto &info) { return info.param.name; });
+
+TEST_P(TimeRecursion, StepAndImpulseTogetherEqualTheLiteralRecursionsBitForBit) {
+  const auto &c = GetParam();
+  std::vector<double> step(c.n, 42.0);
+  std::vector<double> impulse(c.n, 42.0);
+  step_and_impulse_responses(c.b, c.a, step, impulse);
+  expect_same_bits(step, literal(c, unit_step));
+  expect_same_bits(impulse, literal(c, unit_impulse));
+}

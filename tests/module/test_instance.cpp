@@ -308,7 +308,7 @@ TEST_F(Instance, EveryAllocationFailureInAListMessageIsSurvived) {
     }
     delete_box(box);
     if (!failed) {
-      EXPECT_GT(k, 20); // every request of the message has failed once
+      EXPECT_GT(k, 10); // every request of the message (well over ten) has failed once
       break;
     }
   }
