@@ -1,0 +1,466 @@
+// ovro-host --plot end to end: the example scripts and the test filter are
+// run against the sorvane module and the files are read back. An SVG must
+// hold the six panels with their labels and one curve each, inside its
+// frame; a PNG must have the page size and drawn curve pixels in every
+// panel. Lists with NaN and infinities still plot; files that cannot be
+// written are refused with a reason.
+#include "plot_figure.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// PLplot writes the curves in the figure's curve colour.
+const std::string curve_colour = "#1F77B4";
+
+struct HostRun {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+std::string read_text(const fs::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string quoted(const std::string &text) { return "'" + text + "'"; }
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+// The SVG as PLplot's svg device writes it: polylines with a stroke and
+// points in page units counted up from the bottom (one flip for the page),
+// and texts whose characters are written as entities.
+struct Svg {
+  std::vector<std::vector<Point>> curves; // polylines in the curve colour
+  std::vector<std::string> texts;
+};
+
+std::string decode_entities(const std::string &text) {
+  std::string plain;
+  const std::regex entity("&#x([0-9a-fA-F]+);|<[^>]*>");
+  auto last = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), entity), end; it != end; ++it) {
+    plain.append(last, text.cbegin() + it->position());
+    if ((*it)[1].matched) {
+      const unsigned long code = std::stoul((*it)[1].str(), nullptr, 16);
+      plain += code < 0x80 ? std::string(1, static_cast<char>(code)) : std::string("?");
+    }
+    last = text.cbegin() + it->position() + it->length();
+  }
+  plain.append(last, text.cend());
+  return plain;
+}
+
+Svg read_svg(const fs::path &path) {
+  const std::string text = read_text(path);
+  Svg svg;
+  const std::regex polyline(R"re(<polyline[^>]*stroke="(#[0-9A-Fa-f]{6})"[^>]*points="([^"]*)")re");
+  for (std::sregex_iterator it(text.begin(), text.end(), polyline), end; it != end; ++it) {
+    if ((*it)[1].str() != curve_colour) {
+      continue;
+    }
+    std::vector<Point> points;
+    std::istringstream list((*it)[2].str());
+    Point point;
+    char comma = 0;
+    while (list >> point.x >> comma >> point.y) {
+      points.push_back(point);
+    }
+    EXPECT_TRUE(list.eof()) << "points that are no numbers: " << (*it)[2].str().substr(0, 200);
+    svg.curves.push_back(points);
+  }
+  const std::regex element(R"(<text[^>]*>([\s\S]*?)</text>)");
+  for (std::sregex_iterator it(text.begin(), text.end(), element), end; it != end; ++it) {
+    svg.texts.push_back(decode_entities((*it)[1].str()));
+  }
+  return svg;
+}
+
+size_t count_of(const std::vector<std::string> &texts, const std::string &text) {
+  return static_cast<size_t>(std::count(texts.begin(), texts.end(), text));
+}
+
+bool has_text_with(const std::vector<std::string> &texts, const std::string &part) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string &text) { return text.find(part) != std::string::npos; });
+}
+
+// A panel's frame in page units.
+struct Frame {
+  double left, right, bottom, top;
+
+  bool holds(Point p) const { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; }
+  // In the frame and a little away from its top and bottom lines, where a
+  // value drawn out of range would end. (f = 0 lies on the left line.)
+  bool holds_inside(Point p) const {
+    return p.x >= left && p.x <= right && p.y > bottom + 0.5 && p.y < top - 0.5;
+  }
+};
+
+Frame frame_of(size_t panel) {
+  const PanelFrame f = panel_frame(panel);
+  return {f.left * figure_width, f.right * figure_width, f.bottom * figure_height,
+          f.top * figure_height};
+}
+
+// The curve polylines whose first point lies in the panel's frame.
+std::vector<std::vector<Point>> curves_in(const Svg &svg, size_t panel) {
+  std::vector<std::vector<Point>> found;
+  for (const std::vector<Point> &curve : svg.curves) {
+    if (!curve.empty() && frame_of(panel).holds(curve.front())) {
+      found.push_back(curve);
+    }
+  }
+  return found;
+}
+
+// A frequency panel's curve: its polylines join end to start into one line;
+// the count of its distinct points.
+size_t joined_points(const std::vector<std::vector<Point>> &pieces) {
+  size_t points = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_GE(pieces[i].size(), 2u);
+    if (i == 0) {
+      points += pieces[i].size();
+      continue;
+    }
+    const Point end = pieces[i - 1].back();
+    const Point start = pieces[i].front();
+    EXPECT_TRUE(end.x == start.x && end.y == start.y) << "piece " << i << " does not join";
+    points += pieces[i].size() - 1;
+  }
+  return points;
+}
+
+// A stem panel's stems: vertical two-point lines from one baseline.
+size_t stems(const std::vector<std::vector<Point>> &lines) {
+  for (const std::vector<Point> &line : lines) {
+    EXPECT_EQ(line.size(), 2u);
+    EXPECT_EQ(line.front().x, line.back().x);
+    EXPECT_EQ(line.front().y, lines.front().front().y);
+  }
+  return lines.size();
+}
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb; // rows from the top
+};
+
+Image read_png(const fs::path &path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  Image image;
+  if (png_image_begin_read_from_file(&png, path.string().c_str()) == 0) {
+    ADD_FAILURE() << "not a PNG: " << path << ": " << png.message;
+    return image;
+  }
+  png.format = PNG_FORMAT_RGB;
+  image.rgb.resize(PNG_IMAGE_SIZE(png));
+  if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
+    ADD_FAILURE() << "unreadable PNG: " << path << ": " << png.message;
+    return image;
+  }
+  image.width = static_cast<int>(png.width);
+  image.height = static_cast<int>(png.height);
+  return image;
+}
+
+// Pixels in the panel's frame, away from its lines, that are curve blue.
+int64_t curve_pixels(const Image &image, size_t panel) {
+  const Frame frame = frame_of(panel);
+  int64_t count = 0;
+  for (int y = static_cast<int>(image.height - frame.top) + 3;
+       y < static_cast<int>(image.height - frame.bottom) - 3; ++y) {
+    for (int x = static_cast<int>(frame.left) + 3; x < static_cast<int>(frame.right) - 3; ++x) {
+      const unsigned char *pixel = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+      if (pixel[2] > pixel[0] + 60 && pixel[2] > 120) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+const std::vector<std::string> panel_titles{"magnitude response", "phase response (unwrapped)",
+                                            "phase delay",        "group delay",
+                                            "impulse response",   "step response"};
+const std::vector<std::string> y_labels{"magnitude (dB)", "phase (rad)", "phase delay (samples)",
+                                        "group delay (samples)", "amplitude"};
+
+class PlotFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    work = fs::path(HOST_TEST_WORK_DIR) / name;
+    fs::remove_all(work);
+    fs::create_directories(work);
+  }
+
+  // Runs ovro-host in the test's folder with the sorvane module folder.
+  HostRun run(const std::vector<std::string> &args,
+              const std::string &modules = SORVANE_MODULE_DIR) const {
+    std::string command = "cd " + quoted(work.string()) + " && " + quoted(OVRO_HOST_PATH) +
+                          " --modules " + quoted(modules);
+    for (const std::string &arg : args) {
+      command += " " + quoted(arg);
+    }
+    command += " >out.txt 2>err.txt";
+    HostRun result;
+    const int status = std::system(command.c_str());
+#ifdef _WIN32
+    result.status = status;
+#else
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    result.out = read_text(work / "out.txt");
+    result.err = read_text(work / "err.txt");
+    return result;
+  }
+
+  // Every panel titled and labelled, the axis labels on their panels.
+  static void expect_labels(const Svg &svg) {
+    for (const std::string &title : panel_titles) {
+      EXPECT_EQ(count_of(svg.texts, title), 1u) << title;
+    }
+    for (const std::string &label : y_labels) {
+      EXPECT_EQ(count_of(svg.texts, label), label == "amplitude" ? 2u : 1u) << label;
+    }
+    EXPECT_EQ(count_of(svg.texts, "normalised frequency (cycles/sample)"), 4u);
+    EXPECT_EQ(count_of(svg.texts, "sample index n"), 2u);
+    // Tick labels: 0.0 to 0.5 on each frequency axis at least.
+    EXPECT_GE(count_of(svg.texts, "0.5"), 4u);
+  }
+
+  // One curve of `points` points in each panel, every point inside its frame.
+  static void expect_curves(const Svg &svg, size_t points) {
+    size_t assigned = 0;
+    for (size_t panel = 0; panel < 6; ++panel) {
+      SCOPED_TRACE("panel " + std::to_string(panel));
+      const std::vector<std::vector<Point>> lines = curves_in(svg, panel);
+      assigned += lines.size();
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(panel < 4 ? joined_points(lines) : stems(lines), points);
+      for (const std::vector<Point> &line : lines) {
+        for (const Point &p : line) {
+          EXPECT_TRUE(frame_of(panel).holds_inside(p)) << p.x << "," << p.y;
+        }
+      }
+    }
+    EXPECT_EQ(assigned, svg.curves.size()) << "curve lines outside every panel";
+  }
+
+  fs::path work;
+};
+
+struct ExampleCase {
+  const char *name;
+  const char *script;
+  const char *title;
+  size_t points;
+};
+
+class PlotOfExample : public PlotFile, public ::testing::WithParamInterface<ExampleCase> {};
+
+TEST_P(PlotOfExample, SvgHasSixLabelledPanelsWithOneCurveEach) {
+  const ExampleCase &c = GetParam();
+  const HostRun result = run({"--plot", "out.svg", fs::path(EXAMPLES_DIR) / c.script});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Svg svg = read_svg(work / "out.svg");
+  EXPECT_EQ(count_of(svg.texts, c.title), 1u);
+  expect_labels(svg);
+  expect_curves(svg, c.points);
+  EXPECT_FALSE(has_text_with(svg.texts, "left out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, PlotOfExample,
+                         ::testing::Values(ExampleCase{"Demo", "demo.ovro",
+                                                       "box f (sorvane): dictionary notch", 16},
+                                           ExampleCase{"Dictionaries", "dictionaries.ovro",
+                                                       "box d (sorvane): dictionary fewer", 8}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlotFile, DemoSaysWhichPanelsAreOlderAndUnconnected) {
+  const HostRun result = run({"--plot", "out.svg", fs::path(EXAMPLES_DIR) / "demo.ovro"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Svg svg = read_svg(work / "out.svg");
+  for (int outlet = 1; outlet <= 3; ++outlet) {
+    EXPECT_EQ(count_of(svg.texts, "outlet " + std::to_string(outlet) + " not connected"), 1u);
+  }
+  EXPECT_EQ(count_of(svg.texts, "from line 28: dictionary notch"), 3u);
+}
+
+TEST_F(PlotFile, PngOfTheTestFilterHasThePageSizeAndACurveInEveryPanel) {
+  const HostRun result =
+      run({"--plot", "filter.png", "-e", "new f sorvane", "-e", "send f buttertest_double"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Image image = read_png(work / "filter.png");
+  EXPECT_EQ(image.width, figure_width);
+  EXPECT_EQ(image.height, figure_height);
+  for (size_t panel = 0; panel < 6; ++panel) {
+    EXPECT_GT(curve_pixels(image, panel), 200) << "panel " << panel;
+  }
+}
+
+TEST_F(PlotFile, TestFilterSvgHasEveryPointOfItsLists) {
+  const HostRun result =
+      run({"--plot", "filter.svg", "-e", "new f sorvane", "-e", "send f buttertest_double"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Svg svg = read_svg(work / "filter.svg");
+  EXPECT_EQ(count_of(svg.texts, "box f (sorvane): buttertest_double"), 1u);
+  expect_labels(svg);
+  expect_curves(svg, 512);
+}
+
+struct UnstableCase {
+  const char *name;
+  const char *list;
+  const char *format;
+  const char *note; // a note that some panel of an SVG must show
+  size_t panels_with_curves;
+};
+
+class PlotOfUnstableFilter : public PlotFile, public ::testing::WithParamInterface<UnstableCase> {};
+
+// Infinities and NaN are left out, said, and never drawn to the frame edge.
+TEST_P(PlotOfUnstableFilter, StillPlotsAndSaysWhatIsLeftOut) {
+  const UnstableCase &c = GetParam();
+  const std::string file = std::string("out.") + c.format;
+  const HostRun result = run({"--plot", file, "-e", "new f sorvane @numpoints 400", "-e",
+                              std::string("send f ") + c.list});
+  ASSERT_EQ(result.status, 0) << result.err;
+  if (std::string(c.format) == "png") {
+    const Image image = read_png(work / file);
+    EXPECT_EQ(image.width, figure_width);
+    EXPECT_EQ(image.height, figure_height);
+    for (size_t panel = 0; panel < 4; ++panel) {
+      EXPECT_GT(curve_pixels(image, panel), 200) << "panel " << panel;
+    }
+    return;
+  }
+  const Svg svg = read_svg(work / file);
+  expect_labels(svg);
+  EXPECT_TRUE(has_text_with(svg.texts, c.note)) << c.note;
+  size_t panels_with_curves = 0;
+  for (size_t panel = 0; panel < 6; ++panel) {
+    panels_with_curves += curves_in(svg, panel).empty() ? 0 : 1;
+    for (const std::vector<Point> &line : curves_in(svg, panel)) {
+      for (const Point &p : line) {
+        EXPECT_TRUE(frame_of(panel).holds_inside(p)) << "panel " << panel;
+      }
+    }
+  }
+  EXPECT_EQ(panels_with_curves, c.panels_with_curves);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, PlotOfUnstableFilter,
+    ::testing::Values(
+        // A pole at 10: the time responses overflow to inf and then NaN.
+        UnstableCase{"GrowingSvg", "1 0 0 -10 0", "svg", "NaN", 6},
+        UnstableCase{"GrowingPng", "1 0 0 -10 0", "png", nullptr, 6},
+        // A double pole at 1: infinite magnitude at f = 0.
+        UnstableCase{"PoleOnTheCircleSvg", "1 0 0 -2 1", "svg", "left out: 1 inf", 6},
+        // No filter at all: a magnitude of 0 has no dB value anywhere.
+        UnstableCase{"ZeroFilterSvg", "0 0 0 0 0", "svg", "left out: 400 zero (-inf dB)", 5}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlotFile, SeveralBoxesGetOneFileEach) {
+  const HostRun result =
+      run({"--plot", "out.svg", "-e", "new f sorvane @numpoints 32", "-e", "new g sorvane", "-e",
+           "send f 0.5 0 0 -0.5 0", "-e", "send g buttertest_double"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(fs::exists(work / "out.svg"));
+  EXPECT_EQ(count_of(read_svg(work / "out-f.svg").texts, "box f (sorvane): list 0.5 0 0 -0.5 0"),
+            1u);
+  EXPECT_EQ(count_of(read_svg(work / "out-g.svg").texts, "box g (sorvane): buttertest_double"), 1u);
+}
+
+TEST_F(PlotFile, LinearAndLogFrequencyChangeTheAxes) {
+  const HostRun result = run({"--plot", "out.svg", "--linear", "--logfreq", "-e", "new f sorvane",
+                              "-e", "send f buttertest_double"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Svg svg = read_svg(work / "out.svg");
+  EXPECT_EQ(count_of(svg.texts, "magnitude (linear ratio)"), 1u);
+  EXPECT_EQ(count_of(svg.texts, "normalised frequency (cycles/sample, log)"), 4u);
+  // f = 0 is left out of each frequency curve.
+  for (size_t panel = 0; panel < 4; ++panel) {
+    EXPECT_EQ(joined_points(curves_in(svg, panel)), 511u) << "panel " << panel;
+  }
+}
+
+struct RefusalCase {
+  const char *name;
+  std::vector<std::string> args;
+  int status;
+  const char *error; // part of the error output
+};
+
+class PlotRefusal : public PlotFile, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(PlotRefusal, FailsWithAReason) {
+  const RefusalCase &c = GetParam();
+  fs::create_directories(work / "folder.svg");
+  const bool echo = std::find(c.args.begin(), c.args.end(), "new e echo") != c.args.end();
+  const HostRun result = echo ? run(c.args, HOST_TEST_MODULE_DIR) : run(c.args);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+}
+
+const std::vector<std::string> one_box{"-e", "new f sorvane @numpoints 8", "-e",
+                                       "send f buttertest_double"};
+
+std::vector<std::string> with_box(std::vector<std::string> args) {
+  args.insert(args.end(), one_box.begin(), one_box.end());
+  return args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlotRefusal,
+    ::testing::Values(
+        RefusalCase{"MissingFolder", with_box({"--plot", "nosuch/out.svg"}), 1,
+                    "ovro-host: cannot write plot \"nosuch/out.svg\": No such file or directory"},
+        RefusalCase{"Folder", with_box({"--plot", "folder.svg"}), 1,
+                    "ovro-host: cannot write plot \"folder.svg\": Is a directory"},
+        RefusalCase{"OtherExtension", with_box({"--plot", "out.pdf"}), 2, "ends in .svg or .png"},
+        RefusalCase{"LinearWithoutPlot", with_box({"--linear"}), 2, "--plot"},
+        RefusalCase{"LogFrequencyWithoutPlot", with_box({"--logfreq"}), 2, "--plot"},
+        RefusalCase{"NoBox", {"--plot", "out.svg", "-e", "# nothing"}, 1, "no box to plot"},
+        RefusalCase{"BoxOfAnotherKind",
+                    {"--plot", "out.svg", "-e", "new e echo", "-e", "send e 1"},
+                    1,
+                    "no plot of box \"e\" (echo): it has 2 outlets"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlotFile, AFailedPlotStillPrintsTheLists) {
+  const HostRun result = run(with_box({"--plot", "nosuch/out.png"}));
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("f 0 list "), std::string::npos);
+  EXPECT_FALSE(fs::exists(work / "nosuch"));
+}
+
+} // namespace
