@@ -1,12 +1,19 @@
 # Thin wrapper for the README's commands; the build itself is CMake.
-#   make demo   build, then run the example patch with ovro-host
+#   make demo   build, then run the example patch with ovro-host and plot it
+#   make docs   regenerate the pictures under docs/
 #   make test   build and run every test
 #   make test-windows   cross-build the Windows module and host, check them, run them under Wine
 #   make bench  optimised build, then the benchmarks and the SciPy peer, and the table of both
-.PHONY: demo test test-windows build-release build-dev bench
+.PHONY: demo docs test test-windows build-release build-dev bench
 
 demo: build-release
-	./build/release/bin/ovro-host examples/demo.ovro
+	./build/release/bin/ovro-host --plot build/demo.png examples/demo.ovro
+	@echo "plot of the demo's last filter: build/demo.png"
+
+docs: build-release
+	./build/release/bin/ovro-host --plot docs/demo.png examples/demo.ovro >/dev/null
+	./build/release/bin/ovro-host --plot docs/testfilter.png \
+	  -e "new testfilter sorvane" -e "send testfilter buttertest_double" >/dev/null
 
 test:
 	./scripts/install-deps.sh test
