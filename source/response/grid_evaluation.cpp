@@ -2,23 +2,18 @@
 // multiples m*pi/N, formed once per call; a plain sum per point, corrected
 // for w_i - i*pi/N, with a running error bound; and, where the bound is too
 // large for the tolerance, a compensated sum (Ogita-Rump-Oishi Dot2) against
-// double-double table values. The loops over points are written so that
-// they vectorise; on x86-64 Linux they are also compiled for AVX2 and
-// AVX-512 and chosen at load time. The file is compiled without contraction
-// of products into fused operations, so every variant gives the same bits.
+// double-double table values. Processors with AVX2 and FMA run the two
+// inner loops four points at a time (grid_evaluation_avx2.cpp), with the
+// same bits as the portable loops here; the file is compiled without
+// contraction of products into fused operations so that this holds.
 #include "response/grid_evaluation.h"
 
 #include "response/double_double.h"
 #include "response/grid.h"
+#include "response/grid_evaluation_avx2.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define SORVANE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
-#else
-#define SORVANE_VECTOR_CLONES
-#endif
 
 namespace {
 
@@ -184,7 +179,6 @@ dd_sincos exact_entry(grid_tables &t, int32_t m) {
   return angle_sum(t.coarse.load(m / t.step), t.fine.load(m % t.step));
 }
 
-SORVANE_VECTOR_CLONES
 void build_exact_table(grid_tables &t) {
   if (!t.levels_ready) {
     build_levels(t);
@@ -243,7 +237,6 @@ inline folded fold(int32_t m, int32_t n) {
 // Plain sums for points first ... first + count - 1: x = c[0] + sum c[k]
 // cos(k w), y = -sum c[k] sin(k w), and the sum of the partial sums'
 // magnitudes for the running error bound.
-SORVANE_VECTOR_CLONES
 void plain_sums(std::span<const double> c, const grid_tables &t, int32_t first, int32_t count,
                 double *__restrict x, double *__restrict y, double *__restrict running) {
   const int32_t n = t.n;
@@ -324,7 +317,6 @@ complex_value compensated_point(std::span<const double> c, grid_tables &t, int32
 }
 
 // The same for a block of points at once, from the whole exact table.
-SORVANE_VECTOR_CLONES
 void compensated_points(std::span<const double> c, const grid_tables &t, const int32_t *points,
                         int32_t count, std::span<complex_value> values) {
   const int32_t n = t.n;
@@ -360,6 +352,57 @@ void compensated_points(std::span<const double> c, const grid_tables &t, const i
   }
 }
 
+bool portable_only = false;
+
+#if defined(SORVANE_GRID_AVX2)
+bool avx2_available() {
+  static const bool available = grid_avx2_available();
+  return available && !portable_only;
+}
+
+grid_kernel_tables kernel_tables(const grid_tables &t) {
+  return {t.n,
+          t.cos_plain,
+          t.sin_plain,
+          t.exact.cos_hi,
+          t.exact.cos_lo,
+          t.exact.sin_hi,
+          t.exact.sin_lo,
+          t.offset};
+}
+#endif
+
+// The plain sums of a block, four points at a time where the processor
+// allows.
+void plain_block_sums(std::span<const double> c, const grid_tables &t, int32_t first, int32_t count,
+                      double *x, double *y, double *running) {
+  int32_t done = 0;
+#if defined(SORVANE_GRID_AVX2)
+  if (avx2_available()) {
+    done = count - count % 4;
+    grid_plain_sums_avx2(c.data(), c.size(), kernel_tables(t), first, done, x, y, running);
+  }
+#endif
+  if (done < count) {
+    plain_sums(c, t, first + done, count - done, x + done, y + done, running + done);
+  }
+}
+
+// The compensated sums of listed points from the whole exact table.
+void compensated_block_sums(std::span<const double> c, const grid_tables &t, const int32_t *points,
+                            int32_t count, std::span<complex_value> values) {
+  int32_t done = 0;
+#if defined(SORVANE_GRID_AVX2)
+  if (avx2_available()) {
+    done = count - count % 4;
+    grid_compensated_points_avx2(c.data(), c.size(), kernel_tables(t), points, done, values.data());
+  }
+#endif
+  if (done < count) {
+    compensated_points(c, t, points + done, count - done, values);
+  }
+}
+
 void evaluate_with_tables(std::span<const double> c, grid_tables &t,
                           std::span<complex_value> values) {
   const auto n = static_cast<int32_t>(values.size());
@@ -381,7 +424,7 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
   double running[plain_block];
   for (int32_t first = 0; first < n; first += plain_block) {
     const int32_t count = std::min(n - first, plain_block);
-    plain_sums(c, t, first, count, x, y, running);
+    plain_block_sums(c, t, first, count, x, y, running);
     for (int32_t j = 0; j < count; ++j) {
       const double offset = t.offset[first + j];
       // Table entries within 10 ulp, the offset correction and the product
@@ -416,7 +459,7 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
     for (int32_t j = 0; j < count; ++j) {
       points[j] = static_cast<int32_t>(t.failing[f + j]);
     }
-    compensated_points(c, t, points, count, values);
+    compensated_block_sums(c, t, points, count, values);
   }
 }
 
@@ -449,6 +492,8 @@ double grid_frequency_offset(int32_t i, int32_t n) {
   difference -= id * pi_lo;
   return difference / static_cast<double>(n);
 }
+
+void grid_evaluation_force_portable(bool portable) { portable_only = portable; }
 
 std::size_t grid_evaluation_workspace_size(int32_t n) { return n <= 0 ? 0 : layout_for(n).doubles; }
 

@@ -36,3 +36,7 @@ void grid_evaluate_filter(std::span<const double> numerator, std::span<const dou
 // w_i - i*pi/N for the grid's w_i = ((i * (1/N)) * 0.5) * 2pi, to nearly
 // full relative precision (pi is carried in three doubles).
 double grid_frequency_offset(int32_t i, int32_t n);
+
+// With true, the portable loops run even where the processor has AVX2 and
+// FMA; both give the same bits, which the tests check with this.
+void grid_evaluation_force_portable(bool portable);

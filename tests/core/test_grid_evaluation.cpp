@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -208,5 +209,43 @@ TEST(GridEvaluateFilter, EqualsTwoSeparateEvaluations) {
     EXPECT_EQ(bv[i].im, b_alone[i].im);
     EXPECT_EQ(av[i].re, a_alone[i].re);
     EXPECT_EQ(av[i].im, a_alone[i].im);
+  }
+}
+
+// The AVX2 loops (where the processor has them) and the portable loops give
+// the same bits, on a filter whose points take both the plain and the
+// compensated sums, with grid sizes that leave partial vectors.
+TEST(GridEvaluation, VectorAndPortableLoopsGiveTheSameBits) {
+  const std::vector<double> a = {1.0,
+                                 -12.737816746688,
+                                 77.9987010906256,
+                                 -305.014081939775,
+                                 853.62662483528,
+                                 -1816.20422838725,
+                                 3046.38252261329,
+                                 -4122.88898904325,
+                                 4570.3378214921,
+                                 -4188.95148596244,
+                                 3190.63742982934,
+                                 -2022.44307314507,
+                                 1064.64532187808,
+                                 -462.774820815456,
+                                 164.434645660163,
+                                 -47.0149247737302,
+                                 10.5608303743833,
+                                 -1.79580515732021,
+                                 0.21742519794556,
+                                 -0.0167093518893876,
+                                 0.000612913196794595};
+  for (const int32_t n : {7, 512, 1001}) {
+    SCOPED_TRACE(n);
+    const auto vector = evaluate_both(a, n).accurate;
+    grid_evaluation_force_portable(true);
+    const auto portable = evaluate_both(a, n).accurate;
+    grid_evaluation_force_portable(false);
+    for (int32_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(std::memcmp(&vector[i], &portable[i], sizeof(complex_value)), 0);
+    }
   }
 }

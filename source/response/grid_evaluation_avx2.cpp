@@ -1,0 +1,149 @@
+// AVX2 and FMA versions of the grid evaluation's inner loops; see the
+// portable loops in grid_evaluation.cpp for what each step means.
+#include "response/grid_evaluation_avx2.h"
+
+#if defined(SORVANE_GRID_AVX2)
+
+#include <cstddef>
+#include <immintrin.h>
+
+#define SORVANE_AVX2 __attribute__((target("avx2,fma")))
+
+namespace {
+
+struct folded_lanes {
+  __m128i index;
+  __m256d cos_sign; // sign bit set where the cosine is negated
+  __m256d sin_sign;
+};
+
+SORVANE_AVX2 inline __m256d sign_mask(__m128i lanes) {
+  const __m256i wide = _mm256_cvtepi32_epi64(lanes);
+  return _mm256_and_pd(_mm256_castsi256_pd(wide), _mm256_set1_pd(-0.0));
+}
+
+// m = m + i, less 2N where it reaches 2N, then folded to the quarter turn.
+SORVANE_AVX2 inline folded_lanes advance_and_fold(__m128i &m, __m128i i, __m128i n, __m128i two_n,
+                                                  __m128i two_n_less_one) {
+  m = _mm_add_epi32(m, i);
+  m = _mm_sub_epi32(m, _mm_and_si128(_mm_cmpgt_epi32(m, two_n_less_one), two_n));
+  const __m128i lower_half = _mm_cmpgt_epi32(m, n);
+  const __m128i h = _mm_blendv_epi8(m, _mm_sub_epi32(two_n, m), lower_half);
+  const __m128i left = _mm_cmpgt_epi32(_mm_add_epi32(h, h), n);
+  const __m128i index = _mm_blendv_epi8(h, _mm_sub_epi32(n, h), left);
+  return {index, sign_mask(left), sign_mask(lower_half)};
+}
+
+// table[index] for four lanes (the masked form: the plain one leaves its
+// unused source undefined, which compilers warn about).
+SORVANE_AVX2 inline __m256d gather(const double *table, __m128i index) {
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
+}
+
+SORVANE_AVX2 inline __m256d magnitude(__m256d v) {
+  return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+}
+
+} // namespace
+
+SORVANE_AVX2 bool grid_avx2_available() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+SORVANE_AVX2 void grid_plain_sums_avx2(const double *c, std::size_t nc, const grid_kernel_tables &t,
+                                       int32_t first, int32_t count, double *x, double *y,
+                                       double *running) {
+  const __m128i n = _mm_set1_epi32(t.n);
+  const __m128i two_n = _mm_set1_epi32(2 * t.n);
+  const __m128i two_n_less_one = _mm_set1_epi32(2 * t.n - 1);
+  for (int32_t j = 0; j < count; j += 4) {
+    const __m128i i = _mm_add_epi32(_mm_set1_epi32(first + j), _mm_setr_epi32(0, 1, 2, 3));
+    const __m256d offset = _mm256_loadu_pd(t.offset + first + j);
+    __m128i m = _mm_setzero_si128();
+    __m256d xs = _mm256_set1_pd(c[0]);
+    __m256d ys = _mm256_setzero_pd();
+    __m256d run = _mm256_setzero_pd();
+    for (std::size_t k = 1; k < nc; ++k) {
+      const __m256d ck = _mm256_set1_pd(c[k]);
+      const folded_lanes f = advance_and_fold(m, i, n, two_n, two_n_less_one);
+      const __m256d cv = _mm256_xor_pd(gather(t.cos_plain, f.index), f.cos_sign);
+      const __m256d sv = _mm256_xor_pd(gather(t.sin_plain, f.index), f.sin_sign);
+      const __m256d eps = _mm256_mul_pd(_mm256_set1_pd(static_cast<double>(k)), offset);
+      const __m256d cp = _mm256_sub_pd(cv, _mm256_mul_pd(sv, eps));
+      const __m256d sp = _mm256_add_pd(sv, _mm256_mul_pd(cv, eps));
+      xs = _mm256_add_pd(xs, _mm256_mul_pd(ck, cp));
+      ys = _mm256_sub_pd(ys, _mm256_mul_pd(ck, sp));
+      run = _mm256_add_pd(run, _mm256_add_pd(magnitude(xs), magnitude(ys)));
+    }
+    _mm256_storeu_pd(x + j, xs);
+    _mm256_storeu_pd(y + j, ys);
+    _mm256_storeu_pd(running + j, run);
+  }
+}
+
+SORVANE_AVX2 void grid_compensated_points_avx2(const double *c, std::size_t nc,
+                                               const grid_kernel_tables &t, const int32_t *points,
+                                               int32_t count, complex_value *values) {
+  const __m128i n = _mm_set1_epi32(t.n);
+  const __m128i two_n = _mm_set1_epi32(2 * t.n);
+  const __m128i two_n_less_one = _mm_set1_epi32(2 * t.n - 1);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m256d three = _mm256_set1_pd(3.0);
+  for (int32_t j = 0; j < count; j += 4) {
+    const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i *>(points + j));
+    const __m256d offset = gather(t.offset, i);
+    __m128i m = _mm_setzero_si128();
+    __m256d x_hi = _mm256_set1_pd(c[0]);
+    __m256d x_lo = _mm256_setzero_pd();
+    __m256d y_hi = _mm256_setzero_pd();
+    __m256d y_lo = _mm256_setzero_pd();
+    for (std::size_t k = 1; k < nc; ++k) {
+      const __m256d ck = _mm256_set1_pd(c[k]);
+      const folded_lanes f = advance_and_fold(m, i, n, two_n, two_n_less_one);
+      const __m256d ch = _mm256_xor_pd(gather(t.cos_hi, f.index), f.cos_sign);
+      const __m256d cl = _mm256_xor_pd(gather(t.cos_lo, f.index), f.cos_sign);
+      const __m256d sh = _mm256_xor_pd(gather(t.sin_hi, f.index), f.sin_sign);
+      const __m256d sl = _mm256_xor_pd(gather(t.sin_lo, f.index), f.sin_sign);
+      const __m256d eps = _mm256_mul_pd(_mm256_set1_pd(static_cast<double>(k)), offset);
+      const __m256d eps2 = _mm256_mul_pd(_mm256_mul_pd(half, eps), eps);
+      const __m256d eps3 = _mm256_div_pd(_mm256_mul_pd(eps2, eps), three);
+      const __m256d cos_lo = _mm256_add_pd(
+          _mm256_sub_pd(_mm256_sub_pd(cl, _mm256_mul_pd(sh, eps)), _mm256_mul_pd(ch, eps2)),
+          _mm256_mul_pd(sh, eps3));
+      const __m256d sin_lo = _mm256_sub_pd(
+          _mm256_sub_pd(_mm256_add_pd(sl, _mm256_mul_pd(ch, eps)), _mm256_mul_pd(sh, eps2)),
+          _mm256_mul_pd(ch, eps3));
+      // x: TwoProduct(ck, ch), TwoSum(x_hi, product).
+      const __m256d px = _mm256_mul_pd(ck, ch);
+      const __m256d px_lo = _mm256_fmsub_pd(ck, ch, px);
+      const __m256d sx = _mm256_add_pd(x_hi, px);
+      const __m256d bx = _mm256_sub_pd(sx, x_hi);
+      const __m256d sx_lo =
+          _mm256_add_pd(_mm256_sub_pd(x_hi, _mm256_sub_pd(sx, bx)), _mm256_sub_pd(px, bx));
+      x_hi = sx;
+      x_lo = _mm256_add_pd(x_lo,
+                           _mm256_add_pd(_mm256_add_pd(px_lo, sx_lo), _mm256_mul_pd(ck, cos_lo)));
+      // y: TwoProduct(ck, sh), TwoSum(y_hi, -product).
+      const __m256d py = _mm256_mul_pd(ck, sh);
+      const __m256d py_lo = _mm256_fmsub_pd(ck, sh, py);
+      const __m256d neg_py = _mm256_xor_pd(py, _mm256_set1_pd(-0.0));
+      const __m256d sy = _mm256_add_pd(y_hi, neg_py);
+      const __m256d by = _mm256_sub_pd(sy, y_hi);
+      const __m256d sy_lo =
+          _mm256_add_pd(_mm256_sub_pd(y_hi, _mm256_sub_pd(sy, by)), _mm256_sub_pd(neg_py, by));
+      y_hi = sy;
+      y_lo = _mm256_add_pd(y_lo,
+                           _mm256_sub_pd(_mm256_sub_pd(sy_lo, py_lo), _mm256_mul_pd(ck, sin_lo)));
+    }
+    alignas(32) double xs[4];
+    alignas(32) double ys[4];
+    _mm256_store_pd(xs, _mm256_add_pd(x_hi, x_lo));
+    _mm256_store_pd(ys, _mm256_add_pd(y_hi, y_lo));
+    for (int lane = 0; lane < 4; ++lane) {
+      values[points[j + lane]] = {xs[lane], ys[lane]};
+    }
+  }
+}
+
+#endif
