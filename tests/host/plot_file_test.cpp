@@ -224,8 +224,11 @@ protected:
   // Runs ovro-host in the test's folder with the sorvane module folder.
   HostRun run(const std::vector<std::string> &args,
               const std::string &modules = SORVANE_MODULE_DIR) const {
-    std::string command = "cd " + quoted(work.string()) + " && " + quoted(OVRO_HOST_PATH) +
-                          " --modules " + quoted(modules);
+    // In a sanitizer build, the caches of the font and driver libraries
+    // under PLplot are not leaks of ovro-host.
+    std::string command = "cd " + quoted(work.string()) +
+                          " && LSAN_OPTIONS=suppressions=" + quoted(PLOT_LEAK_SUPPRESSIONS) + " " +
+                          quoted(OVRO_HOST_PATH) + " --modules " + quoted(modules);
     for (const std::string &arg : args) {
       command += " " + quoted(arg);
     }
