@@ -3,9 +3,9 @@
 // that nothing reads past the zero array.
 #include "response/frequency_response.h"
 
-#include "response/evaluate.h"
 #include "response/grid_evaluation.h"
 #include "response/result_list.h"
+#include "response/root_products.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -40,7 +40,7 @@ bool sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
   const int32_t zero_count = std::min(pole_count, x->zero_value_count / 2);
   const auto poles = root_view(x->poles, 2 * pole_count);
   const auto zeroes = root_view(x->zeroes, 2 * zero_count);
-  evaluate_root_product(zeroes, static_cast<std::size_t>(zero_count), w, numerator_values);
-  evaluate_root_product(poles, static_cast<std::size_t>(pole_count), w, denominator_values);
+  grid_root_products(zeroes, static_cast<std::size_t>(zero_count), w, numerator_values);
+  grid_root_products(poles, static_cast<std::size_t>(pole_count), w, denominator_values);
   return true;
 }

@@ -1,0 +1,15 @@
+// The zero and pole products of the zero-pole form on the grid, many points
+// at a time: the same values, bit for bit, as evaluate_root_product, which
+// multiplies point by point.
+#pragma once
+
+#include "response/complex.h"
+
+#include <cstddef>
+#include <span>
+
+// values[i] = product over the first count roots r_k, in stored order from
+// (1, 0), of (e^{j w[i]} - r_k); roots holds real and imaginary parts
+// interleaved, and count is at most roots.size() / 2.
+void grid_root_products(std::span<const double> roots, std::size_t count, std::span<const double> w,
+                        std::span<complex_value> values);
