@@ -91,6 +91,9 @@ struct grid_tables {
   dd_table fine;
   bool exact_ready = false;
   bool levels_ready = false;
+  // Entries wanted one by one are few enough to take straight from the
+  // series, without forming the two levels first.
+  bool direct_entries = false;
   // w_i - i*pi/N for every point.
   double *offset = nullptr;
   // Points of the current polynomial that need the compensated sum (point
@@ -172,6 +175,9 @@ dd_sincos angle_sum(const dd_sincos &a, const dd_sincos &b) {
 dd_sincos exact_entry(grid_tables &t, int32_t m) {
   if (t.exact_ready) {
     return t.exact.load(m);
+  }
+  if (t.direct_entries) {
+    return taylor_sincos(multiple_of_pi_over_n(m, t.n));
   }
   if (!t.levels_ready) {
     build_levels(t);
@@ -440,10 +446,12 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
       }
     }
   }
-  // A few points take their table entries one by one; many pay for the
-  // whole exact table and are summed together.
+  // A few points take their table entries one by one (straight from the
+  // series when they are fewer than the two levels would cost); many pay
+  // for the whole exact table and are summed together.
   const auto work = static_cast<int64_t>(failing) * static_cast<int64_t>(c.size() - 1);
   if (!t.exact_ready && work < t.quarter) {
+    t.direct_entries = !t.levels_ready && work <= t.coarse_count + t.step;
     for (int32_t f = 0; f < failing; ++f) {
       const auto i = static_cast<int32_t>(t.failing[f]);
       values[static_cast<std::size_t>(i)] = compensated_point(c, t, i);
