@@ -144,7 +144,10 @@ std::vector<int64_t> send_counts(const BoxRecord &record) {
 
 std::string join_words(std::span<const std::string_view> words, std::string joined) {
   for (size_t i = 0; i < words.size(); ++i) {
-    joined += (i > 0 ? " " : "") + std::string(words[i]);
+    if (i > 0) {
+      joined += ' ';
+    }
+    joined += words[i];
   }
   return joined;
 }

@@ -10,7 +10,10 @@
 namespace {
 
 std::string in_quotes(const std::filesystem::path &path) {
-  return "\"" + path.generic_string() + "\"";
+  std::string quoted = "\"";
+  quoted += path.generic_string();
+  quoted += '"';
+  return quoted;
 }
 
 } // namespace

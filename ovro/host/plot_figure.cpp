@@ -280,7 +280,8 @@ std::vector<std::filesystem::path> figure_paths(const std::filesystem::path &pat
     std::string stem = path.stem().string() + "-" + file_name_part(box_names[i]);
     const auto file = [&] { return path.parent_path() / (stem + path.extension().string()); };
     while (taken.contains(file())) {
-      stem += "-" + std::to_string(i + 1);
+      stem += '-';
+      stem += std::to_string(i + 1);
     }
     taken.insert(file());
     paths.push_back(file());

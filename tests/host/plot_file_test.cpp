@@ -41,7 +41,13 @@ std::string read_text(const fs::path &path) {
   return text.str();
 }
 
-std::string quoted(const std::string &text) { return "'" + text + "'"; }
+// Built by appending: GCC 12 warns falsely on "literal" + std::string.
+std::string quoted(const std::string &text) {
+  std::string quoted(1, '\'');
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
 
 struct Point {
   double x = 0;
@@ -226,11 +232,17 @@ protected:
               const std::string &modules = SORVANE_MODULE_DIR) const {
     // In a sanitizer build, the caches of the font and driver libraries
     // under PLplot are not leaks of ovro-host.
-    std::string command = "cd " + quoted(work.string()) +
-                          " && LSAN_OPTIONS=suppressions=" + quoted(PLOT_LEAK_SUPPRESSIONS) + " " +
-                          quoted(OVRO_HOST_PATH) + " --modules " + quoted(modules);
+    std::string command = "cd ";
+    command += quoted(work.string());
+    command += " && LSAN_OPTIONS=suppressions=";
+    command += quoted(PLOT_LEAK_SUPPRESSIONS);
+    command += ' ';
+    command += quoted(OVRO_HOST_PATH);
+    command += " --modules ";
+    command += quoted(modules);
     for (const std::string &arg : args) {
-      command += " " + quoted(arg);
+      command += ' ';
+      command += quoted(arg);
     }
     command += " >out.txt 2>err.txt";
     HostRun result;
@@ -263,7 +275,7 @@ protected:
   static void expect_curves(const Svg &svg, size_t points) {
     size_t assigned = 0;
     for (size_t panel = 0; panel < 6; ++panel) {
-      SCOPED_TRACE("panel " + std::to_string(panel));
+      SCOPED_TRACE(testing::Message() << "panel " << panel);
       const std::vector<std::vector<Point>> lines = curves_in(svg, panel);
       assigned += lines.size();
       ASSERT_FALSE(lines.empty());
@@ -312,7 +324,8 @@ TEST_F(PlotFile, DemoSaysWhichPanelsAreOlderAndUnconnected) {
   ASSERT_EQ(result.status, 0) << result.err;
   const Svg svg = read_svg(work / "out.svg");
   for (int outlet = 1; outlet <= 3; ++outlet) {
-    EXPECT_EQ(count_of(svg.texts, "outlet " + std::to_string(outlet) + " not connected"), 1u);
+    const std::string note = std::string("outlet ") + std::to_string(outlet) + " not connected";
+    EXPECT_EQ(count_of(svg.texts, note), 1u);
   }
   EXPECT_EQ(count_of(svg.texts, "from line 28: dictionary notch"), 3u);
 }
