@@ -77,21 +77,27 @@ protected:
   // given, is its standard input; merged sends stderr into out.
   HostRun run(const std::vector<std::string> &args, const std::string *stdin_text = nullptr,
               bool merged = false) const {
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // "literal" + std::string.
 #ifdef _WIN32
-    std::string command = "cd /d " + shell_quote(work.string()) + " && ";
+    std::string command = "cd /d ";
 #else
-    std::string command = "cd " + shell_quote(work.string()) + " && ";
+    std::string command = "cd ";
 #endif
+    command += shell_quote(work.string());
+    command += " && ";
     command += shell_quote(OVRO_HOST_PATH);
     for (const std::string &arg : args) {
-      command += " " + shell_quote(arg);
+      command += ' ';
+      command += shell_quote(arg);
     }
     if (stdin_text != nullptr) {
       write_file("stdin.txt", *stdin_text);
-      command += " <" + shell_quote((work / "stdin.txt").string());
+      command += " <";
+      command += shell_quote((work / "stdin.txt").string());
     }
     const fs::path err_path = work / "stderr.txt";
-    command += merged ? " 2>&1" : " 2>" + shell_quote(err_path.string());
+    command += merged ? std::string(" 2>&1") : std::string(" 2>") + shell_quote(err_path.string());
 
     HostRun result;
 #ifdef _WIN32
