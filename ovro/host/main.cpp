@@ -59,14 +59,14 @@ int main(int argc, char **argv) {
   app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
   CLI::Option *plot_option =
       app.add_option("--plot", plot_file,
-                     "After the script, draw every box's latest six lists into FILE.svg or\n"
-                     "FILE.png; with several boxes, one file per box, named FILE-BOX.svg")
-          ->type_name("FILE")
+                     "After the script, draw each box's latest six lists into the file;\n"
+                     "with several boxes, one file per box: FILE-BOX.svg or .png")
+          ->type_name("FILE.svg|FILE.png")
           ->check(
               [](const std::string &path) {
                 return plot_format(path) ? std::string() : "a plot file ends in .svg or .png";
               },
-              "FILE.svg|FILE.png");
+              "");
   app.add_flag("--linear", plot_options.linear_magnitude,
                "Plot the magnitude as a linear ratio instead of in dB")
       ->needs(plot_option);
