@@ -42,6 +42,31 @@ double_double multiple_of_pi_over_n(int32_t j, int32_t n) {
   return dd_div(product, static_cast<double>(n));
 }
 
+// w_i - i*pi/N in double-double: N*w - i*pi with every product exact (the
+// leading parts cancel exactly), summed without loss, then divided by N.
+double_double frequency_offset(int32_t i, int32_t n) {
+  if (i == 0 || n <= 0) {
+    return {0.0, 0.0};
+  }
+  const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+  const double id = static_cast<double>(i);
+  const double_double nw = two_prod(static_cast<double>(n), w);
+  const double_double ip = two_prod(id, pi_hi);
+  const double_double ip_mid = two_prod(id, pi_mid);
+  double_double difference = two_sum(nw.hi - ip.hi, nw.lo);
+  for (const double term : {-ip.lo, -ip_mid.hi, -ip_mid.lo, -id * pi_lo}) {
+    const double_double t = two_sum(difference.hi, term);
+    difference = fast_two_sum(t.hi, t.lo + difference.lo);
+  }
+  return dd_div(difference, static_cast<double>(n));
+}
+
+// k * offset in double-double.
+inline double_double small_angle(double k, double offset_hi, double offset_lo) {
+  const double_double p = two_prod(k, offset_hi);
+  return {p.hi, p.lo + k * offset_lo};
+}
+
 // cos and sin of an angle of at most about 1.7 by their Taylor series,
 // carried until the terms fall below the last bit of double-double.
 dd_sincos taylor_sincos(double_double x) {
@@ -96,6 +121,7 @@ struct grid_tables {
   bool direct_entries = false;
   // w_i - i*pi/N for every point.
   double *offset = nullptr;
+  double *offset_lo = nullptr; // the rest of each offset, in double-double
   // Points of the current polynomial that need the compensated sum (point
   // indices, held as doubles).
   double *failing = nullptr;
@@ -124,7 +150,7 @@ workspace_layout layout_for(int32_t n) {
   const auto points = static_cast<std::size_t>(n);
   // Plain and exact tables, the two levels, the offsets, and the failing
   // points' indices.
-  l.doubles = 6 * l.quarter + 4 * l.coarse_count + 4 * l.step + 2 * points;
+  l.doubles = 6 * l.quarter + 4 * l.coarse_count + 4 * l.step + 3 * points;
   return l;
 }
 
@@ -150,6 +176,8 @@ grid_tables tables_over(std::span<double> workspace, int32_t n) {
   t.coarse = table_at(next, l.coarse_count);
   t.fine = table_at(next, l.step);
   t.offset = next;
+  next += n;
+  t.offset_lo = next;
   next += n;
   t.failing = next;
   return t;
@@ -279,8 +307,11 @@ void plain_sums(std::span<const double> c, const grid_tables &t, int32_t first, 
   }
 }
 
-// One term of the compensated sums: k*w_i = m*pi/N + k*offset (mod 2pi),
-// the Taylor terms of the small angle k*offset going into the low parts.
+// One term of the compensated sums: k*w_i = m*pi/N + eps (mod 2pi) with the
+// small angle eps = k*offset in double-double. cos(m*pi/N + eps) =
+// c - s*eps - c*eps^2/2 + s*eps^3/6: the first-order term is formed exactly
+// and folded into the high part, the rest goes into the low part (and the
+// same for the sine).
 struct compensated_sum {
   double x_hi;
   double x_lo;
@@ -288,12 +319,20 @@ struct compensated_sum {
   double y_lo;
 };
 
-inline void add_term(compensated_sum &s, double ck, double eps, double ch, double cl, double sh,
-                     double sl) {
-  const double eps2 = 0.5 * eps * eps;
-  const double eps3 = eps2 * eps / 3.0;
-  const double cos_lo = cl - sh * eps - ch * eps2 + sh * eps3;
-  const double sin_lo = sl + ch * eps - sh * eps2 - ch * eps3;
+inline void add_term(compensated_sum &s, double ck, double_double eps, double ch, double cl,
+                     double sh, double sl) {
+  const double eps2 = 0.5 * eps.hi * eps.hi;
+  const double eps3 = eps2 * eps.hi / 3.0;
+  const double_double cos_first = two_prod(sh, eps.hi);
+  const double_double cos_sum = two_sum(ch, -cos_first.hi);
+  const double cos_lo =
+      cos_sum.lo + ((((cl - cos_first.lo) - sh * eps.lo) - ch * eps2) + sh * eps3);
+  const double_double sin_first = two_prod(ch, eps.hi);
+  const double_double sin_sum = two_sum(sh, sin_first.hi);
+  const double sin_lo =
+      sin_sum.lo + ((((sl + sin_first.lo) + ch * eps.lo) - sh * eps2) - ch * eps3);
+  ch = cos_sum.hi;
+  sh = sin_sum.hi;
   const double_double px = two_prod(ck, ch);
   const double_double sx = two_sum(s.x_hi, px.hi);
   s.x_hi = sx.hi;
@@ -316,8 +355,8 @@ complex_value compensated_point(std::span<const double> c, grid_tables &t, int32
     const dd_sincos e = exact_entry(t, f.index);
     const double cs = f.cos_negative ? -1.0 : 1.0;
     const double ss = f.sin_negative ? -1.0 : 1.0;
-    add_term(s, c[k], static_cast<double>(k) * t.offset[i], cs * e.cos.hi, cs * e.cos.lo,
-             ss * e.sin.hi, ss * e.sin.lo);
+    add_term(s, c[k], small_angle(static_cast<double>(k), t.offset[i], t.offset_lo[i]),
+             cs * e.cos.hi, cs * e.cos.lo, ss * e.sin.hi, ss * e.sin.lo);
   }
   return {s.x_hi + s.x_lo, s.y_hi + s.y_lo};
 }
@@ -332,6 +371,7 @@ void compensated_points(std::span<const double> c, const grid_tables &t, const i
   const double *__restrict sin_hi = t.exact.sin_hi;
   const double *__restrict sin_lo = t.exact.sin_lo;
   const double *__restrict offset = t.offset;
+  const double *__restrict offset_lo = t.offset_lo;
   int32_t m[compensated_block];
   compensated_sum s[compensated_block];
   for (int32_t j = 0; j < count; ++j) {
@@ -349,8 +389,8 @@ void compensated_points(std::span<const double> c, const grid_tables &t, const i
       const folded f = fold(mm, n);
       const double cs = f.cos_negative ? -1.0 : 1.0;
       const double ss = f.sin_negative ? -1.0 : 1.0;
-      add_term(s[j], ck, kd * offset[i], cs * cos_hi[f.index], cs * cos_lo[f.index],
-               ss * sin_hi[f.index], ss * sin_lo[f.index]);
+      add_term(s[j], ck, small_angle(kd, offset[i], offset_lo[i]), cs * cos_hi[f.index],
+               cs * cos_lo[f.index], ss * sin_hi[f.index], ss * sin_lo[f.index]);
     }
   }
   for (int32_t j = 0; j < count; ++j) {
@@ -374,7 +414,8 @@ grid_kernel_tables kernel_tables(const grid_tables &t) {
           t.exact.cos_lo,
           t.exact.sin_hi,
           t.exact.sin_lo,
-          t.offset};
+          t.offset,
+          t.offset_lo};
 }
 #endif
 
@@ -475,31 +516,16 @@ grid_tables prepared_tables(std::span<double> workspace, int32_t n) {
   grid_tables t = tables_over(workspace, n);
   build_plain_table(t);
   for (int32_t i = 0; i < n; ++i) {
-    t.offset[i] = grid_frequency_offset(i, n);
+    const double_double d = frequency_offset(i, n);
+    t.offset[i] = d.hi;
+    t.offset_lo[i] = d.lo;
   }
   return t;
 }
 
 } // namespace
 
-double grid_frequency_offset(int32_t i, int32_t n) {
-  if (i == 0 || n <= 0) {
-    return 0.0;
-  }
-  const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
-  const double id = static_cast<double>(i);
-  // N*w - i*pi with every product exact; the leading parts cancel exactly.
-  const double_double nw = two_prod(static_cast<double>(n), w);
-  const double_double ip = two_prod(id, pi_hi);
-  const double_double ip_mid = two_prod(id, pi_mid);
-  double difference = nw.hi - ip.hi;
-  difference += nw.lo;
-  difference -= ip.lo;
-  difference -= ip_mid.hi;
-  difference -= ip_mid.lo;
-  difference -= id * pi_lo;
-  return difference / static_cast<double>(n);
-}
+double grid_frequency_offset(int32_t i, int32_t n) { return frequency_offset(i, n).hi; }
 
 void grid_evaluation_force_portable(bool portable) { portable_only = portable; }
 

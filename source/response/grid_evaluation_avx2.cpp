@@ -41,6 +41,18 @@ SORVANE_AVX2 inline __m256d gather(const double *table, __m128i index) {
   return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
 }
 
+struct two_parts {
+  __m256d hi;
+  __m256d lo;
+};
+
+// hi + lo == a + b exactly (TwoSum).
+SORVANE_AVX2 inline two_parts sum_exactly(__m256d a, __m256d b) {
+  const __m256d s = _mm256_add_pd(a, b);
+  const __m256d bb = _mm256_sub_pd(s, a);
+  return {s, _mm256_add_pd(_mm256_sub_pd(a, _mm256_sub_pd(s, bb)), _mm256_sub_pd(b, bb))};
+}
+
 SORVANE_AVX2 inline __m256d magnitude(__m256d v) {
   return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
 }
@@ -93,6 +105,7 @@ SORVANE_AVX2 void grid_compensated_points_avx2(const double *c, std::size_t nc,
   for (int32_t j = 0; j < count; j += 4) {
     const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i *>(points + j));
     const __m256d offset = gather(t.offset, i);
+    const __m256d offset_lo = gather(t.offset_lo, i);
     __m128i m = _mm_setzero_si128();
     __m256d x_hi = _mm256_set1_pd(c[0]);
     __m256d x_lo = _mm256_setzero_pd();
@@ -100,20 +113,39 @@ SORVANE_AVX2 void grid_compensated_points_avx2(const double *c, std::size_t nc,
     __m256d y_lo = _mm256_setzero_pd();
     for (std::size_t k = 1; k < nc; ++k) {
       const __m256d ck = _mm256_set1_pd(c[k]);
+      const __m256d kd = _mm256_set1_pd(static_cast<double>(k));
       const folded_lanes f = advance_and_fold(m, i, n, two_n, two_n_less_one);
-      const __m256d ch = _mm256_xor_pd(gather(t.cos_hi, f.index), f.cos_sign);
       const __m256d cl = _mm256_xor_pd(gather(t.cos_lo, f.index), f.cos_sign);
-      const __m256d sh = _mm256_xor_pd(gather(t.sin_hi, f.index), f.sin_sign);
       const __m256d sl = _mm256_xor_pd(gather(t.sin_lo, f.index), f.sin_sign);
-      const __m256d eps = _mm256_mul_pd(_mm256_set1_pd(static_cast<double>(k)), offset);
+      __m256d ch = _mm256_xor_pd(gather(t.cos_hi, f.index), f.cos_sign);
+      __m256d sh = _mm256_xor_pd(gather(t.sin_hi, f.index), f.sin_sign);
+      // The small angle k*offset in double-double.
+      const __m256d eps = _mm256_mul_pd(kd, offset);
+      const __m256d eps_lo =
+          _mm256_add_pd(_mm256_fmsub_pd(kd, offset, eps), _mm256_mul_pd(kd, offset_lo));
       const __m256d eps2 = _mm256_mul_pd(_mm256_mul_pd(half, eps), eps);
       const __m256d eps3 = _mm256_div_pd(_mm256_mul_pd(eps2, eps), three);
-      const __m256d cos_lo = _mm256_add_pd(
-          _mm256_sub_pd(_mm256_sub_pd(cl, _mm256_mul_pd(sh, eps)), _mm256_mul_pd(ch, eps2)),
-          _mm256_mul_pd(sh, eps3));
-      const __m256d sin_lo = _mm256_sub_pd(
-          _mm256_sub_pd(_mm256_add_pd(sl, _mm256_mul_pd(ch, eps)), _mm256_mul_pd(sh, eps2)),
-          _mm256_mul_pd(ch, eps3));
+      // cos: ch - sh*eps exactly in two parts, the rest into the low part.
+      const __m256d cf = _mm256_mul_pd(sh, eps);
+      const __m256d cf_lo = _mm256_fmsub_pd(sh, eps, cf);
+      const __m256d neg_cf = _mm256_xor_pd(cf, _mm256_set1_pd(-0.0));
+      const two_parts cs = sum_exactly(ch, neg_cf);
+      const __m256d cos_lo =
+          _mm256_add_pd(cs.lo, _mm256_add_pd(_mm256_sub_pd(_mm256_sub_pd(_mm256_sub_pd(cl, cf_lo),
+                                                                         _mm256_mul_pd(sh, eps_lo)),
+                                                           _mm256_mul_pd(ch, eps2)),
+                                             _mm256_mul_pd(sh, eps3)));
+      // sin: sh + ch*eps the same way.
+      const __m256d sf = _mm256_mul_pd(ch, eps);
+      const __m256d sf_lo = _mm256_fmsub_pd(ch, eps, sf);
+      const two_parts ss = sum_exactly(sh, sf);
+      const __m256d sin_lo =
+          _mm256_add_pd(ss.lo, _mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(sl, sf_lo),
+                                                                         _mm256_mul_pd(ch, eps_lo)),
+                                                           _mm256_mul_pd(sh, eps2)),
+                                             _mm256_mul_pd(ch, eps3)));
+      ch = cs.hi;
+      sh = ss.hi;
       // x: TwoProduct(ck, ch), TwoSum(x_hi, product).
       const __m256d px = _mm256_mul_pd(ck, ch);
       const __m256d px_lo = _mm256_fmsub_pd(ck, ch, px);

@@ -27,6 +27,7 @@ struct grid_kernel_tables {
   const double *sin_hi;
   const double *sin_lo;
   const double *offset;
+  const double *offset_lo;
 };
 
 // Plain sums for points first ... first + count - 1, count a multiple of 4.
