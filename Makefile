@@ -4,7 +4,12 @@
 #   make test   build and run every test
 #   make test-windows   cross-build the Windows module and host, check them, run them under Wine
 #   make bench  optimised build, then the benchmarks and the SciPy peer, and the table of both
+#   make test-asan          every test built with AddressSanitizer and UndefinedBehaviorSanitizer
+#   make test-differential  the six lists of random filters against SciPy and NumPy
+#   make test-valgrind      ovro-host and the test programs under valgrind memcheck
+#   make test-fuzz          each libFuzzer target for about a minute (clang, build/fuzz)
 .PHONY: demo docs test test-windows build-release build-dev bench
+.PHONY: test-asan test-differential test-valgrind test-fuzz
 
 demo: build-release
 	./build/release/bin/ovro-host --plot build/demo.png examples/demo.ovro
@@ -20,6 +25,27 @@ test:
 	cmake --preset dev
 	cmake --build --preset dev
 	ctest --preset dev
+
+test-asan:
+	./scripts/install-deps.sh test
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+test-differential: build-dev
+	ctest --preset dev -L differential
+
+test-valgrind: build-dev
+	./tests/valgrind/run.sh build/dev
+
+test-fuzz:
+	./scripts/install-deps.sh test
+	./tests/fuzz/run.sh
+
+build-dev:
+	./scripts/install-deps.sh test
+	cmake --preset dev
+	cmake --build --preset dev
 
 test-windows:
 	./scripts/install-deps.sh windows
