@@ -3,8 +3,8 @@
 // half-turn pass, group delay, then the three lists, group delay first.
 #include "host/sorvane.h"
 #include "response/frequency_response.h"
-#include "response/frequency_values.h"
 #include "response/grid.h"
+#include "response/phase_angles.h"
 #include "response/result_list.h"
 #include "response/unwrap.h"
 
@@ -24,7 +24,7 @@ void sorvane_phase_from_values(t_sorvane *x, std::span<const double> w,
   if (phi != nullptr && phase_response != nullptr && phase_delay != nullptr && delay != nullptr &&
       phase_atoms != nullptr && phase_delay_atoms != nullptr && group_delay_atoms != nullptr) {
     const auto size = static_cast<std::size_t>(n);
-    raw_phase(numerator_values, denominator_values, {phi, size});
+    phase_angles(numerator_values, denominator_values, {phi, size});
     unwrap_whole_turns({phi, size}, {phase_response, size});
     unwrap_half_turns({phi, size}, w, {phase_delay, size});
     group_delay({phi, size}, w, {delay, size});
