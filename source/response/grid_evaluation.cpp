@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -59,6 +60,19 @@ double_double frequency_offset(int32_t i, int32_t n) {
     difference = fast_two_sum(t.hi, t.lo + difference.lo);
   }
   return dd_div(difference, static_cast<double>(n));
+}
+
+// w_i - i*pi/N to double precision: the same differences, rounded as they
+// are summed.
+double plain_frequency_offset(int32_t i, int32_t n) {
+  if (i == 0) {
+    return 0.0;
+  }
+  const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+  const double id = static_cast<double>(i);
+  const double_double nw = two_prod(static_cast<double>(n), w);
+  const double_double ip = two_prod(id, pi_hi);
+  return ((((nw.hi - ip.hi) + nw.lo) - ip.lo) - id * pi_mid) / static_cast<double>(n);
 }
 
 // k * offset in double-double.
@@ -120,8 +134,11 @@ struct grid_tables {
   // series, without forming the two levels first.
   bool direct_entries = false;
   // w_i - i*pi/N for every point.
+  // To double precision for the plain sums, and in double-double (NaN
+  // until a point needs it) for the compensated sums.
   double *offset = nullptr;
-  double *offset_lo = nullptr; // the rest of each offset, in double-double
+  double *exact_offset = nullptr;
+  double *exact_offset_lo = nullptr;
   // Points of the current polynomial that need the compensated sum (point
   // indices, held as doubles).
   double *failing = nullptr;
@@ -150,7 +167,7 @@ workspace_layout layout_for(int32_t n) {
   const auto points = static_cast<std::size_t>(n);
   // Plain and exact tables, the two levels, the offsets, and the failing
   // points' indices.
-  l.doubles = 6 * l.quarter + 4 * l.coarse_count + 4 * l.step + 3 * points;
+  l.doubles = 6 * l.quarter + 4 * l.coarse_count + 4 * l.step + 4 * points;
   return l;
 }
 
@@ -177,7 +194,9 @@ grid_tables tables_over(std::span<double> workspace, int32_t n) {
   t.fine = table_at(next, l.step);
   t.offset = next;
   next += n;
-  t.offset_lo = next;
+  t.exact_offset = next;
+  next += n;
+  t.exact_offset_lo = next;
   next += n;
   t.failing = next;
   return t;
@@ -355,7 +374,7 @@ complex_value compensated_point(std::span<const double> c, grid_tables &t, int32
     const dd_sincos e = exact_entry(t, f.index);
     const double cs = f.cos_negative ? -1.0 : 1.0;
     const double ss = f.sin_negative ? -1.0 : 1.0;
-    add_term(s, c[k], small_angle(static_cast<double>(k), t.offset[i], t.offset_lo[i]),
+    add_term(s, c[k], small_angle(static_cast<double>(k), t.exact_offset[i], t.exact_offset_lo[i]),
              cs * e.cos.hi, cs * e.cos.lo, ss * e.sin.hi, ss * e.sin.lo);
   }
   return {s.x_hi + s.x_lo, s.y_hi + s.y_lo};
@@ -370,8 +389,8 @@ void compensated_points(std::span<const double> c, const grid_tables &t, const i
   const double *__restrict cos_lo = t.exact.cos_lo;
   const double *__restrict sin_hi = t.exact.sin_hi;
   const double *__restrict sin_lo = t.exact.sin_lo;
-  const double *__restrict offset = t.offset;
-  const double *__restrict offset_lo = t.offset_lo;
+  const double *__restrict offset = t.exact_offset;
+  const double *__restrict offset_lo = t.exact_offset_lo;
   int32_t m[compensated_block];
   compensated_sum s[compensated_block];
   for (int32_t j = 0; j < count; ++j) {
@@ -415,7 +434,8 @@ grid_kernel_tables kernel_tables(const grid_tables &t) {
           t.exact.sin_hi,
           t.exact.sin_lo,
           t.offset,
-          t.offset_lo};
+          t.exact_offset,
+          t.exact_offset_lo};
 }
 #endif
 
@@ -483,7 +503,13 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
       values[static_cast<std::size_t>(first + j)] = {x[j], y[j]};
       if (!(bound <= grid_evaluation_tolerance * modulus) && std::isfinite(bound) &&
           may_compensate) {
-        t.failing[failing++] = static_cast<double>(first + j);
+        const int32_t i = first + j;
+        if (std::isnan(t.exact_offset[i])) {
+          const double_double d = frequency_offset(i, n);
+          t.exact_offset[i] = d.hi;
+          t.exact_offset_lo[i] = d.lo;
+        }
+        t.failing[failing++] = static_cast<double>(i);
       }
     }
   }
@@ -516,9 +542,8 @@ grid_tables prepared_tables(std::span<double> workspace, int32_t n) {
   grid_tables t = tables_over(workspace, n);
   build_plain_table(t);
   for (int32_t i = 0; i < n; ++i) {
-    const double_double d = frequency_offset(i, n);
-    t.offset[i] = d.hi;
-    t.offset_lo[i] = d.lo;
+    t.offset[i] = plain_frequency_offset(i, n);
+    t.exact_offset[i] = std::numeric_limits<double>::quiet_NaN();
   }
   return t;
 }

@@ -104,8 +104,8 @@ SORVANE_AVX2 void grid_compensated_points_avx2(const double *c, std::size_t nc,
   const __m256d three = _mm256_set1_pd(3.0);
   for (int32_t j = 0; j < count; j += 4) {
     const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i *>(points + j));
-    const __m256d offset = gather(t.offset, i);
-    const __m256d offset_lo = gather(t.offset_lo, i);
+    const __m256d offset = gather(t.exact_offset, i);
+    const __m256d offset_lo = gather(t.exact_offset_lo, i);
     __m128i m = _mm_setzero_si128();
     __m256d x_hi = _mm256_set1_pd(c[0]);
     __m256d x_lo = _mm256_setzero_pd();

@@ -26,8 +26,9 @@ struct grid_kernel_tables {
   const double *cos_lo;
   const double *sin_hi;
   const double *sin_lo;
-  const double *offset;
-  const double *offset_lo;
+  const double *offset;          // to double precision, every point
+  const double *exact_offset;    // in double-double, where the compensated
+  const double *exact_offset_lo; // sums need it
 };
 
 // Plain sums for points first ... first + count - 1, count a multiple of 4.
