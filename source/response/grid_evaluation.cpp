@@ -133,9 +133,9 @@ struct grid_tables {
   // Entries wanted one by one are few enough to take straight from the
   // series, without forming the two levels first.
   bool direct_entries = false;
-  // w_i - i*pi/N for every point.
-  // To double precision for the plain sums, and in double-double (NaN
-  // until a point needs it) for the compensated sums.
+  // w_i - i*pi/N for every point to double precision, for the plain sums,
+  // and in double-double (NaN until a point needs it) for the compensated
+  // sums.
   double *offset = nullptr;
   double *exact_offset = nullptr;
   double *exact_offset_lo = nullptr;
