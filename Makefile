@@ -62,7 +62,7 @@ bench:
 	./scripts/install-deps.sh bench
 	cmake --preset bench
 	cmake --build --preset bench
-	./build/bench/bin/sorvane_bench --benchmark_repetitions=15 --benchmark_min_time=0.05 \
+	./build/bench/bin/sorvane_bench --benchmark_repetitions=15 --benchmark_min_time=0.2 \
 	  --benchmark_report_aggregates_only=true \
 	  --benchmark_out=build/bench/ours.json --benchmark_out_format=json
 	env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 bench/peer.py --json build/bench/peer.json
