@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstddef>
 
-#if defined(SORVANE_HAVE_SLEEF) && defined(__GNUC__) && defined(__x86_64__)
+// The declaration below takes GCC's pragmas, which clang does not have;
+// clang builds (the fuzz build) take the scalar path.
+#if defined(SORVANE_HAVE_SLEEF) && defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define SORVANE_PHASE_SLEEF 1
 #include <immintrin.h>
 // SLEEF's header declares its AVX2 functions only where the whole file is
