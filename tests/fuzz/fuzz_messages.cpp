@@ -2,8 +2,9 @@
 // could send them: the object's own selectors and others, atoms of every
 // kind and count, numpoints from the edges of its range and beyond,
 // connections made and broken, help requests, and boxes deleted and made
-// again. After every message the instance must be consistent; after the
-// last, deleting the box must give back every host block.
+// again; now and then one host allocation of a message fails. After every
+// message the instance must be consistent; after the last, deleting the box
+// must give back every host block.
 #include "fuzz_box.h"
 
 #include <array>
@@ -100,7 +101,13 @@ Box make_box(FuzzedDataProvider &data) {
 }
 
 void send_message(FuzzedDataProvider &data, Box &b) {
-  switch (data.ConsumeIntegralInRange(0, 7)) {
+  const int kind = data.ConsumeIntegralInRange(0, 7);
+  // Now and then one host allocation of the message fails.
+  const bool failing = kind != 7 && data.ConsumeIntegralInRange(0, 3) == 0;
+  if (failing) {
+    ovro_sysmem_fail_request(data.ConsumeIntegralInRange(1, 32));
+  }
+  switch (kind) {
   case 0: { // any selector with any atoms
     const char *selector = selectors[data.ConsumeIntegralInRange<size_t>(0, selectors.size() - 1)];
     const std::vector<ovro_atom> atoms = draw_atoms(data, b.box, 8);
@@ -160,6 +167,7 @@ void send_message(FuzzedDataProvider &data, Box &b) {
     b = make_box(data);
     break;
   }
+  ovro_sysmem_fail_request(0);
   check_instance(static_cast<const t_sorvane *>(b.box), b.blocks_of_empty_box);
 }
 
