@@ -1,12 +1,14 @@
-// The blocked root products equal the point-by-point products bit for bit,
-// infinities and NaN among the roots included, and read no more roots than
-// asked for or stored.
+// The blocked root products equal the point-by-point products bit for bit
+// (a NaN is only required to be a NaN: which operand's NaN an operation
+// passes on is the compiler's choice), infinities and NaN among the roots
+// included, and read no more roots than asked for or stored.
 #include "response/evaluate.h"
 #include "response/grid.h"
 #include "response/root_products.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -23,6 +25,10 @@ struct roots_case {
 
 class RootProducts : public ::testing::TestWithParam<roots_case> {};
 
+bool same_value(double a, double b) {
+  return std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof(double)) == 0;
+}
+
 } // namespace
 
 TEST_P(RootProducts, EqualThePointByPointProductsBitForBit) {
@@ -35,7 +41,10 @@ TEST_P(RootProducts, EqualThePointByPointProductsBitForBit) {
   evaluate_root_product(c.roots, c.count, w, literal);
   for (std::size_t i = 0; i < w.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(std::memcmp(&blocked[i], &literal[i], sizeof(complex_value)), 0);
+    EXPECT_TRUE(same_value(blocked[i].re, literal[i].re))
+        << blocked[i].re << " vs " << literal[i].re;
+    EXPECT_TRUE(same_value(blocked[i].im, literal[i].im))
+        << blocked[i].im << " vs " << literal[i].im;
   }
 }
 
