@@ -240,7 +240,7 @@ def zero_pole_case(rng, index):
     pole_count = 1 + index % 12
     style = (index // 12) % 10
     gain = float(rng.normal(0.0, 1.0))
-    if style == 9 and index % 24 == 9:
+    if style == 9 and index % 2 == 0:
         gain = 0.0
     if style in (0, 1):
         poles = np.zeros(pole_count, dtype=complex)
@@ -251,6 +251,8 @@ def zero_pole_case(rng, index):
     else:
         poles = conjugate_roots(rng, pole_count, 0.0, 0.98)
         description = f"zero-pole, stable, {pole_count} poles"
+    if gain == 0.0:
+        description += ", gain 0"
     zero_count = pole_count
     if style == 3:
         # Fewer zeroes than poles: the numerator is delayed by the missing count.
@@ -289,7 +291,6 @@ def zero_pole_case(rng, index):
         # Both forms: the dictionary's own coefficients of n values each feed
         # the time responses, the roots magnitude and phase.
         numerator = numerator + rng.normal(0.0, 0.01, n)
-        denominator = denominator.copy()
         dictionary["numerator"] = [float(v) for v in numerator]
         dictionary["denominator"] = [float(v) for v in denominator]
         tb_error = np.zeros(n)
