@@ -80,12 +80,13 @@ OVRO_API void *outlet_list(ovro_outlet *o, ovro_symbol *selector, short argc, ov
   }
   o->send_count += 1;
   o->last_list.assign(argv, argv + argc);
-  // Receivers get a copy, so that nothing a receiver does to the outlet
-  // (another send, deleting the box) changes what the others are given.
-  const std::vector<ovro_atom> atoms = o->last_list;
+  // Receivers get the sender's own atoms, which stay valid and unchanged
+  // until this call returns, whatever a receiver does to the outlet (another
+  // send replaces the record, not these atoms).
+  const ovro_atom *atoms = argv;
   const send_observer seen = observer();
   if (seen.observer != nullptr) {
-    seen.observer(seen.context, o, selector, argc, atoms.data());
+    seen.observer(seen.context, o, selector, argc, atoms);
   }
   const std::vector<outlet_connection> connections = o->connections;
   for (const outlet_connection &c : connections) {
@@ -94,7 +95,7 @@ OVRO_API void *outlet_list(ovro_outlet *o, ovro_symbol *selector, short argc, ov
       break;
     }
     if (is_connected(o, c)) {
-      c.receiver(c.context, o, selector, argc, atoms.data());
+      c.receiver(c.context, o, selector, argc, atoms);
     }
   }
   return nullptr;
