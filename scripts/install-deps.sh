@@ -3,14 +3,14 @@
 # missing. As root it runs apt-get itself; otherwise it prints the command
 # to run and fails, so that nothing half-built follows.
 #   scripts/install-deps.sh run    building and running ovro-host
-#   scripts/install-deps.sh test   the whole test suite
+#   scripts/install-deps.sh test   the whole test suite, the Windows run included
 #   scripts/install-deps.sh windows  the Windows cross build and its run under Wine
 #   scripts/install-deps.sh bench  the benchmarks and the peer comparison
 set -eu
 
 run_packages="cmake ninja-build g++ pkg-config nlohmann-json3-dev libcli11-dev libsleef-dev libplplot-dev plplot-driver-cairo"
-test_packages="$run_packages libgtest-dev libpng-dev python3 python3-mpmath python3-numpy python3-scipy clang libclang-rt-14-dev valgrind"
 windows_packages="$run_packages g++-mingw-w64-x86-64-posix wine64 python3 python3-pefile"
+test_packages="$windows_packages libgtest-dev libpng-dev python3-mpmath python3-numpy python3-scipy clang libclang-rt-14-dev valgrind"
 bench_packages="$run_packages libbenchmark-dev python3 python3-numpy python3-scipy"
 
 case "${1:-run}" in

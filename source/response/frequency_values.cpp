@@ -1,10 +1,7 @@
-// Per-point magnitude and raw phase. Division and atan2 follow IEEE 754:
-// a zero denominator gives an infinity or NaN, which is passed on.
+// Per-point magnitude. Division follows IEEE 754: a zero denominator gives
+// an infinity or NaN, which is passed on.
 #include "response/frequency_values.h"
 
-#include "response/evaluate.h"
-
-#include <cmath>
 #include <cstddef>
 
 void coefficient_magnitude(std::span<const complex_value> numerator_values,
@@ -19,13 +16,5 @@ void zero_pole_magnitude(double gain, std::span<const complex_value> zero_produc
                          std::span<const complex_value> pole_product, std::span<double> magnitude) {
   for (std::size_t i = 0; i < magnitude.size(); ++i) {
     magnitude[i] = (gain / complex_modulus(pole_product[i])) * complex_modulus(zero_product[i]);
-  }
-}
-
-void raw_phase(std::span<const complex_value> numerator_values,
-               std::span<const complex_value> denominator_values, std::span<double> phi) {
-  for (std::size_t i = 0; i < phi.size(); ++i) {
-    phi[i] = std::atan2(numerator_values[i].im, numerator_values[i].re) -
-             std::atan2(denominator_values[i].im, denominator_values[i].re);
   }
 }

@@ -1,5 +1,5 @@
-// Magnitude and raw phase from the evaluated numerator and denominator
-// values (coefficient sums, or zero and pole products).
+// Magnitude from the evaluated numerator and denominator values
+// (coefficient sums, or zero and pole products).
 #pragma once
 
 #include "response/complex.h"
@@ -14,8 +14,3 @@ void coefficient_magnitude(std::span<const complex_value> numerator_values,
 // (gain / |P|) * |Z| at every point; the gain keeps its sign.
 void zero_pole_magnitude(double gain, std::span<const complex_value> zero_product,
                          std::span<const complex_value> pole_product, std::span<double> magnitude);
-
-// arg(numerator) - arg(denominator) at every point, each angle by atan2,
-// so the result lies between -2pi and 2pi.
-void raw_phase(std::span<const complex_value> numerator_values,
-               std::span<const complex_value> denominator_values, std::span<double> phi);

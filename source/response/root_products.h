@@ -1,6 +1,6 @@
 // The zero and pole products of the zero-pole form on the grid, many points
-// at a time: the same values, bit for bit, as evaluate_root_product, which
-// multiplies point by point.
+// at a time: the same values, bit for bit, as the textbook products formed
+// point by point.
 #pragma once
 
 #include "response/complex.h"

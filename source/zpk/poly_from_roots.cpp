@@ -14,8 +14,7 @@ void poly_from_roots(std::span<const complex_value> roots,
     for (std::size_t i = j + 1; i >= 1; --i) {
       complex_value product;
       complex_mul(coefficients[i - 1], r, product);
-      coefficients[i].re -= product.re;
-      coefficients[i].im -= product.im;
+      complex_add(coefficients[i], {-product.re, -product.im}, coefficients[i]);
     }
   }
 }

@@ -2,7 +2,7 @@
 // exactness where the plain sums fail, the grid's own frequency at zeros
 // that lie on multiples of pi/N, and the edge cases of the coefficient
 // arrays.
-#include "response/evaluate.h"
+#include "reference_response.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
 

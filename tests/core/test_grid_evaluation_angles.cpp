@@ -1,7 +1,7 @@
 // The raw phase by vector atan2 agrees with the C library's atan2 to within
 // an ulp or two, and gives the same special values: signed zeros, the
 // negative real axis, infinities and NaN.
-#include "response/frequency_values.h"
+#include "reference_response.h"
 #include "response/phase_angles.h"
 
 #include <gtest/gtest.h>

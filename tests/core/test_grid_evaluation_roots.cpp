@@ -2,7 +2,7 @@
 // (a NaN is only required to be a NaN: which operand's NaN an operation
 // passes on is the compiler's choice), infinities and NaN among the roots
 // included, and read no more roots than asked for or stored.
-#include "response/evaluate.h"
+#include "reference_response.h"
 #include "response/grid.h"
 #include "response/root_products.h"
 

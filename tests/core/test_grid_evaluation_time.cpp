@@ -1,7 +1,7 @@
 // The time responses without their known terms must equal the literal
 // difference equation bit for bit, non-finite coefficients and unstable
 // filters included.
-#include "response/difference_equation.h"
+#include "reference_response.h"
 #include "response/time_recursion.h"
 
 #include <gtest/gtest.h>

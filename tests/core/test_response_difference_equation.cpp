@@ -1,5 +1,5 @@
 // The difference equation from rest, a[0] taken as 1.
-#include "response/difference_equation.h"
+#include "reference_response.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Evaluation of coefficient sums and zero/pole products on the grid.
-#include "response/evaluate.h"
+#include "reference_response.h"
 #include "response/frequency_values.h"
 #include "response/grid.h"
 

@@ -1,6 +1,6 @@
 // Zero-pole evaluation of an instance record: the products use n - 1 poles
 // and only the zeroes that are stored.
-#include "response/evaluate.h"
+#include "reference_response.h"
 #include "response/frequency_response.h"
 #include "response/grid.h"
 

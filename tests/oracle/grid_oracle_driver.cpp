@@ -7,7 +7,7 @@
 // Output per filter: {"name", "n", "points": [[i, w, mag, phase, plain_mag,
 // plain_phase], ...]} with the magnitude |B|/|A| and raw phase
 // atan2(B) - atan2(A) formed as the object forms them.
-#include "response/evaluate.h"
+#include "reference_response.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
 

@@ -1,6 +1,5 @@
-// Frequency-response evaluation on the grid: direct coefficient sums and
-// root products.
-#include "response/evaluate.h"
+// The literal reference evaluations that the core tests compare against.
+#include "reference_response.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +35,35 @@ void evaluate_root_product(std::span<const double> roots, std::size_t root_count
   }
 }
 
-double complex_modulus(const complex_value &value) {
-  return std::sqrt(value.re * value.re + value.im * value.im);
+void raw_phase(std::span<const complex_value> numerator_values,
+               std::span<const complex_value> denominator_values, std::span<double> phi) {
+  for (std::size_t i = 0; i < phi.size(); ++i) {
+    phi[i] = std::atan2(numerator_values[i].im, numerator_values[i].re) -
+             std::atan2(denominator_values[i].im, denominator_values[i].re);
+  }
 }
+
+void difference_equation(std::span<const double> b, std::span<const double> a,
+                         std::span<const double> x, std::span<double> y) {
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    double sum = 0.0;
+    const std::size_t last_j = std::min(b.size(), i + 1);
+    for (std::size_t j = 0; j < last_j; ++j) {
+      sum += b[j] * x[i - j];
+    }
+    const std::size_t last_k = std::min(a.size(), i + 1);
+    for (std::size_t k = 1; k < last_k; ++k) {
+      sum -= a[k] * y[i - k];
+    }
+    y[i] = sum;
+  }
+}
+
+void unit_impulse(std::span<double> x) {
+  std::fill(x.begin(), x.end(), 0.0);
+  if (!x.empty()) {
+    x[0] = 1.0;
+  }
+}
+
+void unit_step(std::span<double> x) { std::fill(x.begin(), x.end(), 1.0); }
