@@ -167,8 +167,8 @@ OVRO_API ovro_object *attr_offset_new(const char *name, ovro_symbol *type, int64
 OVRO_API int64_t class_addattr(ovro_class *c, ovro_object *attribute);
 /* Gives an attribute a property from a format: "s" takes one symbol. */
 OVRO_API int64_t class_attr_addattr_format(ovro_class *c, const char *attribute,
-                                           const char *property, ovro_symbol *type,
-                                           int64_t flags, const char *format, ...);
+                                           const char *property, ovro_symbol *type, int64_t flags,
+                                           const char *format, ...);
 /* Gives an attribute a property parsed from text. */
 OVRO_API int64_t class_attr_addattr_parse(ovro_class *c, const char *attribute,
                                           const char *property, ovro_symbol *type, int64_t flags,
@@ -203,8 +203,7 @@ OVRO_API int64_t dictionary_getatoms(ovro_dictionary *d, ovro_symbol *key, int32
                                      ovro_atom **argv);
 /* The atom-array object of an array entry; it answers "getatoms64" through
  * object_method_imp(array, gensym("getatoms64"), int64_t *count, ovro_atom **atoms, 0...). */
-OVRO_API int64_t dictionary_getatomarray(ovro_dictionary *d, ovro_symbol *key,
-                                         ovro_object **value);
+OVRO_API int64_t dictionary_getatomarray(ovro_dictionary *d, ovro_symbol *key, ovro_object **value);
 /* Store the value, or the default when the key is absent or of another kind. */
 OVRO_API int64_t dictionary_getdefsym(ovro_dictionary *d, ovro_symbol *key, ovro_symbol **value,
                                       ovro_symbol *default_value);
@@ -250,10 +249,8 @@ OVRO_API int64_t ovro_assist(void *x, int64_t kind, int64_t index, char *buffer)
 /* Introspection of classes and objects; texts are null when absent. */
 OVRO_API const char *ovro_class_name(ovro_class *c);
 OVRO_API int64_t ovro_class_has_method(ovro_class *c, const char *name);
-OVRO_API const char *ovro_method_property(ovro_class *c, const char *method,
-                                          const char *property);
-OVRO_API const char *ovro_attr_property(ovro_class *c, const char *attribute,
-                                        const char *property);
+OVRO_API const char *ovro_method_property(ovro_class *c, const char *method, const char *property);
+OVRO_API const char *ovro_attr_property(ovro_class *c, const char *attribute, const char *property);
 OVRO_API int64_t ovro_attr_getlong(void *x, const char *attribute, int64_t *value);
 
 /* Outlets seen from the host: index 0 is the leftmost. */
@@ -261,8 +258,8 @@ OVRO_API int64_t ovro_outlet_count(void *x);
 OVRO_API ovro_outlet *ovro_outlet_get(void *x, int64_t index);
 OVRO_API int64_t ovro_outlet_index(ovro_outlet *o);
 OVRO_API void *ovro_outlet_owner(ovro_outlet *o);
-typedef void (*ovro_receiver)(void *context, ovro_outlet *from, ovro_symbol *selector,
-                              int64_t argc, const ovro_atom *argv);
+typedef void (*ovro_receiver)(void *context, ovro_outlet *from, ovro_symbol *selector, int64_t argc,
+                              const ovro_atom *argv);
 OVRO_API int64_t ovro_outlet_connect(ovro_outlet *o, ovro_receiver receiver, void *context);
 OVRO_API int64_t ovro_outlet_disconnect(ovro_outlet *o, ovro_receiver receiver, void *context);
 /* Every send is recorded on its outlet, connected or not. */
