@@ -1,7 +1,9 @@
 # Thin wrapper for the README's commands; the build itself is CMake.
 #   make demo   build, then run the example patch with ovro-host and plot it
 #   make docs   regenerate the pictures under docs/
-#   make test   build and run every test
+#   make test   every check below, one after the other: formatting, the Debug
+#               build's tests (differential and oracle included), the
+#               sanitizer build's tests, the Windows check, valgrind, fuzzing
 #   make test-windows   cross-build the Windows module and host, check them, run them under Wine
 #   make bench  optimised build, then the benchmarks and the SciPy peer, and the table of both
 #   make test-asan          every test built with AddressSanitizer and UndefinedBehaviorSanitizer
@@ -9,7 +11,7 @@
 #   make test-valgrind      ovro-host and the test programs under valgrind memcheck
 #   make test-fuzz          each libFuzzer target for about a minute (clang, build/fuzz)
 .PHONY: demo docs test test-windows build-release build-dev bench
-.PHONY: test-asan test-differential test-valgrind test-fuzz
+.PHONY: test-asan test-differential test-valgrind test-fuzz test-dev format-check
 
 demo: build-release
 	./build/release/bin/ovro-host --plot build/demo.png examples/demo.ovro
@@ -20,17 +22,20 @@ docs: build-release
 	./build/release/bin/ovro-host --plot docs/testfilter.png \
 	  -e "new testfilter sorvane" -e "send testfilter buttertest_double" >/dev/null
 
-test:
+test: format-check test-dev test-asan test-windows test-valgrind test-fuzz
+
+format-check:
 	./scripts/install-deps.sh test
-	cmake --preset dev
-	cmake --build --preset dev
-	ctest --preset dev
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+test-dev: build-dev
+	ctest --preset dev -j "$$(nproc)"
 
 test-asan:
 	./scripts/install-deps.sh test
 	cmake --preset asan
 	cmake --build --preset asan
-	ctest --preset asan
+	ctest --preset asan -j "$$(nproc)"
 
 test-differential: build-dev
 	ctest --preset dev -L differential
