@@ -16,6 +16,10 @@
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 // CLI11 has its own codes above 100 for each kind of parse error; the host
@@ -34,6 +38,26 @@ std::string open_script(const std::string &path, std::ifstream &file) {
   return file ? std::string() : std::generic_category().message(errno);
 }
 
+// The folder --modules defaults to. On Linux the build's module folder; on
+// Windows the installed layout's, modules\ beside the folder of
+// ovro-host.exe (bin\), so that the host and module files can be moved
+// together.
+std::string default_module_folder() {
+#ifdef _WIN32
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = 0;
+  while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
+         path.size()) {
+    path.resize(path.size() * 2);
+  }
+  if (length != 0) {
+    path.resize(length);
+    return (std::filesystem::path(path).parent_path().parent_path() / "modules").string();
+  }
+#endif
+  return OVRO_HOST_DEFAULT_MODULE_DIR;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -45,7 +69,7 @@ int main(int argc, char **argv) {
   std::string script;
   std::vector<std::string> lines;
   bool json = false;
-  std::string module_folder = OVRO_HOST_DEFAULT_MODULE_DIR;
+  std::string module_folder = default_module_folder();
   std::string plot_file;
   PlotOptions plot_options;
 

@@ -6,7 +6,7 @@ relative tolerance, the same console errors and the same exit status.
 
 Usage: compare_wine.py --wine WINE64 --prefix DIR --linux-host PATH
                        --linux-modules DIR --windows-host PATH
-                       --windows-modules DIR SCRIPT...
+                       [--windows-modules DIR] SCRIPT...
 Paths are taken relative to the current folder, which Wine maps to its Z:
 drive, so that both hosts see the same script and dictionary paths."""
 
@@ -206,8 +206,11 @@ def stop_wineserver(wine, environment):
 def compare_script(script, arguments, environment):
     linux = run([arguments.linux_host, "--modules", arguments.linux_modules, "--json", script],
                 dict(os.environ), "the Linux host")
-    windows = run([arguments.wine, arguments.windows_host, "--modules", arguments.windows_modules,
-                   "--json", script], environment, "the Windows host under Wine")
+    # Without --windows-modules the host finds the module in its own default
+    # folder, which is what a user who runs ovro-host.exe as installed gets.
+    modules = ["--modules", arguments.windows_modules] if arguments.windows_modules else []
+    windows = run([arguments.wine, arguments.windows_host, *modules, "--json", script],
+                  environment, "the Windows host under Wine")
     linux_records = parse_output(linux.stdout, f"the Linux host ({script})")
     windows_records = parse_output(windows.stdout, f"the Windows host ({script})")
 
@@ -230,7 +233,7 @@ def main():
     parser.add_argument("--linux-host", required=True)
     parser.add_argument("--linux-modules", required=True)
     parser.add_argument("--windows-host", required=True)
-    parser.add_argument("--windows-modules", required=True)
+    parser.add_argument("--windows-modules")
     parser.add_argument("scripts", nargs="+")
     arguments = parser.parse_args()
 

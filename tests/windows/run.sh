@@ -42,9 +42,11 @@ if [ ! -f "$1" ]; then
   echo "test-windows: no example scripts (examples/*.ovro) to run" >&2
   exit 1
 fi
+# The Windows host runs without --modules: its default, modules\ beside its
+# own bin\ folder, must find the module.
 /usr/bin/python3 tests/windows/compare_wine.py \
   --wine "$wine" --prefix "$windows/wineprefix" \
   --linux-host "$linux/bin/ovro-host" --linux-modules "$linux/modules" \
-  --windows-host "$windows/bin/ovro-host.exe" --windows-modules "$windows/modules" \
+  --windows-host "$windows/bin/ovro-host.exe" \
   "$@" || status=1
 exit $status
