@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -99,20 +101,24 @@ dd_sincos taylor_sincos(double_double x) {
   return {cos_sum, sin_sum};
 }
 
-// Four arrays of one length: cos hi, cos lo, sin hi, sin lo.
+// Double-double cos and sin, one record of four doubles an entry: cos hi,
+// sin hi, cos lo, sin lo. The sums read an entry at a scattered index for
+// every term, so keeping its four parts together costs one cache line
+// instead of four.
 struct dd_table {
-  double *cos_hi = nullptr;
-  double *cos_lo = nullptr;
-  double *sin_hi = nullptr;
-  double *sin_lo = nullptr;
+  double *records = nullptr;
 
   void store(int32_t j, const dd_sincos &v) const {
-    cos_hi[j] = v.cos.hi;
-    cos_lo[j] = v.cos.lo;
-    sin_hi[j] = v.sin.hi;
-    sin_lo[j] = v.sin.lo;
+    double *r = records + 4 * static_cast<std::ptrdiff_t>(j);
+    r[0] = v.cos.hi;
+    r[1] = v.sin.hi;
+    r[2] = v.cos.lo;
+    r[3] = v.sin.lo;
   }
-  dd_sincos load(int32_t j) const { return {{cos_hi[j], cos_lo[j]}, {sin_hi[j], sin_lo[j]}}; }
+  dd_sincos load(int32_t j) const {
+    const double *r = records + 4 * static_cast<std::ptrdiff_t>(j);
+    return {{r[0], r[2]}, {r[1], r[3]}};
+  }
 };
 
 struct grid_tables {
@@ -120,9 +126,8 @@ struct grid_tables {
   int32_t quarter = 0; // entries for m = 0 ... n/2
   int32_t step = 0;    // the two-level split m = q * step + r
   int32_t coarse_count = 0;
-  // Plain cos and sin of m*pi/N on the quarter turn.
-  double *cos_plain = nullptr;
-  double *sin_plain = nullptr;
+  // Plain cos and sin of m*pi/N on the quarter turn, as pairs.
+  double *plain = nullptr;
   // Double-double values on the quarter turn, and at the coarse angles
   // q*step*pi/N and the fine angles r*pi/N that compose them.
   dd_table exact;
@@ -152,6 +157,10 @@ int32_t two_level_step(int32_t quarter) {
   return std::max(step, 1);
 }
 
+// Doubles to a 32-byte boundary: a record then never straddles two cache
+// lines.
+constexpr std::size_t record_alignment = 4;
+
 struct workspace_layout {
   std::size_t quarter;
   std::size_t step;
@@ -166,13 +175,13 @@ workspace_layout layout_for(int32_t n) {
   l.coarse_count = (l.quarter - 1) / l.step + 1;
   const auto points = static_cast<std::size_t>(n);
   // Plain and exact tables, the two levels, the offsets, and the failing
-  // points' indices.
-  l.doubles = 6 * l.quarter + 4 * l.coarse_count + 4 * l.step + 4 * points;
+  // points' indices; and room to start the records on a 32-byte boundary.
+  l.doubles = 6 * l.quarter + 4 * l.coarse_count + 4 * l.step + 4 * points + record_alignment - 1;
   return l;
 }
 
 dd_table table_at(double *&next, std::size_t length) {
-  dd_table t{next, next + length, next + 2 * length, next + 3 * length};
+  dd_table t{next};
   next += 4 * length;
   return t;
 }
@@ -185,11 +194,12 @@ grid_tables tables_over(std::span<double> workspace, int32_t n) {
   t.step = static_cast<int32_t>(l.step);
   t.coarse_count = static_cast<int32_t>(l.coarse_count);
   double *next = workspace.data();
-  t.cos_plain = next;
-  next += l.quarter;
-  t.sin_plain = next;
-  next += l.quarter;
+  next += (record_alignment -
+           reinterpret_cast<std::uintptr_t>(next) / sizeof(double) % record_alignment) %
+          record_alignment;
   t.exact = table_at(next, l.quarter);
+  t.plain = next;
+  next += 2 * l.quarter;
   t.coarse = table_at(next, l.coarse_count);
   t.fine = table_at(next, l.step);
   t.offset = next;
@@ -252,10 +262,11 @@ void build_exact_table(grid_tables &t) {
 void build_plain_table(grid_tables &t) {
   // The fine angles' plain values wait in the fine level's low parts,
   // which only the exact levels use, and they are built later.
+  double *fine_plain = t.fine.records;
   for (int32_t r = 0; r < t.step; ++r) {
     const double angle = multiple_of_pi_over_n(r, t.n).hi;
-    t.fine.cos_lo[r] = std::cos(angle);
-    t.fine.sin_lo[r] = std::sin(angle);
+    fine_plain[4 * r + 2] = std::cos(angle);
+    fine_plain[4 * r + 3] = std::sin(angle);
   }
   for (int32_t q = 0; q < t.coarse_count; ++q) {
     const double angle = multiple_of_pi_over_n(q * t.step, t.n).hi;
@@ -264,10 +275,10 @@ void build_plain_table(grid_tables &t) {
     const int32_t first = q * t.step;
     const int32_t count = std::min(t.step, t.quarter - first);
     for (int32_t r = 0; r < count; ++r) {
-      const double fine_cos = t.fine.cos_lo[r];
-      const double fine_sin = t.fine.sin_lo[r];
-      t.cos_plain[first + r] = coarse_cos * fine_cos - coarse_sin * fine_sin;
-      t.sin_plain[first + r] = coarse_sin * fine_cos + coarse_cos * fine_sin;
+      const double fine_cos = fine_plain[4 * r + 2];
+      const double fine_sin = fine_plain[4 * r + 3];
+      t.plain[2 * (first + r)] = coarse_cos * fine_cos - coarse_sin * fine_sin;
+      t.plain[2 * (first + r) + 1] = coarse_sin * fine_cos + coarse_cos * fine_sin;
     }
   }
 }
@@ -293,8 +304,7 @@ inline folded fold(int32_t m, int32_t n) {
 void plain_sums(std::span<const double> c, const grid_tables &t, int32_t first, int32_t count,
                 double *__restrict x, double *__restrict y, double *__restrict running) {
   const int32_t n = t.n;
-  const double *__restrict cos_table = t.cos_plain;
-  const double *__restrict sin_table = t.sin_plain;
+  const double *__restrict table = t.plain;
   const int32_t two_n = 2 * n;
   int32_t m[plain_block];
   for (int32_t j = 0; j < count; ++j) {
@@ -312,8 +322,8 @@ void plain_sums(std::span<const double> c, const grid_tables &t, int32_t first, 
       mm = mm >= two_n ? mm - two_n : mm;
       m[j] = mm;
       const folded f = fold(mm, n);
-      const double cos_value = cos_table[f.index];
-      const double sin_value = sin_table[f.index];
+      const double cos_value = table[2 * f.index];
+      const double sin_value = table[2 * f.index + 1];
       const double cv = f.cos_negative ? -cos_value : cos_value;
       const double sv = f.sin_negative ? -sin_value : sin_value;
       const double eps = kd * offset[j];
@@ -331,6 +341,10 @@ void plain_sums(std::span<const double> c, const grid_tables &t, int32_t first, 
 // c - s*eps - c*eps^2/2 + s*eps^3/6: the first-order term is formed exactly
 // and folded into the high part, the rest goes into the low part (and the
 // same for the sine).
+// eps^3/6 is formed as (eps^2/2) * eps * (1/3): a product, not a division,
+// in this third-order term that lies far below the low part's own rounding.
+constexpr double one_third = 1.0 / 3.0;
+
 struct compensated_sum {
   double x_hi;
   double x_lo;
@@ -341,7 +355,7 @@ struct compensated_sum {
 inline void add_term(compensated_sum &s, double ck, double_double eps, double ch, double cl,
                      double sh, double sl) {
   const double eps2 = 0.5 * eps.hi * eps.hi;
-  const double eps3 = eps2 * eps.hi / 3.0;
+  const double eps3 = eps2 * eps.hi * one_third;
   const double_double cos_first = two_prod(sh, eps.hi);
   const double_double cos_sum = two_sum(ch, -cos_first.hi);
   const double cos_lo =
@@ -385,10 +399,7 @@ void compensated_points(std::span<const double> c, const grid_tables &t, const i
                         int32_t count, std::span<complex_value> values) {
   const int32_t n = t.n;
   const int32_t two_n = 2 * n;
-  const double *__restrict cos_hi = t.exact.cos_hi;
-  const double *__restrict cos_lo = t.exact.cos_lo;
-  const double *__restrict sin_hi = t.exact.sin_hi;
-  const double *__restrict sin_lo = t.exact.sin_lo;
+  const double *__restrict records = t.exact.records;
   const double *__restrict offset = t.exact_offset;
   const double *__restrict offset_lo = t.exact_offset_lo;
   int32_t m[compensated_block];
@@ -408,8 +419,9 @@ void compensated_points(std::span<const double> c, const grid_tables &t, const i
       const folded f = fold(mm, n);
       const double cs = f.cos_negative ? -1.0 : 1.0;
       const double ss = f.sin_negative ? -1.0 : 1.0;
-      add_term(s[j], ck, small_angle(kd, offset[i], offset_lo[i]), cs * cos_hi[f.index],
-               cs * cos_lo[f.index], ss * sin_hi[f.index], ss * sin_lo[f.index]);
+      const double *r = records + 4 * f.index;
+      add_term(s[j], ck, small_angle(kd, offset[i], offset_lo[i]), cs * r[0], cs * r[2], ss * r[1],
+               ss * r[3]);
     }
   }
   for (int32_t j = 0; j < count; ++j) {
@@ -426,16 +438,7 @@ bool avx2_available() {
 }
 
 grid_kernel_tables kernel_tables(const grid_tables &t) {
-  return {t.n,
-          t.cos_plain,
-          t.sin_plain,
-          t.exact.cos_hi,
-          t.exact.cos_lo,
-          t.exact.sin_hi,
-          t.exact.sin_lo,
-          t.offset,
-          t.exact_offset,
-          t.exact_offset_lo};
+  return {t.n, t.plain, t.exact.records, t.offset, t.exact_offset, t.exact_offset_lo};
 }
 #endif
 

@@ -41,6 +41,46 @@ SORVANE_AVX2 inline __m256d gather(const double *table, __m128i index) {
   return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, all, 8);
 }
 
+struct lane_pair {
+  __m256d cos;
+  __m256d sin;
+};
+
+// The plain (cos, sin) pairs of four lanes' entries, one load a lane.
+SORVANE_AVX2 inline lane_pair load_pairs(const double *table, __m128i index) {
+  const __m256d a = _mm256_insertf128_pd(
+      _mm256_castpd128_pd256(_mm_loadu_pd(table + 2 * _mm_extract_epi32(index, 0))),
+      _mm_loadu_pd(table + 2 * _mm_extract_epi32(index, 2)), 1);
+  const __m256d b = _mm256_insertf128_pd(
+      _mm256_castpd128_pd256(_mm_loadu_pd(table + 2 * _mm_extract_epi32(index, 1))),
+      _mm_loadu_pd(table + 2 * _mm_extract_epi32(index, 3)), 1);
+  return {_mm256_unpacklo_pd(a, b), _mm256_unpackhi_pd(a, b)};
+}
+
+struct lane_records {
+  __m256d cos_hi;
+  __m256d sin_hi;
+  __m256d cos_lo;
+  __m256d sin_lo;
+};
+
+// The double-double records of four lanes' entries, one aligned load a
+// lane, transposed into one vector per part.
+SORVANE_AVX2 inline lane_records load_records(const double *records, __m128i index) {
+  const __m256d r0 = _mm256_load_pd(records + 4 * _mm_extract_epi32(index, 0));
+  const __m256d r1 = _mm256_load_pd(records + 4 * _mm_extract_epi32(index, 1));
+  const __m256d r2 = _mm256_load_pd(records + 4 * _mm_extract_epi32(index, 2));
+  const __m256d r3 = _mm256_load_pd(records + 4 * _mm_extract_epi32(index, 3));
+  const __m256d hi_lo_01 = _mm256_unpacklo_pd(r0, r1); // cos hi 0 1, cos lo 0 1
+  const __m256d hi_lo_23 = _mm256_unpacklo_pd(r2, r3);
+  const __m256d sin_01 = _mm256_unpackhi_pd(r0, r1); // sin hi 0 1, sin lo 0 1
+  const __m256d sin_23 = _mm256_unpackhi_pd(r2, r3);
+  return {_mm256_permute2f128_pd(hi_lo_01, hi_lo_23, 0x20),
+          _mm256_permute2f128_pd(sin_01, sin_23, 0x20),
+          _mm256_permute2f128_pd(hi_lo_01, hi_lo_23, 0x31),
+          _mm256_permute2f128_pd(sin_01, sin_23, 0x31)};
+}
+
 struct two_parts {
   __m256d hi;
   __m256d lo;
@@ -79,8 +119,9 @@ SORVANE_AVX2 void grid_plain_sums_avx2(const double *c, std::size_t nc, const gr
     for (std::size_t k = 1; k < nc; ++k) {
       const __m256d ck = _mm256_set1_pd(c[k]);
       const folded_lanes f = advance_and_fold(m, i, n, two_n, two_n_less_one);
-      const __m256d cv = _mm256_xor_pd(gather(t.cos_plain, f.index), f.cos_sign);
-      const __m256d sv = _mm256_xor_pd(gather(t.sin_plain, f.index), f.sin_sign);
+      const lane_pair e = load_pairs(t.plain, f.index);
+      const __m256d cv = _mm256_xor_pd(e.cos, f.cos_sign);
+      const __m256d sv = _mm256_xor_pd(e.sin, f.sin_sign);
       const __m256d eps = _mm256_mul_pd(_mm256_set1_pd(static_cast<double>(k)), offset);
       const __m256d cp = _mm256_sub_pd(cv, _mm256_mul_pd(sv, eps));
       const __m256d sp = _mm256_add_pd(sv, _mm256_mul_pd(cv, eps));
@@ -101,7 +142,7 @@ SORVANE_AVX2 void grid_compensated_points_avx2(const double *c, std::size_t nc,
   const __m128i two_n = _mm_set1_epi32(2 * t.n);
   const __m128i two_n_less_one = _mm_set1_epi32(2 * t.n - 1);
   const __m256d half = _mm256_set1_pd(0.5);
-  const __m256d three = _mm256_set1_pd(3.0);
+  const __m256d one_third = _mm256_set1_pd(1.0 / 3.0);
   for (int32_t j = 0; j < count; j += 4) {
     const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i *>(points + j));
     const __m256d offset = gather(t.exact_offset, i);
@@ -115,16 +156,17 @@ SORVANE_AVX2 void grid_compensated_points_avx2(const double *c, std::size_t nc,
       const __m256d ck = _mm256_set1_pd(c[k]);
       const __m256d kd = _mm256_set1_pd(static_cast<double>(k));
       const folded_lanes f = advance_and_fold(m, i, n, two_n, two_n_less_one);
-      const __m256d cl = _mm256_xor_pd(gather(t.cos_lo, f.index), f.cos_sign);
-      const __m256d sl = _mm256_xor_pd(gather(t.sin_lo, f.index), f.sin_sign);
-      __m256d ch = _mm256_xor_pd(gather(t.cos_hi, f.index), f.cos_sign);
-      __m256d sh = _mm256_xor_pd(gather(t.sin_hi, f.index), f.sin_sign);
+      const lane_records e = load_records(t.records, f.index);
+      const __m256d cl = _mm256_xor_pd(e.cos_lo, f.cos_sign);
+      const __m256d sl = _mm256_xor_pd(e.sin_lo, f.sin_sign);
+      __m256d ch = _mm256_xor_pd(e.cos_hi, f.cos_sign);
+      __m256d sh = _mm256_xor_pd(e.sin_hi, f.sin_sign);
       // The small angle k*offset in double-double.
       const __m256d eps = _mm256_mul_pd(kd, offset);
       const __m256d eps_lo =
           _mm256_add_pd(_mm256_fmsub_pd(kd, offset, eps), _mm256_mul_pd(kd, offset_lo));
       const __m256d eps2 = _mm256_mul_pd(_mm256_mul_pd(half, eps), eps);
-      const __m256d eps3 = _mm256_div_pd(_mm256_mul_pd(eps2, eps), three);
+      const __m256d eps3 = _mm256_mul_pd(_mm256_mul_pd(eps2, eps), one_third);
       // cos: ch - sh*eps exactly in two parts, the rest into the low part.
       const __m256d cf = _mm256_mul_pd(sh, eps);
       const __m256d cf_lo = _mm256_fmsub_pd(sh, eps, cf);

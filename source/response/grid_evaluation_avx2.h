@@ -20,12 +20,8 @@ bool grid_avx2_available();
 
 struct grid_kernel_tables {
   int32_t n;
-  const double *cos_plain;
-  const double *sin_plain;
-  const double *cos_hi;
-  const double *cos_lo;
-  const double *sin_hi;
-  const double *sin_lo;
+  const double *plain;           // cos, sin pairs
+  const double *records;         // cos hi, sin hi, cos lo, sin lo; 32-byte aligned
   const double *offset;          // to double precision, every point
   const double *exact_offset;    // in double-double, where the compensated
   const double *exact_offset_lo; // sums need it
