@@ -1,11 +1,12 @@
 // Grid evaluation of coefficient sums: a table of cos and sin at the
 // multiples m*pi/N, formed once per call; a plain sum per point, corrected
 // for w_i - i*pi/N, with a running error bound; and, where the bound is too
-// large for the tolerance, a compensated sum (Ogita-Rump-Oishi Dot2) against
-// double-double table values. Processors with AVX2 and FMA run the two
-// inner loops four points at a time (grid_evaluation_avx2.cpp), with the
-// same bits as the portable loops here; the file is compiled without
-// contraction of products into fused operations so that this holds.
+// large for the tolerance, Horner's rule in double-double complex
+// arithmetic on the point's own e^{-j w_i}, itself formed in double-double.
+// Processors with AVX2 and FMA run the two inner loops four points at a
+// time (grid_evaluation_avx2.cpp), with the same bits as the portable loops
+// here; the file is compiled without contraction of products into fused
+// operations so that this holds.
 #include "response/grid_evaluation.h"
 
 #include "response/double_double.h"
@@ -28,8 +29,9 @@ constexpr double unit_roundoff = 0x1p-53;
 // Points summed together by the plain sums, and by the compensated sums.
 constexpr int32_t plain_block = 256;
 constexpr int32_t compensated_block = 64;
-// Beyond this the splitting inside two_prod could overflow; such sums stay
-// plain.
+// Beyond this the splitting inside two_prod could overflow (Horner's
+// partial values stay below the sum of the coefficients' magnitudes); such
+// sums stay plain.
 constexpr double largest_compensated_sum = 1e290;
 
 struct dd_sincos {
@@ -77,12 +79,6 @@ double plain_frequency_offset(int32_t i, int32_t n) {
   return ((((nw.hi - ip.hi) + nw.lo) - ip.lo) - id * pi_mid) / static_cast<double>(n);
 }
 
-// k * offset in double-double.
-inline double_double small_angle(double k, double offset_hi, double offset_lo) {
-  const double_double p = two_prod(k, offset_hi);
-  return {p.hi, p.lo + k * offset_lo};
-}
-
 // cos and sin of an angle of at most about 1.7 by their Taylor series,
 // carried until the terms fall below the last bit of double-double.
 dd_sincos taylor_sincos(double_double x) {
@@ -102,9 +98,7 @@ dd_sincos taylor_sincos(double_double x) {
 }
 
 // Double-double cos and sin, one record of four doubles an entry: cos hi,
-// sin hi, cos lo, sin lo. The sums read an entry at a scattered index for
-// every term, so keeping its four parts together costs one cache line
-// instead of four.
+// sin hi, cos lo, sin lo.
 struct dd_table {
   double *records = nullptr;
 
@@ -128,24 +122,22 @@ struct grid_tables {
   int32_t coarse_count = 0;
   // Plain cos and sin of m*pi/N on the quarter turn, as pairs.
   double *plain = nullptr;
-  // Double-double values on the quarter turn, and at the coarse angles
-  // q*step*pi/N and the fine angles r*pi/N that compose them.
-  dd_table exact;
+  // Double-double values at the coarse angles q*step*pi/N and the fine
+  // angles r*pi/N that compose every angle of the quarter turn.
   dd_table coarse;
   dd_table fine;
-  bool exact_ready = false;
   bool levels_ready = false;
-  // Entries wanted one by one are few enough to take straight from the
-  // series, without forming the two levels first.
+  // Entries wanted are few enough to take straight from the series,
+  // without forming the two levels first.
   bool direct_entries = false;
-  // w_i - i*pi/N for every point to double precision, for the plain sums,
-  // and in double-double (NaN until a point needs it) for the compensated
-  // sums.
+  // w_i - i*pi/N for every point to double precision, for the plain sums.
   double *offset = nullptr;
-  double *exact_offset = nullptr;
-  double *exact_offset_lo = nullptr;
-  // Points of the current polynomial that need the compensated sum (point
-  // indices, held as doubles).
+  // e^{-j w_i} in double-double for the points that need the compensated
+  // evaluation, four doubles a point (real hi, real lo, imaginary hi,
+  // imaginary lo); NaN until a point needs it.
+  double *unit = nullptr;
+  // Points of the current polynomial that need the compensated evaluation
+  // (point indices, held as doubles).
   double *failing = nullptr;
 };
 
@@ -156,10 +148,6 @@ int32_t two_level_step(int32_t quarter) {
   }
   return std::max(step, 1);
 }
-
-// Doubles to a 32-byte boundary: a record then never straddles two cache
-// lines.
-constexpr std::size_t record_alignment = 4;
 
 struct workspace_layout {
   std::size_t quarter;
@@ -174,9 +162,9 @@ workspace_layout layout_for(int32_t n) {
   l.step = static_cast<std::size_t>(two_level_step(static_cast<int32_t>(l.quarter)));
   l.coarse_count = (l.quarter - 1) / l.step + 1;
   const auto points = static_cast<std::size_t>(n);
-  // Plain and exact tables, the two levels, the offsets, and the failing
-  // points' indices; and room to start the records on a 32-byte boundary.
-  l.doubles = 6 * l.quarter + 4 * l.coarse_count + 4 * l.step + 4 * points + record_alignment - 1;
+  // The plain table, the two levels, the offsets, the points' unit values
+  // and the failing points' indices.
+  l.doubles = 2 * l.quarter + 4 * l.coarse_count + 4 * l.step + 6 * points;
   return l;
 }
 
@@ -194,20 +182,14 @@ grid_tables tables_over(std::span<double> workspace, int32_t n) {
   t.step = static_cast<int32_t>(l.step);
   t.coarse_count = static_cast<int32_t>(l.coarse_count);
   double *next = workspace.data();
-  next += (record_alignment -
-           reinterpret_cast<std::uintptr_t>(next) / sizeof(double) % record_alignment) %
-          record_alignment;
-  t.exact = table_at(next, l.quarter);
   t.plain = next;
   next += 2 * l.quarter;
   t.coarse = table_at(next, l.coarse_count);
   t.fine = table_at(next, l.step);
   t.offset = next;
   next += n;
-  t.exact_offset = next;
-  next += n;
-  t.exact_offset_lo = next;
-  next += n;
+  t.unit = next;
+  next += 4 * static_cast<std::size_t>(n);
   t.failing = next;
   return t;
 }
@@ -230,9 +212,6 @@ dd_sincos angle_sum(const dd_sincos &a, const dd_sincos &b) {
 
 // The double-double cos and sin of m*pi/N, 0 <= m <= n/2.
 dd_sincos exact_entry(grid_tables &t, int32_t m) {
-  if (t.exact_ready) {
-    return t.exact.load(m);
-  }
   if (t.direct_entries) {
     return taylor_sincos(multiple_of_pi_over_n(m, t.n));
   }
@@ -242,26 +221,11 @@ dd_sincos exact_entry(grid_tables &t, int32_t m) {
   return angle_sum(t.coarse.load(m / t.step), t.fine.load(m % t.step));
 }
 
-void build_exact_table(grid_tables &t) {
-  if (!t.levels_ready) {
-    build_levels(t);
-  }
-  for (int32_t q = 0; q < t.coarse_count; ++q) {
-    const dd_sincos a = t.coarse.load(q);
-    const int32_t first = q * t.step;
-    const int32_t count = std::min(t.step, t.quarter - first);
-    for (int32_t r = 0; r < count; ++r) {
-      t.exact.store(first + r, angle_sum(a, t.fine.load(r)));
-    }
-  }
-  t.exact_ready = true;
-}
-
 // Plain table: each entry from a coarse and a fine angle, within a few
 // units in the last place (the error bound allows for ten).
 void build_plain_table(grid_tables &t) {
   // The fine angles' plain values wait in the fine level's low parts,
-  // which only the exact levels use, and they are built later.
+  // which only the double-double values use, and they are built later.
   double *fine_plain = t.fine.records;
   for (int32_t r = 0; r < t.step; ++r) {
     const double angle = multiple_of_pi_over_n(r, t.n).hi;
@@ -336,97 +300,66 @@ void plain_sums(std::span<const double> c, const grid_tables &t, int32_t first, 
   }
 }
 
-// One term of the compensated sums: k*w_i = m*pi/N + eps (mod 2pi) with the
-// small angle eps = k*offset in double-double. cos(m*pi/N + eps) =
-// c - s*eps - c*eps^2/2 + s*eps^3/6: the first-order term is formed exactly
-// and folded into the high part, the rest goes into the low part (and the
-// same for the sine).
-// eps^3/6 is formed as (eps^2/2) * eps * (1/3): a product, not a division,
-// in this third-order term that lies far below the low part's own rounding.
-constexpr double one_third = 1.0 / 3.0;
-
-struct compensated_sum {
-  double x_hi;
-  double x_lo;
-  double y_hi;
-  double y_lo;
+// The value at a point that the plain sum leaves too uncertain, by Horner's
+// rule from the last coefficient down, r = c[k] + u * r with u = e^{-j w_i},
+// every value a pair of double-doubles. Each product keeps the exact
+// remainder of its high parts and the cross terms of the low parts; each
+// sum is exact before it is rounded into the low part.
+struct dd_complex {
+  double re_hi;
+  double re_lo;
+  double im_hi;
+  double im_lo;
 };
 
-inline void add_term(compensated_sum &s, double ck, double_double eps, double ch, double cl,
-                     double sh, double sl) {
-  const double eps2 = 0.5 * eps.hi * eps.hi;
-  const double eps3 = eps2 * eps.hi * one_third;
-  const double_double cos_first = two_prod(sh, eps.hi);
-  const double_double cos_sum = two_sum(ch, -cos_first.hi);
-  const double cos_lo =
-      cos_sum.lo + ((((cl - cos_first.lo) - sh * eps.lo) - ch * eps2) + sh * eps3);
-  const double_double sin_first = two_prod(ch, eps.hi);
-  const double_double sin_sum = two_sum(sh, sin_first.hi);
-  const double sin_lo =
-      sin_sum.lo + ((((sl + sin_first.lo) + ch * eps.lo) - sh * eps2) - ch * eps3);
-  ch = cos_sum.hi;
-  sh = sin_sum.hi;
-  const double_double px = two_prod(ck, ch);
-  const double_double sx = two_sum(s.x_hi, px.hi);
-  s.x_hi = sx.hi;
-  s.x_lo += px.lo + sx.lo + ck * cos_lo;
-  const double_double py = two_prod(ck, sh);
-  const double_double sy = two_sum(s.y_hi, -py.hi);
-  s.y_hi = sy.hi;
-  s.y_lo += sy.lo - py.lo - ck * sin_lo;
+inline double_double dd_product(double a_hi, double a_lo, double b_hi, double b_lo) {
+  const double_double p = two_prod(a_hi, b_hi);
+  return {p.hi, p.lo + (a_hi * b_lo + a_lo * b_hi)};
 }
 
-// One point by the compensated sum, its table entries formed as needed.
-complex_value compensated_point(std::span<const double> c, grid_tables &t, int32_t i) {
-  const int32_t n = t.n;
-  compensated_sum s{c[0], 0.0, 0.0, 0.0};
-  int32_t m = 0;
-  for (std::size_t k = 1; k < c.size(); ++k) {
-    m += i;
-    m = m >= 2 * n ? m - 2 * n : m;
-    const folded f = fold(m, n);
-    const dd_sincos e = exact_entry(t, f.index);
-    const double cs = f.cos_negative ? -1.0 : 1.0;
-    const double ss = f.sin_negative ? -1.0 : 1.0;
-    add_term(s, c[k], small_angle(static_cast<double>(k), t.exact_offset[i], t.exact_offset_lo[i]),
-             cs * e.cos.hi, cs * e.cos.lo, ss * e.sin.hi, ss * e.sin.lo);
-  }
-  return {s.x_hi + s.x_lo, s.y_hi + s.y_lo};
+inline dd_complex horner_step(const dd_complex &r, const dd_complex &u, double c) {
+  const double_double re_re = dd_product(r.re_hi, r.re_lo, u.re_hi, u.re_lo);
+  const double_double im_im = dd_product(r.im_hi, r.im_lo, u.im_hi, u.im_lo);
+  const double_double re_im = dd_product(r.re_hi, r.re_lo, u.im_hi, u.im_lo);
+  const double_double im_re = dd_product(r.im_hi, r.im_lo, u.re_hi, u.re_lo);
+  const double_double d = two_sum(re_re.hi, -im_im.hi);
+  const double_double e = two_sum(d.hi, c);
+  const double_double re = two_sum(e.hi, (d.lo + e.lo) + (re_re.lo - im_im.lo));
+  const double_double f = two_sum(re_im.hi, im_re.hi);
+  const double_double im = two_sum(f.hi, f.lo + (re_im.lo + im_re.lo));
+  return {re.hi, re.lo, im.hi, im.lo};
 }
 
-// The same for a block of points at once, from the whole exact table.
 void compensated_points(std::span<const double> c, const grid_tables &t, const int32_t *points,
                         int32_t count, std::span<complex_value> values) {
-  const int32_t n = t.n;
-  const int32_t two_n = 2 * n;
-  const double *__restrict records = t.exact.records;
-  const double *__restrict offset = t.exact_offset;
-  const double *__restrict offset_lo = t.exact_offset_lo;
-  int32_t m[compensated_block];
-  compensated_sum s[compensated_block];
   for (int32_t j = 0; j < count; ++j) {
-    s[j] = {c[0], 0.0, 0.0, 0.0};
-    m[j] = 0;
-  }
-  for (std::size_t k = 1; k < c.size(); ++k) {
-    const double ck = c[k];
-    const double kd = static_cast<double>(k);
-    for (int32_t j = 0; j < count; ++j) {
-      const int32_t i = points[j];
-      int32_t mm = m[j] + i;
-      mm = mm >= two_n ? mm - two_n : mm;
-      m[j] = mm;
-      const folded f = fold(mm, n);
-      const double cs = f.cos_negative ? -1.0 : 1.0;
-      const double ss = f.sin_negative ? -1.0 : 1.0;
-      const double *r = records + 4 * f.index;
-      add_term(s[j], ck, small_angle(kd, offset[i], offset_lo[i]), cs * r[0], cs * r[2], ss * r[1],
-               ss * r[3]);
+    const double *unit = t.unit + 4 * static_cast<std::ptrdiff_t>(points[j]);
+    const dd_complex u{unit[0], unit[1], unit[2], unit[3]};
+    dd_complex r{c.back(), 0.0, 0.0, 0.0};
+    for (std::size_t k = c.size() - 1; k-- > 0;) {
+      r = horner_step(r, u, c[k]);
     }
+    values[static_cast<std::size_t>(points[j])] = {r.re_hi + r.re_lo, r.im_hi + r.im_lo};
   }
-  for (int32_t j = 0; j < count; ++j) {
-    values[static_cast<std::size_t>(points[j])] = {s[j].x_hi + s[j].x_lo, s[j].y_hi + s[j].y_lo};
+}
+
+// e^{-j w_i} in double-double: cos and sin of i*pi/N (0 <= i < N), turned
+// by the small angle d = w_i - i*pi/N. The grid rounds w_i to within a few
+// units in its last place, so |d| < 1e-14: cos d = 1 - d^2/2 and sin d = d,
+// the next terms lying below the last bit of a double-double.
+void form_unit(grid_tables &t, int32_t i) {
+  const folded f = fold(i, t.n);
+  dd_sincos e = exact_entry(t, f.index);
+  if (f.cos_negative) {
+    e.cos = dd_neg(e.cos);
   }
+  const double_double d = frequency_offset(i, t.n);
+  const dd_sincos turned = angle_sum(e, {{1.0, -0.5 * d.hi * d.hi}, d});
+  double *unit = t.unit + 4 * static_cast<std::ptrdiff_t>(i);
+  unit[0] = turned.cos.hi;
+  unit[1] = turned.cos.lo;
+  unit[2] = -turned.sin.hi;
+  unit[3] = -turned.sin.lo;
 }
 
 bool portable_only = false;
@@ -437,9 +370,7 @@ bool avx2_available() {
   return available && !portable_only;
 }
 
-grid_kernel_tables kernel_tables(const grid_tables &t) {
-  return {t.n, t.plain, t.exact.records, t.offset, t.exact_offset, t.exact_offset_lo};
-}
+grid_kernel_tables kernel_tables(const grid_tables &t) { return {t.n, t.plain, t.offset, t.unit}; }
 #endif
 
 // The plain sums of a block, four points at a time where the processor
@@ -458,7 +389,8 @@ void plain_block_sums(std::span<const double> c, const grid_tables &t, int32_t f
   }
 }
 
-// The compensated sums of listed points from the whole exact table.
+// The compensated values of listed points, four at a time where the
+// processor allows.
 void compensated_block_sums(std::span<const double> c, const grid_tables &t, const int32_t *points,
                             int32_t count, std::span<complex_value> values) {
   int32_t done = 0;
@@ -506,36 +438,29 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
       values[static_cast<std::size_t>(first + j)] = {x[j], y[j]};
       if (!(bound <= grid_evaluation_tolerance * modulus) && std::isfinite(bound) &&
           may_compensate) {
-        const int32_t i = first + j;
-        if (std::isnan(t.exact_offset[i])) {
-          const double_double d = frequency_offset(i, n);
-          t.exact_offset[i] = d.hi;
-          t.exact_offset_lo[i] = d.lo;
-        }
-        t.failing[failing++] = static_cast<double>(i);
+        t.failing[failing++] = static_cast<double>(first + j);
       }
     }
   }
-  // A few points take their table entries one by one (straight from the
-  // series when they are fewer than the two levels would cost); many pay
-  // for the whole exact table and are summed together.
-  const auto work = static_cast<int64_t>(failing) * static_cast<int64_t>(c.size() - 1);
-  if (!t.exact_ready && work < t.quarter) {
-    t.direct_entries = !t.levels_ready && work <= t.coarse_count + t.step;
-    for (int32_t f = 0; f < failing; ++f) {
-      const auto i = static_cast<int32_t>(t.failing[f]);
-      values[static_cast<std::size_t>(i)] = compensated_point(c, t, i);
-    }
+  if (failing == 0) {
     return;
   }
-  if (!t.exact_ready) {
-    build_exact_table(t);
+  // Each failing point needs its own e^{-j w_i} once (the numerator and the
+  // denominator share it): a few straight from the series, many from the
+  // two levels.
+  int32_t missing = 0;
+  for (int32_t f = 0; f < failing; ++f) {
+    missing += std::isnan(t.unit[4 * static_cast<std::ptrdiff_t>(t.failing[f])]) ? 1 : 0;
   }
+  t.direct_entries = !t.levels_ready && missing <= t.coarse_count + t.step;
   int32_t points[compensated_block];
   for (int32_t f = 0; f < failing; f += compensated_block) {
     const int32_t count = std::min(failing - f, compensated_block);
     for (int32_t j = 0; j < count; ++j) {
       points[j] = static_cast<int32_t>(t.failing[f + j]);
+      if (std::isnan(t.unit[4 * static_cast<std::ptrdiff_t>(points[j])])) {
+        form_unit(t, points[j]);
+      }
     }
     compensated_block_sums(c, t, points, count, values);
   }
@@ -546,7 +471,7 @@ grid_tables prepared_tables(std::span<double> workspace, int32_t n) {
   build_plain_table(t);
   for (int32_t i = 0; i < n; ++i) {
     t.offset[i] = plain_frequency_offset(i, n);
-    t.exact_offset[i] = std::numeric_limits<double>::quiet_NaN();
+    t.unit[4 * static_cast<std::ptrdiff_t>(i)] = std::numeric_limits<double>::quiet_NaN();
   }
   return t;
 }

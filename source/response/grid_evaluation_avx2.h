@@ -20,18 +20,16 @@ bool grid_avx2_available();
 
 struct grid_kernel_tables {
   int32_t n;
-  const double *plain;           // cos, sin pairs
-  const double *records;         // cos hi, sin hi, cos lo, sin lo; 32-byte aligned
-  const double *offset;          // to double precision, every point
-  const double *exact_offset;    // in double-double, where the compensated
-  const double *exact_offset_lo; // sums need it
+  const double *plain;  // cos, sin pairs
+  const double *offset; // to double precision, every point
+  const double *unit;   // e^{-j w_i} in double-double where a point needs it
 };
 
 // Plain sums for points first ... first + count - 1, count a multiple of 4.
 void grid_plain_sums_avx2(const double *c, std::size_t nc, const grid_kernel_tables &t,
                           int32_t first, int32_t count, double *x, double *y, double *running);
 
-// Compensated sums for the listed points, count a multiple of 4.
+// Compensated values for the listed points, count a multiple of 4.
 void grid_compensated_points_avx2(const double *c, std::size_t nc, const grid_kernel_tables &t,
                                   const int32_t *points, int32_t count, complex_value *values);
 
