@@ -168,9 +168,26 @@ SORVANE_AVX2 void grid_compensated_points_avx2(const double *c, std::size_t nc,
                                                const grid_kernel_tables &t, const int32_t *points,
                                                int32_t count, complex_value *values) {
   const __m256d zero = _mm256_setzero_pd();
-  for (int32_t j = 0; j < count; j += 4) {
+  const __m256d last = _mm256_set1_pd(c[nc - 1]);
+  int32_t j = 0;
+  // Two groups of four points at once: each step of Horner's rule waits on
+  // the one before, so a second independent chain fills the wait.
+  for (; j + 8 <= count; j += 8) {
     const complex_lanes u = load_units(t.unit, points + j);
-    complex_lanes r{_mm256_set1_pd(c[nc - 1]), zero, zero, zero};
+    const complex_lanes v = load_units(t.unit, points + j + 4);
+    complex_lanes r{last, zero, zero, zero};
+    complex_lanes s{last, zero, zero, zero};
+    for (std::size_t k = nc - 1; k-- > 0;) {
+      const __m256d ck = _mm256_set1_pd(c[k]);
+      r = horner_step(r, u, ck);
+      s = horner_step(s, v, ck);
+    }
+    store_values(r, points + j, values);
+    store_values(s, points + j + 4, values);
+  }
+  for (; j < count; j += 4) {
+    const complex_lanes u = load_units(t.unit, points + j);
+    complex_lanes r{last, zero, zero, zero};
     for (std::size_t k = nc - 1; k-- > 0;) {
       r = horner_step(r, u, _mm256_set1_pd(c[k]));
     }
