@@ -1,8 +1,10 @@
 // Grid evaluation of coefficient sums: a table of cos and sin at the
-// multiples m*pi/N, formed once per call; a plain sum per point, corrected
-// for w_i - i*pi/N, with a running error bound; and, where the bound is too
+// multiples m*pi/N, formed once per call, gives each point its e^{-j w_i},
+// corrected for w_i - i*pi/N; Horner's rule on it in plain complex
+// arithmetic, with a running error bound; and, where the bound is too
 // large for the tolerance, Horner's rule in double-double complex
-// arithmetic on the point's own e^{-j w_i}, itself formed in double-double.
+// arithmetic on e^{-j w_i} formed in double-double. Coefficients that are
+// not finite, or too large for that, take plain sums term by term instead.
 // Processors with AVX2 and FMA run the two inner loops four points at a
 // time (grid_evaluation_avx2.cpp), with the same bits as the portable loops
 // here; the file is compiled without contraction of products into fused
@@ -263,10 +265,11 @@ inline folded fold(int32_t m, int32_t n) {
 }
 
 // Plain sums for points first ... first + count - 1: x = c[0] + sum c[k]
-// cos(k w), y = -sum c[k] sin(k w), and the sum of the partial sums'
-// magnitudes for the running error bound.
-void plain_sums(std::span<const double> c, const grid_tables &t, int32_t first, int32_t count,
-                double *__restrict x, double *__restrict y, double *__restrict running) {
+// cos(k w), y = -sum c[k] sin(k w), term by term, for coefficients that are
+// not finite or too large for Horner's rule: their infinities and NaN come
+// out where the literal sums give them.
+void term_sums(std::span<const double> c, const grid_tables &t, int32_t first, int32_t count,
+               double *__restrict x, double *__restrict y) {
   const int32_t n = t.n;
   const double *__restrict table = t.plain;
   const int32_t two_n = 2 * n;
@@ -274,7 +277,6 @@ void plain_sums(std::span<const double> c, const grid_tables &t, int32_t first, 
   for (int32_t j = 0; j < count; ++j) {
     x[j] = c[0];
     y[j] = 0.0;
-    running[j] = 0.0;
     m[j] = 0;
   }
   const double *__restrict offset = t.offset + first;
@@ -295,7 +297,46 @@ void plain_sums(std::span<const double> c, const grid_tables &t, int32_t first, 
       const double sp = sv + cv * eps;
       x[j] += ck * cp;
       y[j] -= ck * sp;
-      running[j] += std::fabs(x[j]) + std::fabs(y[j]);
+    }
+  }
+}
+
+// e^{-j w_i} for points first ... first + count - 1 from the plain table:
+// cos and sin of i*pi/N turned by the offset to first order (the next
+// term, about 1e-30, lies far below the last bit).
+void plain_units(const grid_tables &t, int32_t first, int32_t count, double *__restrict u_re,
+                 double *__restrict u_im) {
+  for (int32_t j = 0; j < count; ++j) {
+    const int32_t i = first + j;
+    const folded f = fold(i, t.n);
+    const double cos_value = t.plain[2 * f.index];
+    const double sin_value = t.plain[2 * f.index + 1];
+    const double cv = f.cos_negative ? -cos_value : cos_value;
+    const double eps = t.offset[i];
+    u_re[j] = cv - sin_value * eps;
+    u_im[j] = -(sin_value + cv * eps);
+  }
+}
+
+// Horner's rule r = c[k] + u * r from the last coefficient down, for count
+// points at once, and the sum of |re| + |im| of every partial value for
+// the running error bound.
+void horner_sums(std::span<const double> c, const double *__restrict u_re,
+                 const double *__restrict u_im, int32_t count, double *__restrict x,
+                 double *__restrict y, double *__restrict running) {
+  for (int32_t j = 0; j < count; ++j) {
+    x[j] = c.back();
+    y[j] = 0.0;
+    running[j] = std::fabs(c.back());
+  }
+  for (std::size_t k = c.size() - 1; k-- > 0;) {
+    const double ck = c[k];
+    for (int32_t j = 0; j < count; ++j) {
+      const double re = (x[j] * u_re[j] - y[j] * u_im[j]) + ck;
+      const double im = x[j] * u_im[j] + y[j] * u_re[j];
+      x[j] = re;
+      y[j] = im;
+      running[j] += std::fabs(re) + std::fabs(im);
     }
   }
 }
@@ -370,22 +411,21 @@ bool avx2_available() {
   return available && !portable_only;
 }
 
-grid_kernel_tables kernel_tables(const grid_tables &t) { return {t.n, t.plain, t.offset, t.unit}; }
 #endif
 
-// The plain sums of a block, four points at a time where the processor
+// Horner's rule for a block of points, four at a time where the processor
 // allows.
-void plain_block_sums(std::span<const double> c, const grid_tables &t, int32_t first, int32_t count,
-                      double *x, double *y, double *running) {
+void plain_block_sums(std::span<const double> c, const double *u_re, const double *u_im,
+                      int32_t count, double *x, double *y, double *running) {
   int32_t done = 0;
 #if defined(SORVANE_GRID_AVX2)
   if (avx2_available()) {
     done = count - count % 4;
-    grid_plain_sums_avx2(c.data(), c.size(), kernel_tables(t), first, done, x, y, running);
+    grid_horner_sums_avx2(c.data(), c.size(), u_re, u_im, done, x, y, running);
   }
 #endif
   if (done < count) {
-    plain_sums(c, t, first + done, count - done, x + done, y + done, running + done);
+    horner_sums(c, u_re + done, u_im + done, count - done, x + done, y + done, running + done);
   }
 }
 
@@ -397,7 +437,7 @@ void compensated_block_sums(std::span<const double> c, const grid_tables &t, con
 #if defined(SORVANE_GRID_AVX2)
   if (avx2_available()) {
     done = count - count % 4;
-    grid_compensated_points_avx2(c.data(), c.size(), kernel_tables(t), points, done, values.data());
+    grid_compensated_points_avx2(c.data(), c.size(), t.unit, points, done, values.data());
   }
 #endif
   if (done < count) {
@@ -413,31 +453,38 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
     return;
   }
   double sum_abs = 0.0;
-  double sum_k2_abs = 0.0;
-  for (std::size_t k = 0; k < c.size(); ++k) {
-    const double kd = static_cast<double>(k);
-    sum_abs += std::fabs(c[k]);
-    sum_k2_abs += kd * kd * std::fabs(c[k]);
+  for (const double ck : c) {
+    sum_abs += std::fabs(ck);
   }
-  const bool may_compensate = sum_abs < largest_compensated_sum;
-  int32_t failing = 0;
   double x[plain_block];
   double y[plain_block];
+  if (!(sum_abs < largest_compensated_sum)) {
+    for (int32_t first = 0; first < n; first += plain_block) {
+      const int32_t count = std::min(n - first, plain_block);
+      term_sums(c, t, first, count, x, y);
+      for (int32_t j = 0; j < count; ++j) {
+        values[static_cast<std::size_t>(first + j)] = {x[j], y[j]};
+      }
+    }
+    return;
+  }
+  int32_t failing = 0;
+  double u_re[plain_block];
+  double u_im[plain_block];
   double running[plain_block];
   for (int32_t first = 0; first < n; first += plain_block) {
     const int32_t count = std::min(n - first, plain_block);
-    plain_block_sums(c, t, first, count, x, y, running);
+    plain_units(t, first, count, u_re, u_im);
+    plain_block_sums(c, u_re, u_im, count, x, y, running);
     for (int32_t j = 0; j < count; ++j) {
-      const double offset = t.offset[first + j];
-      // Table entries within 10 ulp, the offset correction and the product
-      // within 3 more, each partial sum rounded once, and the neglected
-      // second-order term of the offset.
-      const double bound =
-          1.01 * (unit_roundoff * (26.0 * sum_abs + running[j]) + offset * offset * sum_k2_abs);
+      // Each step of Horner's rule errs by at most sqrt(5) u |r| in the
+      // product and u |r| in the sum; e^{-j w_i} is within 26 u in each
+      // part (table entry and offset correction), sqrt(2) * 26 u in
+      // modulus. Summed over the steps, with |r| <= |re| + |im|.
+      const double bound = 1.01 * 41.0 * unit_roundoff * running[j];
       const double modulus = std::sqrt(x[j] * x[j] + y[j] * y[j]);
       values[static_cast<std::size_t>(first + j)] = {x[j], y[j]};
-      if (!(bound <= grid_evaluation_tolerance * modulus) && std::isfinite(bound) &&
-          may_compensate) {
+      if (!(bound <= grid_evaluation_tolerance * modulus)) {
         t.failing[failing++] = static_cast<double>(first + j);
       }
     }

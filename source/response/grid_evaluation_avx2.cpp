@@ -11,45 +11,6 @@
 
 namespace {
 
-struct folded_lanes {
-  __m128i index;
-  __m256d cos_sign; // sign bit set where the cosine is negated
-  __m256d sin_sign;
-};
-
-SORVANE_AVX2 inline __m256d sign_mask(__m128i lanes) {
-  const __m256i wide = _mm256_cvtepi32_epi64(lanes);
-  return _mm256_and_pd(_mm256_castsi256_pd(wide), _mm256_set1_pd(-0.0));
-}
-
-// m = m + i, less 2N where it reaches 2N, then folded to the quarter turn.
-SORVANE_AVX2 inline folded_lanes advance_and_fold(__m128i &m, __m128i i, __m128i n, __m128i two_n,
-                                                  __m128i two_n_less_one) {
-  m = _mm_add_epi32(m, i);
-  m = _mm_sub_epi32(m, _mm_and_si128(_mm_cmpgt_epi32(m, two_n_less_one), two_n));
-  const __m128i lower_half = _mm_cmpgt_epi32(m, n);
-  const __m128i h = _mm_blendv_epi8(m, _mm_sub_epi32(two_n, m), lower_half);
-  const __m128i left = _mm_cmpgt_epi32(_mm_add_epi32(h, h), n);
-  const __m128i index = _mm_blendv_epi8(h, _mm_sub_epi32(n, h), left);
-  return {index, sign_mask(left), sign_mask(lower_half)};
-}
-
-struct lane_pair {
-  __m256d cos;
-  __m256d sin;
-};
-
-// The plain (cos, sin) pairs of four lanes' entries, one load a lane.
-SORVANE_AVX2 inline lane_pair load_pairs(const double *table, __m128i index) {
-  const __m256d a = _mm256_insertf128_pd(
-      _mm256_castpd128_pd256(_mm_loadu_pd(table + 2 * _mm_extract_epi32(index, 0))),
-      _mm_loadu_pd(table + 2 * _mm_extract_epi32(index, 2)), 1);
-  const __m256d b = _mm256_insertf128_pd(
-      _mm256_castpd128_pd256(_mm_loadu_pd(table + 2 * _mm_extract_epi32(index, 1))),
-      _mm_loadu_pd(table + 2 * _mm_extract_epi32(index, 3)), 1);
-  return {_mm256_unpacklo_pd(a, b), _mm256_unpackhi_pd(a, b)};
-}
-
 struct two_parts {
   __m256d hi;
   __m256d lo;
@@ -132,49 +93,45 @@ SORVANE_AVX2 bool grid_avx2_available() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
-SORVANE_AVX2 void grid_plain_sums_avx2(const double *c, std::size_t nc, const grid_kernel_tables &t,
-                                       int32_t first, int32_t count, double *x, double *y,
-                                       double *running) {
-  const __m128i n = _mm_set1_epi32(t.n);
-  const __m128i two_n = _mm_set1_epi32(2 * t.n);
-  const __m128i two_n_less_one = _mm_set1_epi32(2 * t.n - 1);
+SORVANE_AVX2 void grid_horner_sums_avx2(const double *c, std::size_t nc, const double *u_re,
+                                        const double *u_im, int32_t count, double *x, double *y,
+                                        double *running) {
+  const __m256d last = _mm256_set1_pd(c[nc - 1]);
+  const __m256d zero = _mm256_setzero_pd();
   for (int32_t j = 0; j < count; j += 4) {
-    const __m128i i = _mm_add_epi32(_mm_set1_epi32(first + j), _mm_setr_epi32(0, 1, 2, 3));
-    const __m256d offset = _mm256_loadu_pd(t.offset + first + j);
-    __m128i m = _mm_setzero_si128();
-    __m256d xs = _mm256_set1_pd(c[0]);
-    __m256d ys = _mm256_setzero_pd();
-    __m256d run = _mm256_setzero_pd();
-    for (std::size_t k = 1; k < nc; ++k) {
-      const __m256d ck = _mm256_set1_pd(c[k]);
-      const folded_lanes f = advance_and_fold(m, i, n, two_n, two_n_less_one);
-      const lane_pair e = load_pairs(t.plain, f.index);
-      const __m256d cv = _mm256_xor_pd(e.cos, f.cos_sign);
-      const __m256d sv = _mm256_xor_pd(e.sin, f.sin_sign);
-      const __m256d eps = _mm256_mul_pd(_mm256_set1_pd(static_cast<double>(k)), offset);
-      const __m256d cp = _mm256_sub_pd(cv, _mm256_mul_pd(sv, eps));
-      const __m256d sp = _mm256_add_pd(sv, _mm256_mul_pd(cv, eps));
-      xs = _mm256_add_pd(xs, _mm256_mul_pd(ck, cp));
-      ys = _mm256_sub_pd(ys, _mm256_mul_pd(ck, sp));
-      run = _mm256_add_pd(run, _mm256_add_pd(magnitude(xs), magnitude(ys)));
+    _mm256_storeu_pd(x + j, last);
+    _mm256_storeu_pd(y + j, zero);
+    _mm256_storeu_pd(running + j, magnitude(last));
+  }
+  for (std::size_t k = nc - 1; k-- > 0;) {
+    const __m256d ck = _mm256_set1_pd(c[k]);
+    for (int32_t j = 0; j < count; j += 4) {
+      const __m256d xs = _mm256_loadu_pd(x + j);
+      const __m256d ys = _mm256_loadu_pd(y + j);
+      const __m256d ur = _mm256_loadu_pd(u_re + j);
+      const __m256d ui = _mm256_loadu_pd(u_im + j);
+      const __m256d re =
+          _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(xs, ur), _mm256_mul_pd(ys, ui)), ck);
+      const __m256d im = _mm256_add_pd(_mm256_mul_pd(xs, ui), _mm256_mul_pd(ys, ur));
+      _mm256_storeu_pd(x + j, re);
+      _mm256_storeu_pd(y + j, im);
+      _mm256_storeu_pd(running + j, _mm256_add_pd(_mm256_loadu_pd(running + j),
+                                                  _mm256_add_pd(magnitude(re), magnitude(im))));
     }
-    _mm256_storeu_pd(x + j, xs);
-    _mm256_storeu_pd(y + j, ys);
-    _mm256_storeu_pd(running + j, run);
   }
 }
 
-SORVANE_AVX2 void grid_compensated_points_avx2(const double *c, std::size_t nc,
-                                               const grid_kernel_tables &t, const int32_t *points,
-                                               int32_t count, complex_value *values) {
+SORVANE_AVX2 void grid_compensated_points_avx2(const double *c, std::size_t nc, const double *unit,
+                                               const int32_t *points, int32_t count,
+                                               complex_value *values) {
   const __m256d zero = _mm256_setzero_pd();
   const __m256d last = _mm256_set1_pd(c[nc - 1]);
   int32_t j = 0;
   // Two groups of four points at once: each step of Horner's rule waits on
   // the one before, so a second independent chain fills the wait.
   for (; j + 8 <= count; j += 8) {
-    const complex_lanes u = load_units(t.unit, points + j);
-    const complex_lanes v = load_units(t.unit, points + j + 4);
+    const complex_lanes u = load_units(unit, points + j);
+    const complex_lanes v = load_units(unit, points + j + 4);
     complex_lanes r{last, zero, zero, zero};
     complex_lanes s{last, zero, zero, zero};
     for (std::size_t k = nc - 1; k-- > 0;) {
@@ -186,7 +143,7 @@ SORVANE_AVX2 void grid_compensated_points_avx2(const double *c, std::size_t nc,
     store_values(s, points + j + 4, values);
   }
   for (; j < count; j += 4) {
-    const complex_lanes u = load_units(t.unit, points + j);
+    const complex_lanes u = load_units(unit, points + j);
     complex_lanes r{last, zero, zero, zero};
     for (std::size_t k = nc - 1; k-- > 0;) {
       r = horner_step(r, u, _mm256_set1_pd(c[k]));

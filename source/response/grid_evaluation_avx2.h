@@ -18,19 +18,14 @@
 // True when the processor that runs this has AVX2 and FMA.
 bool grid_avx2_available();
 
-struct grid_kernel_tables {
-  int32_t n;
-  const double *plain;  // cos, sin pairs
-  const double *offset; // to double precision, every point
-  const double *unit;   // e^{-j w_i} in double-double where a point needs it
-};
+// Horner's rule r = c[k] + u * r for count points (a multiple of 4) with
+// units u_re + j u_im, and the running sums of |re| + |im|.
+void grid_horner_sums_avx2(const double *c, std::size_t nc, const double *u_re, const double *u_im,
+                           int32_t count, double *x, double *y, double *running);
 
-// Plain sums for points first ... first + count - 1, count a multiple of 4.
-void grid_plain_sums_avx2(const double *c, std::size_t nc, const grid_kernel_tables &t,
-                          int32_t first, int32_t count, double *x, double *y, double *running);
-
-// Compensated values for the listed points, count a multiple of 4.
-void grid_compensated_points_avx2(const double *c, std::size_t nc, const grid_kernel_tables &t,
+// Compensated values for the listed points, count a multiple of 4, from
+// their double-double units (four doubles a point).
+void grid_compensated_points_avx2(const double *c, std::size_t nc, const double *unit,
                                   const int32_t *points, int32_t count, complex_value *values);
 
 #endif
