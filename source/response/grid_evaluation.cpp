@@ -49,27 +49,10 @@ double_double multiple_of_pi_over_n(int32_t j, int32_t n) {
   return dd_div(product, static_cast<double>(n));
 }
 
-// w_i - i*pi/N in double-double: N*w - i*pi with every product exact (the
-// leading parts cancel exactly), summed without loss, then divided by N.
-double_double frequency_offset(int32_t i, int32_t n) {
-  if (i == 0 || n <= 0) {
-    return {0.0, 0.0};
-  }
-  const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
-  const double id = static_cast<double>(i);
-  const double_double nw = two_prod(static_cast<double>(n), w);
-  const double_double ip = two_prod(id, pi_hi);
-  const double_double ip_mid = two_prod(id, pi_mid);
-  double_double difference = two_sum(nw.hi - ip.hi, nw.lo);
-  for (const double term : {-ip.lo, -ip_mid.hi, -ip_mid.lo, -id * pi_lo}) {
-    const double_double t = two_sum(difference.hi, term);
-    difference = fast_two_sum(t.hi, t.lo + difference.lo);
-  }
-  return dd_div(difference, static_cast<double>(n));
-}
-
-// w_i - i*pi/N to double precision: the same differences, rounded as they
-// are summed.
+// w_i - i*pi/N: N*w - i*pi with the leading products exact (their high
+// parts cancel exactly), the small differences rounded as they are summed,
+// then divided by N. Good to a few units in its own last place, which is
+// below 1e-31 in absolute terms.
 double plain_frequency_offset(int32_t i, int32_t n) {
   if (i == 0) {
     return 0.0;
@@ -387,15 +370,20 @@ void compensated_points(std::span<const double> c, const grid_tables &t, const i
 // e^{-j w_i} in double-double: cos and sin of i*pi/N (0 <= i < N), turned
 // by the small angle d = w_i - i*pi/N. The grid rounds w_i to within a few
 // units in its last place, so |d| < 1e-14: cos d = 1 - d^2/2 and sin d = d,
-// the next terms lying below the last bit of a double-double.
+// the next terms lying below the last bit of a double-double; d itself is
+// known to within 1e-31, about the error of the double-double arithmetic.
 void form_unit(grid_tables &t, int32_t i) {
   const folded f = fold(i, t.n);
   dd_sincos e = exact_entry(t, f.index);
   if (f.cos_negative) {
     e.cos = dd_neg(e.cos);
   }
-  const double_double d = frequency_offset(i, t.n);
-  const dd_sincos turned = angle_sum(e, {{1.0, -0.5 * d.hi * d.hi}, d});
+  const double d = t.offset[i];
+  const double half_d2 = 0.5 * d * d;
+  const double_double c = dd_add(e.cos, dd_neg(dd_mul(e.sin, d)));
+  const double_double s = dd_add(e.sin, dd_mul(e.cos, d));
+  const dd_sincos turned{fast_two_sum(c.hi, c.lo - e.cos.hi * half_d2),
+                         fast_two_sum(s.hi, s.lo - e.sin.hi * half_d2)};
   double *unit = t.unit + 4 * static_cast<std::ptrdiff_t>(i);
   unit[0] = turned.cos.hi;
   unit[1] = turned.cos.lo;
@@ -525,7 +513,7 @@ grid_tables prepared_tables(std::span<double> workspace, int32_t n) {
 
 } // namespace
 
-double grid_frequency_offset(int32_t i, int32_t n) { return frequency_offset(i, n).hi; }
+double grid_frequency_offset(int32_t i, int32_t n) { return plain_frequency_offset(i, n); }
 
 void grid_evaluation_force_portable(bool portable) { portable_only = portable; }
 
