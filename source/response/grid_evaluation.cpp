@@ -328,7 +328,10 @@ void horner_sums(std::span<const double> c, const double *__restrict u_re,
 // rule from the last coefficient down, r = c[k] + u * r with u = e^{-j w_i},
 // every value a pair of double-doubles. Each product keeps the exact
 // remainder of its high parts and the cross terms of the low parts; each
-// sum is exact before it is rounded into the low part.
+// sum of high parts is exact, its error joining the low part. The pairs are
+// not renormalised: a low part that outgrows its high part (after a
+// cancellation) is itself a few units in the last place of the terms, so
+// the next product's rounding of it stays at double-double level.
 struct dd_complex {
   double re_hi;
   double re_lo;
@@ -348,10 +351,8 @@ inline dd_complex horner_step(const dd_complex &r, const dd_complex &u, double c
   const double_double im_re = dd_product(r.im_hi, r.im_lo, u.re_hi, u.re_lo);
   const double_double d = two_sum(re_re.hi, -im_im.hi);
   const double_double e = two_sum(d.hi, c);
-  const double_double re = two_sum(e.hi, (d.lo + e.lo) + (re_re.lo - im_im.lo));
   const double_double f = two_sum(re_im.hi, im_re.hi);
-  const double_double im = two_sum(f.hi, f.lo + (re_im.lo + im_re.lo));
-  return {re.hi, re.lo, im.hi, im.lo};
+  return {e.hi, (d.lo + e.lo) + (re_re.lo - im_im.lo), f.hi, f.lo + (re_im.lo + im_re.lo)};
 }
 
 void compensated_points(std::span<const double> c, const grid_tables &t, const int32_t *points,

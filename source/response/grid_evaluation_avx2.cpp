@@ -54,11 +54,9 @@ SORVANE_AVX2 inline complex_lanes horner_step(const complex_lanes &r, const comp
   const two_parts im_re = product(r.im_hi, r.im_lo, u.re_hi, u.re_lo);
   const two_parts d = sum_exactly(re_re.hi, negated(im_im.hi));
   const two_parts e = sum_exactly(d.hi, c);
-  const two_parts re = sum_exactly(
-      e.hi, _mm256_add_pd(_mm256_add_pd(d.lo, e.lo), _mm256_sub_pd(re_re.lo, im_im.lo)));
   const two_parts f = sum_exactly(re_im.hi, im_re.hi);
-  const two_parts im = sum_exactly(f.hi, _mm256_add_pd(f.lo, _mm256_add_pd(re_im.lo, im_re.lo)));
-  return {re.hi, re.lo, im.hi, im.lo};
+  return {e.hi, _mm256_add_pd(_mm256_add_pd(d.lo, e.lo), _mm256_sub_pd(re_re.lo, im_im.lo)), f.hi,
+          _mm256_add_pd(f.lo, _mm256_add_pd(re_im.lo, im_re.lo))};
 }
 
 // The unit values of four points (four doubles each: real hi, real lo,
