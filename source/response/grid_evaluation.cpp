@@ -375,6 +375,8 @@ void compensated_points(std::span<const double> c, const grid_tables &t, const i
 // known to within 1e-31, about the error of the double-double arithmetic.
 void form_unit(grid_tables &t, int32_t i) {
   const folded f = fold(i, t.n);
+  // i < N: the angle lies in the upper half turn, where only the cosine
+  // changes sign.
   dd_sincos e = exact_entry(t, f.index);
   if (f.cos_negative) {
     e.cos = dd_neg(e.cos);
@@ -431,6 +433,25 @@ void compensated_block_sums(std::span<const double> c, const grid_tables &t, con
 #endif
   if (done < count) {
     compensated_points(c, t, points + done, count - done, values);
+  }
+}
+
+// The units of listed points, four at a time from the two levels where the
+// processor allows.
+void form_units(grid_tables &t, const int32_t *points, int32_t count) {
+  int32_t done = 0;
+#if defined(SORVANE_GRID_AVX2)
+  if (!t.direct_entries && avx2_available()) {
+    if (!t.levels_ready) {
+      build_levels(t);
+    }
+    done = count - count % 4;
+    grid_units_avx2({t.n, t.step, t.coarse.records, t.fine.records, t.offset}, points, done,
+                    t.unit);
+  }
+#endif
+  for (int32_t j = done; j < count; ++j) {
+    form_unit(t, points[j]);
   }
 }
 
@@ -492,12 +513,15 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
   int32_t points[compensated_block];
   for (int32_t f = 0; f < failing; f += compensated_block) {
     const int32_t count = std::min(failing - f, compensated_block);
+    int32_t without_unit[compensated_block];
+    int32_t without = 0;
     for (int32_t j = 0; j < count; ++j) {
       points[j] = static_cast<int32_t>(t.failing[f + j]);
       if (std::isnan(t.unit[4 * static_cast<std::ptrdiff_t>(points[j])])) {
-        form_unit(t, points[j]);
+        without_unit[without++] = points[j];
       }
     }
+    form_units(t, without_unit, without);
     compensated_block_sums(c, t, points, count, values);
   }
 }

@@ -91,6 +91,108 @@ SORVANE_AVX2 bool grid_avx2_available() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 
+namespace {
+
+struct dd_lanes {
+  __m256d hi;
+  __m256d lo;
+};
+
+struct sincos_lanes {
+  dd_lanes cos;
+  dd_lanes sin;
+};
+
+SORVANE_AVX2 inline dd_lanes fast_sum(__m256d a, __m256d b) {
+  const __m256d s = _mm256_add_pd(a, b);
+  return {s, _mm256_sub_pd(b, _mm256_sub_pd(s, a))};
+}
+
+SORVANE_AVX2 inline dd_lanes dd_negated(dd_lanes a) { return {negated(a.hi), negated(a.lo)}; }
+
+SORVANE_AVX2 inline dd_lanes dd_sum(dd_lanes a, dd_lanes b) {
+  const two_parts s = sum_exactly(a.hi, b.hi);
+  const two_parts t = sum_exactly(a.lo, b.lo);
+  const dd_lanes u = fast_sum(s.hi, _mm256_add_pd(s.lo, t.hi));
+  return fast_sum(u.hi, _mm256_add_pd(u.lo, t.lo));
+}
+
+SORVANE_AVX2 inline dd_lanes dd_times(dd_lanes a, dd_lanes b) {
+  const __m256d p = _mm256_mul_pd(a.hi, b.hi);
+  const __m256d remainder = _mm256_fmsub_pd(a.hi, b.hi, p);
+  return fast_sum(p, _mm256_add_pd(remainder, _mm256_add_pd(_mm256_mul_pd(a.hi, b.lo),
+                                                            _mm256_mul_pd(a.lo, b.hi))));
+}
+
+SORVANE_AVX2 inline dd_lanes dd_times(dd_lanes a, __m256d b) {
+  const __m256d p = _mm256_mul_pd(a.hi, b);
+  const __m256d remainder = _mm256_fmsub_pd(a.hi, b, p);
+  return fast_sum(p, _mm256_add_pd(remainder, _mm256_mul_pd(a.lo, b)));
+}
+
+// Four lanes' records of cos hi, sin hi, cos lo, sin lo, transposed.
+SORVANE_AVX2 inline sincos_lanes load_sincos(const double *records, const int32_t *index) {
+  const __m256d r0 = _mm256_loadu_pd(records + 4 * static_cast<std::ptrdiff_t>(index[0]));
+  const __m256d r1 = _mm256_loadu_pd(records + 4 * static_cast<std::ptrdiff_t>(index[1]));
+  const __m256d r2 = _mm256_loadu_pd(records + 4 * static_cast<std::ptrdiff_t>(index[2]));
+  const __m256d r3 = _mm256_loadu_pd(records + 4 * static_cast<std::ptrdiff_t>(index[3]));
+  const __m256d cos_01 = _mm256_unpacklo_pd(r0, r1); // cos hi 0 1, cos lo 0 1
+  const __m256d cos_23 = _mm256_unpacklo_pd(r2, r3);
+  const __m256d sin_01 = _mm256_unpackhi_pd(r0, r1); // sin hi 0 1, sin lo 0 1
+  const __m256d sin_23 = _mm256_unpackhi_pd(r2, r3);
+  return {
+      {_mm256_permute2f128_pd(cos_01, cos_23, 0x20), _mm256_permute2f128_pd(cos_01, cos_23, 0x31)},
+      {_mm256_permute2f128_pd(sin_01, sin_23, 0x20), _mm256_permute2f128_pd(sin_01, sin_23, 0x31)}};
+}
+
+// cos and sin of the sum of two angles.
+SORVANE_AVX2 inline sincos_lanes angle_sum(const sincos_lanes &a, const sincos_lanes &b) {
+  return {dd_sum(dd_times(a.cos, b.cos), dd_negated(dd_times(a.sin, b.sin))),
+          dd_sum(dd_times(a.sin, b.cos), dd_times(a.cos, b.sin))};
+}
+
+} // namespace
+
+SORVANE_AVX2 void grid_units_avx2(const grid_unit_tables &t, const int32_t *points, int32_t count,
+                                  double *unit) {
+  const __m256d half = _mm256_set1_pd(0.5);
+  for (int32_t j = 0; j < count; j += 4) {
+    int32_t coarse[4];
+    int32_t fine[4];
+    alignas(32) double cos_sign[4];
+    alignas(32) double offset[4];
+    for (int lane = 0; lane < 4; ++lane) {
+      const int32_t i = points[j + lane];
+      const bool left = 2 * i > t.n;
+      const int32_t m = left ? t.n - i : i;
+      coarse[lane] = m / t.step;
+      fine[lane] = m % t.step;
+      cos_sign[lane] = left ? -0.0 : 0.0;
+      offset[lane] = t.offset[i];
+    }
+    sincos_lanes e = angle_sum(load_sincos(t.coarse, coarse), load_sincos(t.fine, fine));
+    const __m256d sign = _mm256_load_pd(cos_sign);
+    e.cos = {_mm256_xor_pd(e.cos.hi, sign), _mm256_xor_pd(e.cos.lo, sign)};
+    const __m256d d = _mm256_load_pd(offset);
+    const __m256d half_d2 = _mm256_mul_pd(_mm256_mul_pd(half, d), d);
+    const dd_lanes c = dd_sum(e.cos, dd_negated(dd_times(e.sin, d)));
+    const dd_lanes s = dd_sum(e.sin, dd_times(e.cos, d));
+    const dd_lanes cos_w = fast_sum(c.hi, _mm256_sub_pd(c.lo, _mm256_mul_pd(e.cos.hi, half_d2)));
+    const dd_lanes sin_w = fast_sum(s.hi, _mm256_sub_pd(s.lo, _mm256_mul_pd(e.sin.hi, half_d2)));
+    alignas(32) double parts[4][4];
+    _mm256_store_pd(parts[0], cos_w.hi);
+    _mm256_store_pd(parts[1], cos_w.lo);
+    _mm256_store_pd(parts[2], negated(sin_w.hi));
+    _mm256_store_pd(parts[3], negated(sin_w.lo));
+    for (int lane = 0; lane < 4; ++lane) {
+      double *u = unit + 4 * static_cast<std::ptrdiff_t>(points[j + lane]);
+      for (int part = 0; part < 4; ++part) {
+        u[part] = parts[part][lane];
+      }
+    }
+  }
+}
+
 SORVANE_AVX2 void grid_horner_sums_avx2(const double *c, std::size_t nc, const double *u_re,
                                         const double *u_im, int32_t count, double *x, double *y,
                                         double *running) {

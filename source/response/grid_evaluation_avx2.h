@@ -18,6 +18,22 @@
 // True when the processor that runs this has AVX2 and FMA.
 bool grid_avx2_available();
 
+// What the unit values are formed from: the two levels of double-double
+// records (cos hi, sin hi, cos lo, sin lo) at q*step*pi/N and r*pi/N, and
+// each point's offset w_i - i*pi/N.
+struct grid_unit_tables {
+  int32_t n;
+  int32_t step;
+  const double *coarse;
+  const double *fine;
+  const double *offset;
+};
+
+// e^{-j w_i} in double-double for the listed points, count a multiple of
+// 4, stored as four doubles a point (real hi, real lo, imaginary hi,
+// imaginary lo) at unit + 4 i.
+void grid_units_avx2(const grid_unit_tables &t, const int32_t *points, int32_t count, double *unit);
+
 // Horner's rule r = c[k] + u * r for count points (a multiple of 4) with
 // units u_re + j u_im, and the running sums of |re| + |im|.
 void grid_horner_sums_avx2(const double *c, std::size_t nc, const double *u_re, const double *u_im,
