@@ -193,31 +193,56 @@ SORVANE_AVX2 void grid_units_avx2(const grid_unit_tables &t, const int32_t *poin
   }
 }
 
-SORVANE_AVX2 void grid_horner_sums_avx2(const double *c, std::size_t nc, const double *u_re,
-                                        const double *u_im, int32_t count, double *x, double *y,
-                                        double *running) {
+namespace {
+
+// Horner's rule for `groups` groups of four points held in registers
+// through all the coefficients: the steps of one group wait on each other,
+// the groups do not.
+template <int groups>
+SORVANE_AVX2 inline void horner_groups(const double *c, std::size_t nc, const double *u_re,
+                                       const double *u_im, double *x, double *y, double *running) {
+  __m256d ur[groups];
+  __m256d ui[groups];
+  __m256d xs[groups];
+  __m256d ys[groups];
+  __m256d run[groups];
   const __m256d last = _mm256_set1_pd(c[nc - 1]);
-  const __m256d zero = _mm256_setzero_pd();
-  for (int32_t j = 0; j < count; j += 4) {
-    _mm256_storeu_pd(x + j, last);
-    _mm256_storeu_pd(y + j, zero);
-    _mm256_storeu_pd(running + j, magnitude(last));
+  for (int g = 0; g < groups; ++g) {
+    ur[g] = _mm256_loadu_pd(u_re + 4 * g);
+    ui[g] = _mm256_loadu_pd(u_im + 4 * g);
+    xs[g] = last;
+    ys[g] = _mm256_setzero_pd();
+    run[g] = magnitude(last);
   }
   for (std::size_t k = nc - 1; k-- > 0;) {
     const __m256d ck = _mm256_set1_pd(c[k]);
-    for (int32_t j = 0; j < count; j += 4) {
-      const __m256d xs = _mm256_loadu_pd(x + j);
-      const __m256d ys = _mm256_loadu_pd(y + j);
-      const __m256d ur = _mm256_loadu_pd(u_re + j);
-      const __m256d ui = _mm256_loadu_pd(u_im + j);
-      const __m256d re =
-          _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(xs, ur), _mm256_mul_pd(ys, ui)), ck);
-      const __m256d im = _mm256_add_pd(_mm256_mul_pd(xs, ui), _mm256_mul_pd(ys, ur));
-      _mm256_storeu_pd(x + j, re);
-      _mm256_storeu_pd(y + j, im);
-      _mm256_storeu_pd(running + j, _mm256_add_pd(_mm256_loadu_pd(running + j),
-                                                  _mm256_add_pd(magnitude(re), magnitude(im))));
+    for (int g = 0; g < groups; ++g) {
+      const __m256d re = _mm256_add_pd(
+          _mm256_sub_pd(_mm256_mul_pd(xs[g], ur[g]), _mm256_mul_pd(ys[g], ui[g])), ck);
+      const __m256d im = _mm256_add_pd(_mm256_mul_pd(xs[g], ui[g]), _mm256_mul_pd(ys[g], ur[g]));
+      xs[g] = re;
+      ys[g] = im;
+      run[g] = _mm256_add_pd(run[g], _mm256_add_pd(magnitude(re), magnitude(im)));
     }
+  }
+  for (int g = 0; g < groups; ++g) {
+    _mm256_storeu_pd(x + 4 * g, xs[g]);
+    _mm256_storeu_pd(y + 4 * g, ys[g]);
+    _mm256_storeu_pd(running + 4 * g, run[g]);
+  }
+}
+
+} // namespace
+
+SORVANE_AVX2 void grid_horner_sums_avx2(const double *c, std::size_t nc, const double *u_re,
+                                        const double *u_im, int32_t count, double *x, double *y,
+                                        double *running) {
+  int32_t j = 0;
+  for (; j + 12 <= count; j += 12) {
+    horner_groups<3>(c, nc, u_re + j, u_im + j, x + j, y + j, running + j);
+  }
+  for (; j < count; j += 4) {
+    horner_groups<1>(c, nc, u_re + j, u_im + j, x + j, y + j, running + j);
   }
 }
 
