@@ -2,6 +2,7 @@
 // exactness where the plain sums fail, the grid's own frequency at zeros
 // that lie on multiples of pi/N, and the edge cases of the coefficient
 // arrays.
+#include "input/test_filter.h"
 #include "reference_response.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
@@ -141,27 +142,7 @@ TEST(GridFrequencyOffset, IsTheGridsRoundingOfIPiOverN) {
 // at w = 0 is the plain sum of the coefficients, which double-double sums
 // exactly enough to compare with a long-double reference.
 TEST(GridEvaluation, TestFilterDenominatorAtZeroIsTheExactSum) {
-  const std::vector<double> a = {1.0,
-                                 -12.737816746688,
-                                 77.9987010906256,
-                                 -305.014081939775,
-                                 853.62662483528,
-                                 -1816.20422838725,
-                                 3046.38252261329,
-                                 -4122.88898904325,
-                                 4570.3378214921,
-                                 -4188.95148596244,
-                                 3190.63742982934,
-                                 -2022.44307314507,
-                                 1064.64532187808,
-                                 -462.774820815456,
-                                 164.434645660163,
-                                 -47.0149247737302,
-                                 10.5608303743833,
-                                 -1.79580515732021,
-                                 0.21742519794556,
-                                 -0.0167093518893876,
-                                 0.000612913196794595};
+  const std::vector<double> a(denominator_double.begin(), denominator_double.end());
   long double exact = 0.0L;
   for (double v : a) {
     exact += static_cast<long double>(v);
@@ -216,27 +197,7 @@ TEST(GridEvaluateFilter, EqualsTwoSeparateEvaluations) {
 // the same bits, on a filter whose points take both the plain and the
 // compensated sums, with grid sizes that leave partial vectors.
 TEST(GridEvaluation, VectorAndPortableLoopsGiveTheSameBits) {
-  const std::vector<double> a = {1.0,
-                                 -12.737816746688,
-                                 77.9987010906256,
-                                 -305.014081939775,
-                                 853.62662483528,
-                                 -1816.20422838725,
-                                 3046.38252261329,
-                                 -4122.88898904325,
-                                 4570.3378214921,
-                                 -4188.95148596244,
-                                 3190.63742982934,
-                                 -2022.44307314507,
-                                 1064.64532187808,
-                                 -462.774820815456,
-                                 164.434645660163,
-                                 -47.0149247737302,
-                                 10.5608303743833,
-                                 -1.79580515732021,
-                                 0.21742519794556,
-                                 -0.0167093518893876,
-                                 0.000612913196794595};
+  const std::vector<double> a(denominator_double.begin(), denominator_double.end());
   for (const int32_t n : {7, 512, 1001}) {
     SCOPED_TRACE(n);
     const auto vector = evaluate_both(a, n).accurate;
