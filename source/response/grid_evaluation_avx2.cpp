@@ -59,19 +59,32 @@ SORVANE_AVX2 inline complex_lanes horner_step(const complex_lanes &r, const comp
           _mm256_add_pd(f.lo, _mm256_add_pd(re_im.lo, im_re.lo))};
 }
 
-// The unit values of four points (four doubles each: real hi, real lo,
-// imaginary hi, imaginary lo), one load a point, transposed.
+// Parts 0 to 3 of four records of four doubles (records + 4 * index[lane]),
+// one load a record, transposed into one vector a part.
+struct record_parts {
+  __m256d part[4];
+};
+
+SORVANE_AVX2 inline record_parts load_records(const double *records, const int32_t *index) {
+  __m256d r[4];
+  for (int lane = 0; lane < 4; ++lane) {
+    r[lane] = _mm256_loadu_pd(records + 4 * static_cast<std::ptrdiff_t>(index[lane]));
+  }
+  const __m256d even_01 = _mm256_unpacklo_pd(r[0], r[1]); // parts 0 and 2 of lanes 0, 1
+  const __m256d even_23 = _mm256_unpacklo_pd(r[2], r[3]);
+  const __m256d odd_01 = _mm256_unpackhi_pd(r[0], r[1]); // parts 1 and 3 of lanes 0, 1
+  const __m256d odd_23 = _mm256_unpackhi_pd(r[2], r[3]);
+  return {{_mm256_permute2f128_pd(even_01, even_23, 0x20),
+           _mm256_permute2f128_pd(odd_01, odd_23, 0x20),
+           _mm256_permute2f128_pd(even_01, even_23, 0x31),
+           _mm256_permute2f128_pd(odd_01, odd_23, 0x31)}};
+}
+
+// The unit values of four points (real hi, real lo, imaginary hi,
+// imaginary lo).
 SORVANE_AVX2 inline complex_lanes load_units(const double *unit, const int32_t *points) {
-  const __m256d r0 = _mm256_loadu_pd(unit + 4 * static_cast<std::ptrdiff_t>(points[0]));
-  const __m256d r1 = _mm256_loadu_pd(unit + 4 * static_cast<std::ptrdiff_t>(points[1]));
-  const __m256d r2 = _mm256_loadu_pd(unit + 4 * static_cast<std::ptrdiff_t>(points[2]));
-  const __m256d r3 = _mm256_loadu_pd(unit + 4 * static_cast<std::ptrdiff_t>(points[3]));
-  const __m256d hi_01 = _mm256_unpacklo_pd(r0, r1); // re hi 0 1, im hi 0 1
-  const __m256d hi_23 = _mm256_unpacklo_pd(r2, r3);
-  const __m256d lo_01 = _mm256_unpackhi_pd(r0, r1); // re lo 0 1, im lo 0 1
-  const __m256d lo_23 = _mm256_unpackhi_pd(r2, r3);
-  return {_mm256_permute2f128_pd(hi_01, hi_23, 0x20), _mm256_permute2f128_pd(lo_01, lo_23, 0x20),
-          _mm256_permute2f128_pd(hi_01, hi_23, 0x31), _mm256_permute2f128_pd(lo_01, lo_23, 0x31)};
+  const record_parts p = load_records(unit, points);
+  return {p.part[0], p.part[1], p.part[2], p.part[3]};
 }
 
 SORVANE_AVX2 inline void store_values(const complex_lanes &r, const int32_t *points,
@@ -130,19 +143,10 @@ SORVANE_AVX2 inline dd_lanes dd_times(dd_lanes a, __m256d b) {
   return fast_sum(p, _mm256_add_pd(remainder, _mm256_mul_pd(a.lo, b)));
 }
 
-// Four lanes' records of cos hi, sin hi, cos lo, sin lo, transposed.
+// Four lanes' records of cos hi, sin hi, cos lo, sin lo.
 SORVANE_AVX2 inline sincos_lanes load_sincos(const double *records, const int32_t *index) {
-  const __m256d r0 = _mm256_loadu_pd(records + 4 * static_cast<std::ptrdiff_t>(index[0]));
-  const __m256d r1 = _mm256_loadu_pd(records + 4 * static_cast<std::ptrdiff_t>(index[1]));
-  const __m256d r2 = _mm256_loadu_pd(records + 4 * static_cast<std::ptrdiff_t>(index[2]));
-  const __m256d r3 = _mm256_loadu_pd(records + 4 * static_cast<std::ptrdiff_t>(index[3]));
-  const __m256d cos_01 = _mm256_unpacklo_pd(r0, r1); // cos hi 0 1, cos lo 0 1
-  const __m256d cos_23 = _mm256_unpacklo_pd(r2, r3);
-  const __m256d sin_01 = _mm256_unpackhi_pd(r0, r1); // sin hi 0 1, sin lo 0 1
-  const __m256d sin_23 = _mm256_unpackhi_pd(r2, r3);
-  return {
-      {_mm256_permute2f128_pd(cos_01, cos_23, 0x20), _mm256_permute2f128_pd(cos_01, cos_23, 0x31)},
-      {_mm256_permute2f128_pd(sin_01, sin_23, 0x20), _mm256_permute2f128_pd(sin_01, sin_23, 0x31)}};
+  const record_parts p = load_records(records, index);
+  return {{p.part[0], p.part[2]}, {p.part[1], p.part[3]}};
 }
 
 // cos and sin of the sum of two angles.
