@@ -8,6 +8,7 @@
 // gives every list of the undisturbed message.
 #include "box_fixture.h"
 #include "host/sorvane.h"
+#include "json_dictionary.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,18 +24,6 @@ namespace {
 constexpr int64_t box_outlets = 6;
 
 void ignore_list(void *, ovro_outlet *, ovro_symbol *, int64_t, const ovro_atom *) {}
-
-ovro_atom json_atom(const nlohmann::json &value) {
-  ovro_atom a;
-  if (value.is_number_integer()) {
-    atom_setlong(&a, value.get<int64_t>());
-  } else if (value.is_number()) {
-    atom_setfloat(&a, value.get<double>());
-  } else {
-    atom_setsym(&a, gensym(value.get<std::string>().c_str()));
-  }
-  return a;
-}
 
 bool same_values(const std::vector<double> &a, const std::vector<double> &b) {
   if (a.size() != b.size()) {
@@ -95,23 +84,7 @@ protected:
   }
 
   void register_json(const std::string &name, const std::string &text) {
-    ovro_dictionary *d = ovro_dictionary_new();
-    const nlohmann::json entries = nlohmann::json::parse(text);
-    for (const auto &item : entries.items()) {
-      ovro_symbol *key = gensym(item.key().c_str());
-      if (item.value().is_array()) {
-        std::vector<ovro_atom> atoms;
-        for (const nlohmann::json &element : item.value()) {
-          atoms.push_back(json_atom(element));
-        }
-        ovro_dictionary_append_atoms(d, key, static_cast<int64_t>(atoms.size()), atoms.data());
-      } else {
-        const ovro_atom a = json_atom(item.value());
-        ovro_dictionary_append_atom(d, key, &a);
-      }
-    }
-    ovro_dictionary_register(d, gensym(name.c_str()));
-    dictobj_release(d);
+    register_json_dictionary(name, text);
     registered.push_back(name);
   }
 

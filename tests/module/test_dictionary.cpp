@@ -3,6 +3,7 @@
 // refusals, and that every dictionary describes one consistent filter.
 #include "box_fixture.h"
 #include "host/sorvane.h"
+#include "json_dictionary.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,18 +35,6 @@ void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 void ignore_list(void *, ovro_outlet *, ovro_symbol *, int64_t, const ovro_atom *) {}
 
-ovro_atom json_atom(const nlohmann::json &value) {
-  ovro_atom a;
-  if (value.is_number_integer()) {
-    atom_setlong(&a, value.get<int64_t>());
-  } else if (value.is_number()) {
-    atom_setfloat(&a, value.get<double>());
-  } else {
-    atom_setsym(&a, gensym(value.get<std::string>().c_str()));
-  }
-  return a;
-}
-
 class Dictionary : public SorvaneBox {
 protected:
   void TearDown() override {
@@ -56,27 +45,9 @@ protected:
   }
 
   // Registers a dictionary read from JSON as the host's "dict" statement
-  // reads one: an integer is a long atom, another number a float atom, a
-  // string a symbol, an array an atom array.
+  // reads one.
   ovro_dictionary *register_json(const std::string &name, const std::string &text) {
-    ovro_dictionary *d = ovro_dictionary_new();
-    const nlohmann::json entries = nlohmann::json::parse(text);
-    for (const auto &item : entries.items()) {
-      ovro_symbol *k = gensym(item.key().c_str());
-      const nlohmann::json &value = item.value();
-      if (value.is_array()) {
-        std::vector<ovro_atom> atoms;
-        for (const nlohmann::json &element : value) {
-          atoms.push_back(json_atom(element));
-        }
-        ovro_dictionary_append_atoms(d, k, static_cast<int64_t>(atoms.size()), atoms.data());
-      } else {
-        const ovro_atom a = json_atom(value);
-        ovro_dictionary_append_atom(d, k, &a);
-      }
-    }
-    ovro_dictionary_register(d, gensym(name.c_str()));
-    dictobj_release(d);
+    ovro_dictionary *d = register_json_dictionary(name, text);
     registered.push_back(name);
     return d;
   }
