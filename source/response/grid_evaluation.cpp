@@ -1,10 +1,12 @@
-// Grid evaluation of coefficient sums: a table of cos and sin at the
-// multiples m*pi/N, formed once per call, gives each point its e^{-j w_i},
-// corrected for w_i - i*pi/N; Horner's rule on it in plain complex
-// arithmetic, with a running error bound; and, where the bound is too
-// large for the tolerance, Horner's rule in double-double complex
-// arithmetic on e^{-j w_i} formed in double-double. Coefficients that are
-// not finite, or too large for that, take plain sums term by term instead.
+// Grid evaluation of coefficient sums: Horner's rule on each point's own
+// e^{-j w_i} (cos and sin within one unit in the last place) in plain
+// complex arithmetic, with a running error bound; and, where the bound is
+// too large for the tolerance, Horner's rule in double-double complex
+// arithmetic on e^{-j w_i} formed in double-double, from two levels of
+// double-double cos and sin at multiples of pi/N and the small difference
+// w_i - i*pi/N. Coefficients that are not finite, or too large for that,
+// take plain sums term by term instead, from a table of cos and sin at the
+// multiples of pi/N.
 // Processors with AVX2 and FMA run the two inner loops four points at a
 // time (grid_evaluation_avx2.cpp), with the same bits as the portable loops
 // here; the file is compiled without contraction of products into fused
@@ -14,6 +16,7 @@
 #include "response/double_double.h"
 #include "response/grid.h"
 #include "response/grid_evaluation_avx2.h"
+#include "response/unit_circle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,13 +31,14 @@ constexpr double pi_hi = 3.141592653589793;
 constexpr double pi_mid = 1.2246467991473532e-16;
 constexpr double pi_lo = -2.9947698097183397e-33;
 constexpr double unit_roundoff = 0x1p-53;
-// Points summed together by the plain sums, and by the compensated sums.
+// Points evaluated together by the plain and by the compensated Horner's
+// rule.
 constexpr int32_t plain_block = 256;
 constexpr int32_t compensated_block = 64;
-// Beyond this the splitting inside two_prod could overflow (Horner's
-// partial values stay below the sum of the coefficients' magnitudes); such
-// sums stay plain.
-constexpr double largest_compensated_sum = 1e290;
+// Horner's rule is taken while the sum of the coefficients' magnitudes is
+// below this: its partial values stay below that sum, so neither they nor
+// the splitting inside two_prod overflow.
+constexpr double largest_horner_sum = 1e290;
 
 struct dd_sincos {
   double_double cos;
@@ -105,8 +109,16 @@ struct grid_tables {
   int32_t quarter = 0; // entries for m = 0 ... n/2
   int32_t step = 0;    // the two-level split m = q * step + r
   int32_t coarse_count = 0;
-  // Plain cos and sin of m*pi/N on the quarter turn, as pairs.
+  // Plain cos and sin of m*pi/N on the quarter turn, as pairs, for the
+  // term-by-term sums, and the fine angles' plain values they are formed
+  // from; formed when first wanted.
   double *plain = nullptr;
+  double *plain_fine = nullptr;
+  bool plain_ready = false;
+  // e^{-j w_i} for every point, as pairs, for the plain Horner's rule;
+  // formed when first wanted.
+  double *plain_unit = nullptr;
+  bool plain_units_ready = false;
   // Double-double values at the coarse angles q*step*pi/N and the fine
   // angles r*pi/N that compose every angle of the quarter turn.
   dd_table coarse;
@@ -115,7 +127,8 @@ struct grid_tables {
   // Entries wanted are few enough to take straight from the series,
   // without forming the two levels first.
   bool direct_entries = false;
-  // w_i - i*pi/N for every point to double precision, for the plain sums.
+  // w_i - i*pi/N to double precision: for every point once the term sums
+  // want it, otherwise where a point needs the compensated evaluation.
   double *offset = nullptr;
   // e^{-j w_i} in double-double for the points that need the compensated
   // evaluation, four doubles a point (real hi, real lo, imaginary hi,
@@ -147,9 +160,10 @@ workspace_layout layout_for(int32_t n) {
   l.step = static_cast<std::size_t>(two_level_step(static_cast<int32_t>(l.quarter)));
   l.coarse_count = (l.quarter - 1) / l.step + 1;
   const auto points = static_cast<std::size_t>(n);
-  // The plain table, the two levels, the offsets, the points' unit values
-  // and the failing points' indices.
-  l.doubles = 2 * l.quarter + 4 * l.coarse_count + 4 * l.step + 6 * points;
+  // The plain table and its fine angles, the two levels, the offsets, the
+  // points' plain and double-double unit values and the failing points'
+  // indices.
+  l.doubles = 2 * l.quarter + 2 * l.step + 4 * l.coarse_count + 4 * l.step + 8 * points;
   return l;
 }
 
@@ -169,10 +183,14 @@ grid_tables tables_over(std::span<double> workspace, int32_t n) {
   double *next = workspace.data();
   t.plain = next;
   next += 2 * l.quarter;
+  t.plain_fine = next;
+  next += 2 * l.step;
   t.coarse = table_at(next, l.coarse_count);
   t.fine = table_at(next, l.step);
   t.offset = next;
   next += n;
+  t.plain_unit = next;
+  next += 2 * static_cast<std::size_t>(n);
   t.unit = next;
   next += 4 * static_cast<std::size_t>(n);
   t.failing = next;
@@ -207,15 +225,13 @@ dd_sincos exact_entry(grid_tables &t, int32_t m) {
 }
 
 // Plain table: each entry from a coarse and a fine angle, within a few
-// units in the last place (the error bound allows for ten).
+// units in the last place.
 void build_plain_table(grid_tables &t) {
-  // The fine angles' plain values wait in the fine level's low parts,
-  // which only the double-double values use, and they are built later.
-  double *fine_plain = t.fine.records;
+  double *fine_plain = t.plain_fine;
   for (int32_t r = 0; r < t.step; ++r) {
     const double angle = multiple_of_pi_over_n(r, t.n).hi;
-    fine_plain[4 * r + 2] = std::cos(angle);
-    fine_plain[4 * r + 3] = std::sin(angle);
+    fine_plain[2 * r] = std::cos(angle);
+    fine_plain[2 * r + 1] = std::sin(angle);
   }
   for (int32_t q = 0; q < t.coarse_count; ++q) {
     const double angle = multiple_of_pi_over_n(q * t.step, t.n).hi;
@@ -224,12 +240,13 @@ void build_plain_table(grid_tables &t) {
     const int32_t first = q * t.step;
     const int32_t count = std::min(t.step, t.quarter - first);
     for (int32_t r = 0; r < count; ++r) {
-      const double fine_cos = fine_plain[4 * r + 2];
-      const double fine_sin = fine_plain[4 * r + 3];
+      const double fine_cos = fine_plain[2 * r];
+      const double fine_sin = fine_plain[2 * r + 1];
       t.plain[2 * (first + r)] = coarse_cos * fine_cos - coarse_sin * fine_sin;
       t.plain[2 * (first + r) + 1] = coarse_sin * fine_cos + coarse_cos * fine_sin;
     }
   }
+  t.plain_ready = true;
 }
 
 // Symmetry of the circle: the angle m*pi/N, 0 <= m < 2N, on the quarter
@@ -284,21 +301,25 @@ void term_sums(std::span<const double> c, const grid_tables &t, int32_t first, i
   }
 }
 
-// e^{-j w_i} for points first ... first + count - 1 from the plain table:
-// cos and sin of i*pi/N turned by the offset to first order (the next
-// term, about 1e-30, lies far below the last bit).
-void plain_units(const grid_tables &t, int32_t first, int32_t count, double *__restrict u_re,
-                 double *__restrict u_im) {
-  for (int32_t j = 0; j < count; ++j) {
-    const int32_t i = first + j;
-    const folded f = fold(i, t.n);
-    const double cos_value = t.plain[2 * f.index];
-    const double sin_value = t.plain[2 * f.index + 1];
-    const double cv = f.cos_negative ? -cos_value : cos_value;
-    const double eps = t.offset[i];
-    u_re[j] = cv - sin_value * eps;
-    u_im[j] = -(sin_value + cv * eps);
+// e^{-j w_i} = cos w_i - j sin w_i for every point, at the grid's own w_i.
+void form_plain_units(grid_tables &t) {
+  const double reciprocal_of_n = 1.0 / static_cast<double>(t.n);
+  double w[plain_block];
+  double cosines[plain_block];
+  double sines[plain_block];
+  for (int32_t first = 0; first < t.n; first += plain_block) {
+    const int32_t count = std::min(t.n - first, plain_block);
+    for (int32_t j = 0; j < count; ++j) {
+      w[j] = grid_normalised_frequency(first + j, reciprocal_of_n) * grid_two_pi;
+    }
+    const auto size = static_cast<std::size_t>(count);
+    unit_circle_values({w, size}, {cosines, size}, {sines, size});
+    for (int32_t j = 0; j < count; ++j) {
+      t.plain_unit[2 * (first + j)] = cosines[j];
+      t.plain_unit[2 * (first + j) + 1] = -sines[j];
+    }
   }
+  t.plain_units_ready = true;
 }
 
 // Horner's rule r = c[k] + u * r from the last coefficient down, for count
@@ -468,7 +489,13 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
   }
   double x[plain_block];
   double y[plain_block];
-  if (!(sum_abs < largest_compensated_sum)) {
+  if (!(sum_abs < largest_horner_sum)) {
+    if (!t.plain_ready) {
+      build_plain_table(t);
+      for (int32_t i = 0; i < n; ++i) {
+        t.offset[i] = plain_frequency_offset(i, n);
+      }
+    }
     for (int32_t first = 0; first < n; first += plain_block) {
       const int32_t count = std::min(n - first, plain_block);
       term_sums(c, t, first, count, x, y);
@@ -478,20 +505,26 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
     }
     return;
   }
+  if (!t.plain_units_ready) {
+    form_plain_units(t);
+  }
   int32_t failing = 0;
   double u_re[plain_block];
   double u_im[plain_block];
   double running[plain_block];
   for (int32_t first = 0; first < n; first += plain_block) {
     const int32_t count = std::min(n - first, plain_block);
-    plain_units(t, first, count, u_re, u_im);
+    for (int32_t j = 0; j < count; ++j) {
+      u_re[j] = t.plain_unit[2 * (first + j)];
+      u_im[j] = t.plain_unit[2 * (first + j) + 1];
+    }
     plain_block_sums(c, u_re, u_im, count, x, y, running);
     for (int32_t j = 0; j < count; ++j) {
       // Each step of Horner's rule errs by at most sqrt(5) u |r| in the
-      // product and u |r| in the sum; e^{-j w_i} is within 26 u in each
-      // part (table entry and offset correction), sqrt(2) * 26 u in
-      // modulus. Summed over the steps, with |r| <= |re| + |im|.
-      const double bound = 1.01 * 41.0 * unit_roundoff * running[j];
+      // product and u |r| in the sum; e^{-j w_i} has each part within one
+      // unit in its last place, so is within 2 u in modulus. Summed over
+      // the steps, with |r| <= |re| + |im|: 5.24 u, taken as 6 u.
+      const double bound = 1.01 * 6.0 * unit_roundoff * running[j];
       const double modulus = std::sqrt(x[j] * x[j] + y[j] * y[j]);
       values[static_cast<std::size_t>(first + j)] = {x[j], y[j]};
       if (!(bound <= grid_evaluation_tolerance * modulus)) {
@@ -518,6 +551,7 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
     for (int32_t j = 0; j < count; ++j) {
       points[j] = static_cast<int32_t>(t.failing[f + j]);
       if (std::isnan(t.unit[4 * static_cast<std::ptrdiff_t>(points[j])])) {
+        t.offset[points[j]] = plain_frequency_offset(points[j], t.n);
         without_unit[without++] = points[j];
       }
     }
@@ -528,9 +562,7 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
 
 grid_tables prepared_tables(std::span<double> workspace, int32_t n) {
   grid_tables t = tables_over(workspace, n);
-  build_plain_table(t);
   for (int32_t i = 0; i < n; ++i) {
-    t.offset[i] = plain_frequency_offset(i, n);
     t.unit[4 * static_cast<std::ptrdiff_t>(i)] = std::numeric_limits<double>::quiet_NaN();
   }
   return t;

@@ -1,22 +1,10 @@
 // Raw phase by vector atan2 where available; see phase_angles.h.
 #include "response/phase_angles.h"
 
+#include "response/sleef_avx2.h"
+
 #include <cmath>
 #include <cstddef>
-
-// The declaration below takes GCC's pragmas, which clang does not have;
-// clang builds (the fuzz build) take the scalar path.
-#if defined(SORVANE_HAVE_SLEEF) && defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define SORVANE_PHASE_SLEEF 1
-#include <immintrin.h>
-// SLEEF's header declares its AVX2 functions only where the whole file is
-// built for AVX2; this one is not (it runs them only after the check below),
-// so the one function used is declared here, as the header has it.
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-extern "C" __m256d Sleef_atan2d4_u10avx2(__m256d y, __m256d x);
-#pragma GCC pop_options
-#endif
 
 namespace {
 
@@ -26,7 +14,7 @@ void scalar_angles(const complex_value *b, const complex_value *a, double *phi, 
   }
 }
 
-#if defined(SORVANE_PHASE_SLEEF)
+#if defined(SORVANE_SLEEF_AVX2)
 #define SORVANE_AVX2 __attribute__((target("avx2,fma")))
 
 struct parts {
@@ -54,11 +42,6 @@ SORVANE_AVX2 std::size_t vector_angles(const complex_value *b, const complex_val
   }
   return i;
 }
-
-bool avx2_available() {
-  static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return available;
-}
 #endif
 
 } // namespace
@@ -66,8 +49,8 @@ bool avx2_available() {
 void phase_angles(std::span<const complex_value> numerator_values,
                   std::span<const complex_value> denominator_values, std::span<double> phi) {
   std::size_t done = 0;
-#if defined(SORVANE_PHASE_SLEEF)
-  if (avx2_available()) {
+#if defined(SORVANE_SLEEF_AVX2)
+  if (sleef_avx2_available()) {
     done =
         vector_angles(numerator_values.data(), denominator_values.data(), phi.data(), phi.size());
   }
