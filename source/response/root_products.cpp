@@ -6,6 +6,8 @@
 // at run time on x86-64) is the same loop with wider vectors.
 #include "response/root_products.h"
 
+#include "response/unit_circle.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -71,10 +73,7 @@ void grid_root_products(std::span<const double> roots, std::size_t count, std::s
   double p_im[block];
   for (std::size_t first = 0; first < w.size(); first += block) {
     const std::size_t points = std::min(block, w.size() - first);
-    for (std::size_t j = 0; j < points; ++j) {
-      e_re[j] = std::cos(w[first + j]);
-      e_im[j] = std::sin(w[first + j]);
-    }
+    unit_circle_values(w.subspan(first, points), {e_re, points}, {e_im, points});
 #if defined(__GNUC__) && defined(__x86_64__)
     if (avx2_available()) {
       apply_roots_avx2(roots.data(), count, points, e_re, e_im, p_re, p_im);

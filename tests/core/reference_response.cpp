@@ -1,8 +1,11 @@
 // The literal reference evaluations that the core tests compare against.
 #include "reference_response.h"
 
+#include "response/unit_circle.h"
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 void evaluate_polynomial(std::span<const double> coefficients, std::span<const double> w,
                          std::span<complex_value> values) {
@@ -23,8 +26,11 @@ void evaluate_polynomial(std::span<const double> coefficients, std::span<const d
 void evaluate_root_product(std::span<const double> roots, std::size_t root_count,
                            std::span<const double> w, std::span<complex_value> values) {
   const std::size_t count = std::min(root_count, roots.size() / 2);
+  std::vector<double> cosines(w.size());
+  std::vector<double> sines(w.size());
+  unit_circle_values(w, cosines, sines);
   for (std::size_t i = 0; i < w.size(); ++i) {
-    const complex_value e{std::cos(w[i]), std::sin(w[i])};
+    const complex_value e{cosines[i], sines[i]};
     complex_value product{1.0, 0.0};
     for (std::size_t k = 0; k < count; ++k) {
       complex_value factor;
