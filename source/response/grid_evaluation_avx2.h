@@ -1,8 +1,10 @@
-// The two inner loops of the grid evaluation for processors with AVX2 and
-// FMA, four points to a vector. They give exactly the bits of the portable
-// loops in grid_evaluation.cpp (same operations in the same order; the one
-// fused operation forms the exact remainder of a product, which the portable
-// loop forms exactly too), and are used only when the processor has both.
+// The inner loops of the grid evaluation for processors with AVX2 and FMA,
+// four points to a vector: the plain and the double-double Horner's rule
+// and the double-double unit values. They give exactly the bits of the
+// portable loops in grid_evaluation.cpp (same operations in the same order;
+// the fused operations only form the exact remainder of a product, which
+// the portable loops form exactly too), and are used only when the
+// processor has both.
 #pragma once
 
 #include "response/complex.h"
