@@ -115,9 +115,10 @@ struct grid_tables {
   double *plain = nullptr;
   double *plain_fine = nullptr;
   bool plain_ready = false;
-  // e^{-j w_i} for every point, as pairs, for the plain Horner's rule;
-  // formed when first wanted.
-  double *plain_unit = nullptr;
+  // e^{-j w_i} for every point, real and imaginary parts, for the plain
+  // Horner's rule; formed when first wanted.
+  double *unit_re = nullptr;
+  double *unit_im = nullptr;
   bool plain_units_ready = false;
   // Double-double values at the coarse angles q*step*pi/N and the fine
   // angles r*pi/N that compose every angle of the quarter turn.
@@ -189,8 +190,10 @@ grid_tables tables_over(std::span<double> workspace, int32_t n) {
   t.fine = table_at(next, l.step);
   t.offset = next;
   next += n;
-  t.plain_unit = next;
-  next += 2 * static_cast<std::size_t>(n);
+  t.unit_re = next;
+  next += n;
+  t.unit_im = next;
+  next += n;
   t.unit = next;
   next += 4 * static_cast<std::size_t>(n);
   t.failing = next;
@@ -305,18 +308,15 @@ void term_sums(std::span<const double> c, const grid_tables &t, int32_t first, i
 void form_plain_units(grid_tables &t) {
   const double reciprocal_of_n = 1.0 / static_cast<double>(t.n);
   double w[plain_block];
-  double cosines[plain_block];
-  double sines[plain_block];
   for (int32_t first = 0; first < t.n; first += plain_block) {
     const int32_t count = std::min(t.n - first, plain_block);
     for (int32_t j = 0; j < count; ++j) {
       w[j] = grid_normalised_frequency(first + j, reciprocal_of_n) * grid_two_pi;
     }
     const auto size = static_cast<std::size_t>(count);
-    unit_circle_values({w, size}, {cosines, size}, {sines, size});
+    unit_circle_values({w, size}, {t.unit_re + first, size}, {t.unit_im + first, size});
     for (int32_t j = 0; j < count; ++j) {
-      t.plain_unit[2 * (first + j)] = cosines[j];
-      t.plain_unit[2 * (first + j) + 1] = -sines[j];
+      t.unit_im[first + j] = -t.unit_im[first + j];
     }
   }
   t.plain_units_ready = true;
@@ -509,16 +509,10 @@ void evaluate_with_tables(std::span<const double> c, grid_tables &t,
     form_plain_units(t);
   }
   int32_t failing = 0;
-  double u_re[plain_block];
-  double u_im[plain_block];
   double running[plain_block];
   for (int32_t first = 0; first < n; first += plain_block) {
     const int32_t count = std::min(n - first, plain_block);
-    for (int32_t j = 0; j < count; ++j) {
-      u_re[j] = t.plain_unit[2 * (first + j)];
-      u_im[j] = t.plain_unit[2 * (first + j) + 1];
-    }
-    plain_block_sums(c, u_re, u_im, count, x, y, running);
+    plain_block_sums(c, t.unit_re + first, t.unit_im + first, count, x, y, running);
     for (int32_t j = 0; j < count; ++j) {
       // Each step of Horner's rule errs by at most sqrt(5) u |r| in the
       // product and u |r| in the sum; e^{-j w_i} has each part within one
