@@ -1,5 +1,5 @@
 // Benchmarks of whole messages: a sorvane box with every outlet connected
-// to a receiver that only looks at the count, one specification message per
+// to a receiver that only looks at the count, one filter message per
 // iteration through the host's dispatch. The floor cases send six lists of
 // N values from a tiny box of their own through the same outlet path, with
 // no arithmetic: the cost that any implementation pays.
