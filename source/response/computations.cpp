@@ -1,4 +1,4 @@
-// The computations of one specification message, in their fixed order, with
+// The computations of one filter message, in their fixed order, with
 // the work that two of them have in common done once: the step and the
 // impulse recursions run side by side, and the phase group and the
 // magnitude use one evaluation of the filter on the grid. Each group still
