@@ -6,12 +6,14 @@
 // Input, one filter a line: NAME N nb b[0] ... b[nb-1] na a[0] ... a[na-1]
 // Output per filter: {"name", "n", "points": [[i, w, mag, phase, plain_mag,
 // plain_phase], ...]} with the magnitude |B|/|A| and raw phase
-// atan2(B) - atan2(A) formed as the object forms them.
+// atan2(B) - atan2(A) formed by the object's own functions, and the plain
+// columns by the reference sums, modulus and raw phase.
 #include "reference_response.h"
+#include "response/frequency_values.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
+#include "response/phase_angles.h"
 
-#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -23,14 +25,6 @@ std::string hex(double v) {
   char text[64];
   std::snprintf(text, sizeof text, "\"%a\"", v);
   return text;
-}
-
-double magnitude(const complex_value &b, const complex_value &a) {
-  return complex_modulus(b) / complex_modulus(a);
-}
-
-double raw_phase(const complex_value &b, const complex_value &a) {
-  return std::atan2(b.im, b.re) - std::atan2(a.im, a.re);
 }
 
 bool read_coefficients(std::istream &in, std::vector<double> &c) {
@@ -64,11 +58,18 @@ int main() {
     grid_evaluate_filter(b, a, workspace, bv, av);
     evaluate_polynomial(b, w, bp);
     evaluate_polynomial(a, w, ap);
+    std::vector<double> magnitude(size), phase(size), plain_magnitude(size), plain_phase(size);
+    coefficient_magnitude(bv, av, magnitude);
+    phase_angles(bv, av, phase);
+    for (std::size_t i = 0; i < size; ++i) {
+      plain_magnitude[i] = complex_modulus(bp[i]) / complex_modulus(ap[i]);
+    }
+    raw_phase(bp, ap, plain_phase);
     std::cout << "{\"name\":\"" << name << "\",\"n\":" << n << ",\"points\":[";
     for (std::size_t i = 0; i < size; ++i) {
-      std::cout << (i == 0 ? "" : ",") << "[" << i << "," << hex(w[i]) << ","
-                << hex(magnitude(bv[i], av[i])) << "," << hex(raw_phase(bv[i], av[i])) << ","
-                << hex(magnitude(bp[i], ap[i])) << "," << hex(raw_phase(bp[i], ap[i])) << "]";
+      std::cout << (i == 0 ? "" : ",") << "[" << i << "," << hex(w[i]) << "," << hex(magnitude[i])
+                << "," << hex(phase[i]) << "," << hex(plain_magnitude[i]) << ","
+                << hex(plain_phase[i]) << "]";
     }
     std::cout << "]}\n";
   }

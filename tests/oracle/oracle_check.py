@@ -12,10 +12,15 @@ in magnitude and 1e-10 radians in phase. Every point outside is printed,
 and the summary gives the points checked, the worst errors, and the plain
 sums' worst errors on the same points.
 
-usage: oracle_check.py DRIVER [--sizes 512,777]"""
+The driver runs once with every filter and size on its stdin. --runner puts
+a command in front of it, for example the Windows build's driver under Wine:
+  oracle_check.py --runner /usr/lib/wine/wine64 build/windows/bin/grid_oracle_driver.exe
+
+usage: oracle_check.py DRIVER [--sizes 512,777] [--runner COMMAND]"""
 import argparse
 import json
 import pathlib
+import shlex
 import subprocess
 import sys
 
@@ -46,14 +51,14 @@ def phase_error(ours, exact):
     return abs(d)
 
 
-def check(filters, sizes, driver):
+def check(filters, sizes, command):
     lines = []
     for f in filters:
         for n in sizes:
             fields = [f["name"], str(n), str(len(f["b"]))] + [repr(v) for v in f["b"]]
             fields += [str(len(f["a"]))] + [repr(v) for v in f["a"]]
             lines.append(" ".join(fields))
-    run = subprocess.run([driver], input="\n".join(lines) + "\n", capture_output=True,
+    run = subprocess.run(command, input="\n".join(lines) + "\n", capture_output=True,
                          text=True, check=True)
     by_name = {f["name"]: f for f in filters}
     checked = 0
@@ -106,11 +111,14 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("driver")
     parser.add_argument("--sizes", default="512,777")
+    parser.add_argument("--runner", default="",
+                        help="command (split as the shell splits) that runs the driver")
     args = parser.parse_args()
     mpmath.mp.dps = 50
     filters = json.loads((HERE / "filters.json").read_text())["filters"]
     sizes = [int(s) for s in args.sizes.split(",")]
-    sys.exit(0 if check(filters, sizes, args.driver) else 1)
+    command = shlex.split(args.runner) + [args.driver]
+    sys.exit(0 if check(filters, sizes, command) else 1)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 #!/bin/sh
 # The Windows check: cross-builds the Windows targets (build/windows) and the
 # Linux build they are compared with (build/wincheck-linux), checks the PE
-# files of the module, the API library and the host, then runs every example
-# script under Wine and compares its output with the Linux run's.
+# files of the module, the API library and the host, runs every example
+# script under Wine and compares its output with the Linux run's, then holds
+# the Windows build's grid evaluation to the 50-digit oracle on the same
+# filters as the Linux test suite.
 set -eu
 cd "$(dirname "$0")/../.."
 
@@ -23,7 +25,8 @@ cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS
 cmake --build "$linux"
 
 for file in "$windows/bin/OvroAPI.dll" "$windows/lib/OvroAPI.dll.a" \
-  "$windows/bin/ovro-host.exe" "$windows/modules/sorvane.ovx64"; do
+  "$windows/bin/ovro-host.exe" "$windows/modules/sorvane.ovx64" \
+  "$windows/bin/grid_oracle_driver.exe"; do
   if [ ! -f "$file" ]; then
     echo "test-windows: the Windows build did not make $file" >&2
     exit 1
@@ -49,4 +52,12 @@ fi
   --linux-host "$linux/bin/ovro-host" --linux-modules "$linux/modules" \
   --windows-host "$windows/bin/ovro-host.exe" \
   "$@" || status=1
+
+# The oracle driver runs once, in the prefix that the comparison created,
+# with Wine as quiet and windowless as there.
+export WINEPREFIX="$(pwd)/$windows/wineprefix"
+env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  /usr/bin/python3 tests/oracle/oracle_check.py --runner "$wine" \
+  "$windows/bin/grid_oracle_driver.exe" || status=1
+"$(dirname "$wine")/wineserver" -k || true
 exit $status
