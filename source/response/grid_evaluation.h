@@ -10,6 +10,7 @@
 #pragma once
 
 #include "response/complex.h"
+#include "response/unit_values.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,10 +36,6 @@ void grid_evaluate(std::span<const double> coefficients, std::span<double> works
 void grid_evaluate_filter(std::span<const double> numerator, std::span<const double> denominator,
                           std::span<double> workspace, std::span<complex_value> numerator_values,
                           std::span<complex_value> denominator_values);
-
-// w_i - i*pi/N for the grid's w_i = ((i * (1/N)) * 0.5) * 2pi, to a few
-// units in its own last place.
-double grid_frequency_offset(int32_t i, int32_t n);
 
 // With true, the portable loops run even where the processor has AVX2 and
 // FMA; both give the same bits, which the tests check with this.
