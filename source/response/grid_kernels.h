@@ -5,6 +5,7 @@
 // once), the AVX2 entry after it. Every entry gives the same bits.
 #pragma once
 
+#include "response/complex.h"
 #include "response/unit_values.h"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ struct grid_kernels {
   // e^{-j w_i} in double-double for the listed points.
   void (*unit_values)(const unit_table_request &request, const unit_table_view &tables,
                       const int32_t *points, int32_t count, const unit_value_parts &out);
+  // phi[i] = arg b[i] - arg a[i] for i < count (phase_angles_kernels.h).
+  void (*raw_phase)(const complex_value *b, const complex_value *a, double *phi, int32_t count);
 };
 
 // Every entry this processor can run, portable first.

@@ -3,6 +3,8 @@
 // -mavx2 -mfma; lanes.h says why nothing of it can reach a processor
 // without them.
 #include "response/grid_kernels.h"
+#include "response/phase_angles_kernels.h"
 #include "response/unit_values_kernels.h"
 
-const grid_kernels grid_kernels_avx2 = {"avx2", table_entries<avx2_lane>, unit_values<avx2_lane>};
+const grid_kernels grid_kernels_avx2 = {"avx2", table_entries<avx2_lane>, unit_values<avx2_lane>,
+                                        raw_phase_angles<avx2_lane>};

@@ -2,9 +2,11 @@
 // as a template over its lane type, and instantiated once per type:
 //   double      one point at a time, on any processor (the portable lane)
 //   avx2_lane   four points in an AVX2 register
-// Arithmetic is + - * and unary - on both; the rest goes through
-// lane_traits<Lane> (width, broadcast, load, store, gather) and the
-// overloads lane_abs and lane_product_remainder below.
+// Arithmetic is + - * / and unary - on both; the rest goes through
+// lane_traits<Lane> (width, broadcast, load, store, gather), the overloads
+// lane_abs and lane_product_remainder below, and the comparisons and the
+// selection at the end (a mask per lane: bool, or a register whose sign bits
+// mark the lanes).
 //
 // How the AVX2 code is compiled. The AVX2 instantiations live in files of
 // their own, *_avx2.cpp, that CMake compiles with -mavx2 -mfma; avx2_lane
@@ -77,6 +79,7 @@ struct avx2_lane {
 inline avx2_lane operator+(avx2_lane a, avx2_lane b) { return {_mm256_add_pd(a.v, b.v)}; }
 inline avx2_lane operator-(avx2_lane a, avx2_lane b) { return {_mm256_sub_pd(a.v, b.v)}; }
 inline avx2_lane operator*(avx2_lane a, avx2_lane b) { return {_mm256_mul_pd(a.v, b.v)}; }
+inline avx2_lane operator/(avx2_lane a, avx2_lane b) { return {_mm256_div_pd(a.v, b.v)}; }
 inline avx2_lane operator-(avx2_lane a) { return {_mm256_xor_pd(a.v, _mm256_set1_pd(-0.0))}; }
 
 inline avx2_lane lane_abs(avx2_lane a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
@@ -95,6 +98,45 @@ template <> struct lane_traits<avx2_lane> {
     return {_mm256_set_pd(from[index[3]], from[index[2]], from[index[1]], from[index[0]])};
   }
 };
+
+#endif
+
+// Comparisons (false where either value is NaN), the sign bit, NaN, the
+// mask operations, and the selection mask ? if_true : if_false per lane.
+inline bool lane_less(double a, double b) { return a < b; }
+inline bool lane_less_equal(double a, double b) { return a <= b; }
+inline bool lane_equal(double a, double b) { return a == b; }
+inline bool lane_sign_bit(double a) { return __builtin_signbit(a) != 0; }
+inline bool lane_is_nan(double a) { return a != a; }
+inline bool lane_or(bool a, bool b) { return a || b; }
+inline bool lane_xor(bool a, bool b) { return a != b; }
+inline double lane_select(bool mask, double if_true, double if_false) {
+  return mask ? if_true : if_false;
+}
+
+#if defined(SORVANE_LANES_AVX2)
+
+// Only the sign bit of each lane counts, as in the blend that selects.
+struct avx2_mask {
+  __m256d v;
+};
+
+inline avx2_mask lane_less(avx2_lane a, avx2_lane b) {
+  return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)};
+}
+inline avx2_mask lane_less_equal(avx2_lane a, avx2_lane b) {
+  return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ)};
+}
+inline avx2_mask lane_equal(avx2_lane a, avx2_lane b) {
+  return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)};
+}
+inline avx2_mask lane_sign_bit(avx2_lane a) { return {a.v}; }
+inline avx2_mask lane_is_nan(avx2_lane a) { return {_mm256_cmp_pd(a.v, a.v, _CMP_UNORD_Q)}; }
+inline avx2_mask lane_or(avx2_mask a, avx2_mask b) { return {_mm256_or_pd(a.v, b.v)}; }
+inline avx2_mask lane_xor(avx2_mask a, avx2_mask b) { return {_mm256_xor_pd(a.v, b.v)}; }
+inline avx2_lane lane_select(avx2_mask mask, avx2_lane if_true, avx2_lane if_false) {
+  return {_mm256_blendv_pd(if_false.v, if_true.v, mask.v)};
+}
 
 #endif
 
