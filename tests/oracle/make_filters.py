@@ -44,6 +44,11 @@ def main():
             filters.append({"name": f"butter{order}_{cutoff}", "b": list(b), "a": list(a)})
             b, a = signal.cheby1(order, 0.5, cutoff)
             filters.append({"name": f"cheby1_{order}_{cutoff}", "b": list(b), "a": list(a)})
+    # Zeroes at +-j(1 - 2^-50), poles at +-0.5j: the numerator cancels to
+    # about 2e-15 at w = pi/2 (grid point N/2 of every even N), where only
+    # unit values exact to their last bits give the right answer.
+    filters.append({"name": "quarter_turn_zeroes", "b": [1.0, 0.0, (1.0 - 2.0**-50) ** 2],
+                    "a": [1.0, 0.0, 0.25]})
     for f in filters:
         f["b"] = [float(v) for v in f["b"]]
         f["a"] = [float(v) for v in f["a"]]
