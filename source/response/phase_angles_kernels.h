@@ -5,9 +5,9 @@
 //
 // atan2(y, x) is formed in four steps:
 //  1. The smaller and the larger of |x| and |y| give a ratio t in [0, 1].
-//     Both are first scaled by one power of two into [2^-474, 2^425], so
-//     that the sums and the exact product remainders below neither overflow
-//     nor underflow; the ratio does not change.
+//     Both are first scaled by one power of two, the larger into
+//     [2^-474, 2^425], so that the sums and the exact product remainders
+//     below neither overflow nor underflow; the ratio does not change.
 //  2. Below t = 1/2 the angle is atan(q) with q = small / large; from 1/2 on
 //     it is pi/4 + atan(q) with q = (small - large) / (small + large), whose
 //     numerator is exact (Sterbenz) and whose denominator is held as an
@@ -18,18 +18,20 @@
 //  3. atan(q + delta) = q + q^3 P(q^2) + delta (1 - q^2): P is a polynomial
 //     of degree 12 in q^2, a Chebyshev fit of (atan(q) - q) / q^3 on
 //     q^2 in [0, 1/4] (mpmath, error below 4e-18, well under a unit in the
-//     last place of P). Its rounding errors are scaled down by q^2 <= 1/4.
+//     last place of P), evaluated by Estrin's scheme. Its rounding errors
+//     are scaled down by q^2 <= 1/4.
 //  4. The octant of the whole circle: angle = m pi/4 + sigma atan(...), with
 //     m in 0..4 and sigma = +-1 from the octant, pi/4 in two parts whose
 //     high part has three spare bits so that m times it is exact, the sum
 //     of m pi/4 and sigma q exact, and the small parts added before the one
 //     final rounding. The sign of y goes on last.
-// Error: the final rounding (half a unit in the last place) plus well under
-// a fifth of a unit from the polynomial, the correction and the small parts;
-// measured against 50-digit references, at most 0.65 units. The IEEE special
-// values come out of the same text: atan2(+-0, +0) = +-0, atan2(+-0, -0) =
-// +-pi, the axes, the infinities (+-pi/4, +-3pi/4), and a NaN for a NaN
-// argument (y's, quieted, where both are NaN).
+// Error: the final rounding (half a unit in the last place) plus the
+// roundings of the polynomial, the correction and the small parts, which
+// the factor q^2 keeps to about a quarter of a unit; measured against
+// high-precision references over half a million points, below 0.8 units.
+// The IEEE special values come out of the same text: atan2(+-0, +0) = +-0,
+// atan2(+-0, -0) = +-pi, the axes, the infinities (+-pi/4, +-3pi/4), and a
+// NaN for a NaN argument (y's, quieted, where both are NaN).
 #pragma once
 
 #include "response/complex.h"
@@ -43,13 +45,12 @@ namespace {
 
 inline constexpr double atan2_infinity = std::numeric_limits<double>::infinity();
 
-// Coefficients of P, highest power of q^2 first.
-inline constexpr int atan_polynomial_terms = 13;
-inline constexpr double atan_polynomial[atan_polynomial_terms] = {
-    -0x1.2dfbaab9786efp-7, 0x1.99b4e0c058248p-6, -0x1.37d750492dd9bp-5, 0x1.7b20b751c966ap-5,
-    -0x1.ad44da04adea3p-5, 0x1.e1a7b2562efc5p-5, -0x1.110ea50256abfp-4, 0x1.3b138e6372dcap-4,
-    -0x1.745d16026efd7p-4, 0x1.c71c71c01b24cp-4, -0x1.2492492488296p-3, 0x1.99999999998e1p-3,
-    -0x1.5555555555555p-2};
+// Coefficients of P, from the power 0 of q^2 up.
+inline constexpr double atan_polynomial[13] = {
+    -0x1.5555555555555p-2, 0x1.99999999998e1p-3, -0x1.2492492488296p-3, 0x1.c71c71c01b24cp-4,
+    -0x1.745d16026efd7p-4, 0x1.3b138e6372dcap-4, -0x1.110ea50256abfp-4, 0x1.e1a7b2562efc5p-5,
+    -0x1.ad44da04adea3p-5, 0x1.7b20b751c966ap-5, -0x1.37d750492dd9bp-5, 0x1.99b4e0c058248p-6,
+    -0x1.2dfbaab9786efp-7};
 // pi/4 = quarter_pi_high + quarter_pi_low to about 2^-107; the high part has
 // 50 significant bits, so m * quarter_pi_high is exact for m <= 4.
 inline constexpr double quarter_pi_high = 0x1.921fb54442d18p-1;
@@ -93,10 +94,15 @@ template <typename Lane> Lane lane_atan2(Lane y, Lane x) {
 
   // Step 3: atan(q + delta) - q.
   const Lane s = q * q;
-  Lane polynomial = constant(atan_polynomial[0]);
-  for (int k = 1; k < atan_polynomial_terms; ++k) {
-    polynomial = polynomial * s + constant(atan_polynomial[k]);
-  }
+  // P(s) by Estrin's scheme: pairs, then pairs of pairs, so that the chain
+  // of dependent operations is four steps long instead of twelve.
+  const auto c = [&](int power) { return constant(atan_polynomial[power]); };
+  const Lane s2 = s * s;
+  const Lane s4 = s2 * s2;
+  const Lane p0_3 = (c(0) + c(1) * s) + (c(2) + c(3) * s) * s2;
+  const Lane p4_7 = (c(4) + c(5) * s) + (c(6) + c(7) * s) * s2;
+  const Lane p8_12 = ((c(8) + c(9) * s) + (c(10) + c(11) * s) * s2) + c(12) * s4;
+  const Lane polynomial = (p0_3 + p4_7 * s4) + p8_12 * (s4 * s4);
   const Lane tail = q * s * polynomial + delta * (one - s);
 
   // Step 4: angle = m pi/4 + sigma (q + tail) in the octant of (x, y).
@@ -112,20 +118,20 @@ template <typename Lane> Lane lane_atan2(Lane y, Lane x) {
 }
 
 // phi[i] = atan2(b[i]) - atan2(a[i]) for i < count, count a multiple of the
-// lane's width.
+// lane's width. The parts are gathered from the pairs as doubles (a
+// complex_value is two doubles and nothing else).
 template <typename Lane>
 void raw_phase_angles(const complex_value *b, const complex_value *a, double *phi, int32_t count) {
   using traits = lane_traits<Lane>;
+  static constexpr int32_t real_parts[] = {0, 2, 4, 6};
+  static constexpr int32_t imaginary_parts[] = {1, 3, 5, 7};
   for (int32_t i = 0; i < count; i += traits::width) {
-    double parts[4][traits::width];
-    for (int32_t k = 0; k < traits::width; ++k) {
-      parts[0][k] = b[i + k].re;
-      parts[1][k] = b[i + k].im;
-      parts[2][k] = a[i + k].re;
-      parts[3][k] = a[i + k].im;
-    }
-    traits::store(phi + i, lane_atan2(traits::load(parts[1]), traits::load(parts[0])) -
-                               lane_atan2(traits::load(parts[3]), traits::load(parts[2])));
+    const auto *bp = reinterpret_cast<const double *>(b + i);
+    const auto *ap = reinterpret_cast<const double *>(a + i);
+    traits::store(
+        phi + i,
+        lane_atan2(traits::gather(bp, imaginary_parts), traits::gather(bp, real_parts)) -
+            lane_atan2(traits::gather(ap, imaginary_parts), traits::gather(ap, real_parts)));
   }
 }
 
