@@ -46,7 +46,9 @@ TEST_P(ZeroPoleProducts, UseOnlyStoredRoots) {
   radian_frequency_grid(6, w);
   std::vector<complex_value> z(w.size());
   std::vector<complex_value> p(w.size());
-  sorvane_frequency_response(&x, w, z, p);
+  frequency_values values{z, p, 99};
+  ASSERT_TRUE(sorvane_frequency_response(&x, w, values));
+  EXPECT_EQ(values.exponent, 0);
 
   std::vector<complex_value> expected_z(w.size());
   std::vector<complex_value> expected_p(w.size());

@@ -7,13 +7,16 @@
 // Output per filter: {"name", "n", "points": [[i, w, mag, phase, plain_mag,
 // plain_phase], ...]} with the magnitude |B|/|A| and raw phase
 // atan2(B) - atan2(A) formed by the object's own functions, and the plain
-// columns by the reference sums, modulus and raw phase.
+// columns from the reference sums, the plain ones' raw phase by the C
+// library's atan2.
 #include "reference_response.h"
-#include "response/frequency_values.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
+#include "response/magnitude_values.h"
 #include "response/phase_angles.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -53,17 +56,16 @@ int main() {
     const auto size = static_cast<std::size_t>(n);
     std::vector<double> w(size);
     radian_frequency_grid(n, w);
-    std::vector<double> workspace(grid_evaluation_workspace_size(n));
+    std::vector<std::byte> workspace(
+        grid_evaluation_workspace_size(n, std::max(b.size(), a.size())));
     std::vector<complex_value> bv(size), av(size), bp(size), ap(size);
-    grid_evaluate_filter(b, a, workspace, bv, av);
+    const grid_filter_exponents e = grid_evaluate_filter(b, a, workspace, bv, av);
     evaluate_polynomial(b, w, bp);
     evaluate_polynomial(a, w, ap);
     std::vector<double> magnitude(size), phase(size), plain_magnitude(size), plain_phase(size);
-    coefficient_magnitude(bv, av, magnitude);
+    coefficient_magnitude(bv, av, e.numerator - e.denominator, magnitude);
     phase_angles(bv, av, phase);
-    for (std::size_t i = 0; i < size; ++i) {
-      plain_magnitude[i] = complex_modulus(bp[i]) / complex_modulus(ap[i]);
-    }
+    coefficient_magnitude(bp, ap, 0, plain_magnitude);
     raw_phase(bp, ap, plain_phase);
     std::cout << "{\"name\":\"" << name << "\",\"n\":" << n << ",\"points\":[";
     for (std::size_t i = 0; i < size; ++i) {
