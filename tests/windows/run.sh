@@ -2,9 +2,9 @@
 # The Windows check: cross-builds the Windows targets (build/windows) and the
 # Linux build they are compared with (build/wincheck-linux), checks the PE
 # files of the module, the API library and the host, runs every example
-# script under Wine and compares its output with the Linux run's, then holds
-# the Windows build's grid evaluation to the 50-digit oracle on the same
-# filters as the Linux test suite.
+# script and the scripts here under Wine and compares their output with the
+# Linux run's, then holds the Windows build's grid evaluation to the
+# 50-digit oracle on the same filters as the Linux test suite.
 set -eu
 cd "$(dirname "$0")/../.."
 
@@ -45,6 +45,8 @@ if [ ! -f "$1" ]; then
   echo "test-windows: no example scripts (examples/*.ovro) to run" >&2
   exit 1
 fi
+# Beside the examples, the inputs that tell the builds' unit values apart.
+set -- "$@" tests/windows/*.ovro
 # The Windows host runs without --modules: its default, modules\ beside its
 # own bin\ folder, must find the module.
 /usr/bin/python3 tests/windows/compare_wine.py \
