@@ -201,9 +201,9 @@ TEST(PhaseAtan2, IsNanWhereEitherArgumentIsNan) {
   }
 }
 
-// The raw phase by every entry of the kernel table, over the sweep and the
-// special points with and without a NaN part, is the portable entry's, bit
-// for bit.
+// The raw phase by every other entry of the kernel table, over the sweep
+// and the special points with and without a NaN part, is the portable
+// entry's, bit for bit.
 TEST(PhaseAnglesKernels, EveryEntryGivesThePortableBits) {
   std::vector<complex_value> b = sweep_points();
   std::vector<complex_value> a(b.rbegin(), b.rend());
@@ -219,9 +219,11 @@ TEST(PhaseAnglesKernels, EveryEntryGivesThePortableBits) {
            {not_a_number, -0.0});
   a.resize(b.size(), {-0.0, -infinity});
   const auto count = static_cast<int32_t>(b.size());
+  const std::span<const grid_kernels> table = grid_kernel_table();
+  ASSERT_STREQ(table.front().name, "portable");
   std::vector<double> portable(b.size());
-  grid_kernels_portable.raw_phase(b.data(), a.data(), portable.data(), count);
-  for (const grid_kernels &entry : grid_kernel_table()) {
+  table.front().raw_phase(b.data(), a.data(), portable.data(), count);
+  for (const grid_kernels &entry : table.subspan(1)) {
     SCOPED_TRACE(entry.name);
     std::vector<double> phi(b.size(), 42.0);
     entry.raw_phase(b.data(), a.data(), phi.data(), count);
