@@ -55,9 +55,10 @@ set -- "$@" tests/windows/*.ovro
   --windows-host "$windows/bin/ovro-host.exe" \
   "$@" || status=1
 
-# The oracle driver runs once, in the prefix that the comparison created,
-# with Wine as quiet and windowless as there.
-export WINEPREFIX="$(pwd)/$windows/wineprefix"
+# The oracle test runs the Windows driver in the prefix that the comparison
+# created, with Wine as quiet and windowless as there.
+WINEPREFIX="$(pwd)/$windows/wineprefix"
+export WINEPREFIX
 env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
   /usr/bin/python3 tests/oracle/oracle_check.py --runner "$wine" \
   "$windows/bin/grid_oracle_driver.exe" || status=1
