@@ -47,9 +47,10 @@ def exact_values(coefficients, w):
 
 
 def magnitude_error(ours, exact):
-    """|ours - exact| relative to exact, or to the magnitude below which one
-    subnormal unit is more than the tolerance."""
-    return abs(mpmath.mpf(ours) - exact) / max(exact, SUBNORMAL_UNIT / TOLERANCE)
+    """|ours - exact| relative to |exact| (a magnitude with a negative gain
+    is negative), or to the magnitude below which one subnormal unit is more
+    than the tolerance."""
+    return abs(mpmath.mpf(ours) - exact) / max(abs(exact), SUBNORMAL_UNIT / TOLERANCE)
 
 
 def phase_error(ours, exact):
