@@ -48,17 +48,21 @@ void frequency_outputs_together(t_sorvane *x) {
   auto *w = working_array_new<double>(n + 1);
   auto *numerator_values = working_array_new<complex_value>(n);
   auto *denominator_values = working_array_new<complex_value>(n);
+  auto *ratio_exponents = working_array_new<double>(n);
   bool evaluated = false;
-  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr) {
+  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr &&
+      ratio_exponents != nullptr) {
     radian_frequency_grid(n, {w, size + 1});
     evaluated = sorvane_frequency_response(x, {w, size}, {numerator_values, size},
-                                           {denominator_values, size});
+                                           {denominator_values, size}, {ratio_exponents, size});
   }
   if (evaluated) {
     sorvane_phase_from_values(x, {w, size + 1}, {numerator_values, size},
                               {denominator_values, size});
-    sorvane_magnitude_from_values(x, {numerator_values, size}, {denominator_values, size});
+    sorvane_magnitude_from_values(x, {numerator_values, size}, {denominator_values, size},
+                                  {ratio_exponents, size});
   }
+  sysmem_freeptr(ratio_exponents);
   sysmem_freeptr(denominator_values);
   sysmem_freeptr(numerator_values);
   sysmem_freeptr(w);

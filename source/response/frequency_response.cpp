@@ -23,7 +23,8 @@ std::span<const double> root_view(const double *roots, int32_t value_count) {
 
 bool sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
                                 std::span<complex_value> numerator_values,
-                                std::span<complex_value> denominator_values) {
+                                std::span<complex_value> denominator_values,
+                                std::span<double> ratio_exponents) {
   if (x->zpk_mode == 0) {
     const auto n = static_cast<int32_t>(w.size());
     const std::size_t size = grid_evaluation_workspace_size(n);
@@ -40,7 +41,17 @@ bool sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
   const int32_t zero_count = std::min(pole_count, x->zero_value_count / 2);
   const auto poles = root_view(x->poles, 2 * pole_count);
   const auto zeroes = root_view(x->zeroes, 2 * zero_count);
-  grid_root_products(zeroes, static_cast<std::size_t>(zero_count), w, numerator_values);
-  grid_root_products(poles, static_cast<std::size_t>(pole_count), w, denominator_values);
+  auto *pole_exponents = working_array_new<double>(static_cast<int32_t>(w.size()));
+  if (pole_exponents == nullptr) {
+    return false;
+  }
+  grid_root_products(zeroes, static_cast<std::size_t>(zero_count), w, numerator_values,
+                     ratio_exponents);
+  grid_root_products(poles, static_cast<std::size_t>(pole_count), w, denominator_values,
+                     {pole_exponents, w.size()});
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    ratio_exponents[i] -= pole_exponents[i];
+  }
+  sysmem_freeptr(pole_exponents);
   return true;
 }

@@ -394,25 +394,27 @@ void compensated_points(std::span<const double> c, const grid_tables &t, const i
 // units in its last place, so |d| < 1e-14: cos d = 1 - d^2/2 and sin d = d,
 // the next terms lying below the last bit of a double-double; d itself is
 // known to within 1e-31, about the error of the double-double arithmetic.
-void form_unit(grid_tables &t, int32_t i) {
-  const folded f = fold(i, t.n);
+void store_turned_unit(dd_sincos e, bool cos_negative, double d, double *unit) {
   // i < N: the angle lies in the upper half turn, where only the cosine
   // changes sign.
-  dd_sincos e = exact_entry(t, f.index);
-  if (f.cos_negative) {
+  if (cos_negative) {
     e.cos = dd_neg(e.cos);
   }
-  const double d = t.offset[i];
   const double half_d2 = 0.5 * d * d;
   const double_double c = dd_add(e.cos, dd_neg(dd_mul(e.sin, d)));
   const double_double s = dd_add(e.sin, dd_mul(e.cos, d));
   const dd_sincos turned{fast_two_sum(c.hi, c.lo - e.cos.hi * half_d2),
                          fast_two_sum(s.hi, s.lo - e.sin.hi * half_d2)};
-  double *unit = t.unit + 4 * static_cast<std::ptrdiff_t>(i);
   unit[0] = turned.cos.hi;
   unit[1] = turned.cos.lo;
   unit[2] = -turned.sin.hi;
   unit[3] = -turned.sin.lo;
+}
+
+void form_unit(grid_tables &t, int32_t i) {
+  const folded f = fold(i, t.n);
+  store_turned_unit(exact_entry(t, f.index), f.cos_negative, t.offset[i],
+                    t.unit + 4 * static_cast<std::ptrdiff_t>(i));
 }
 
 bool portable_only = false;
@@ -565,6 +567,12 @@ grid_tables prepared_tables(std::span<double> workspace, int32_t n) {
 } // namespace
 
 double grid_frequency_offset(int32_t i, int32_t n) { return plain_frequency_offset(i, n); }
+
+void grid_exact_unit(int32_t i, int32_t n, double *unit) {
+  const folded f = fold(i, n);
+  store_turned_unit(taylor_sincos(multiple_of_pi_over_n(f.index, n)), f.cos_negative,
+                    plain_frequency_offset(i, n), unit);
+}
 
 void grid_evaluation_force_portable(bool portable) { portable_only = portable; }
 

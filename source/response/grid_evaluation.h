@@ -40,6 +40,11 @@ void grid_evaluate_filter(std::span<const double> numerator, std::span<const dou
 // units in its own last place.
 double grid_frequency_offset(int32_t i, int32_t n);
 
+// e^{-j w_i} in double-double for point i of n, straight from the series:
+// unit[0] + unit[1] is the real part, unit[2] + unit[3] the imaginary part,
+// each within about 1e-31.
+void grid_exact_unit(int32_t i, int32_t n, double *unit);
+
 // With true, the portable loops run even where the processor has AVX2 and
 // FMA; both give the same bits, which the tests check with this.
 void grid_evaluation_force_portable(bool portable);

@@ -47,15 +47,18 @@ void sorvane_phase(t_sorvane *x) {
   auto *w = working_array_new<double>(n + 1);
   auto *numerator_values = working_array_new<complex_value>(n);
   auto *denominator_values = working_array_new<complex_value>(n);
-  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr) {
+  auto *ratio_exponents = working_array_new<double>(n);
+  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr &&
+      ratio_exponents != nullptr) {
     const auto size = static_cast<std::size_t>(n);
     radian_frequency_grid(n, {w, size + 1});
     if (sorvane_frequency_response(x, {w, size}, {numerator_values, size},
-                                   {denominator_values, size})) {
+                                   {denominator_values, size}, {ratio_exponents, size})) {
       sorvane_phase_from_values(x, {w, size + 1}, {numerator_values, size},
                                 {denominator_values, size});
     }
   }
+  sysmem_freeptr(ratio_exponents);
   sysmem_freeptr(denominator_values);
   sysmem_freeptr(numerator_values);
   sysmem_freeptr(w);

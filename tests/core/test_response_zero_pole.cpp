@@ -3,6 +3,7 @@
 #include "reference_response.h"
 #include "response/frequency_response.h"
 #include "response/grid.h"
+#include "response/root_products.h"
 
 #include <gtest/gtest.h>
 
@@ -46,18 +47,22 @@ TEST_P(ZeroPoleProducts, UseOnlyStoredRoots) {
   radian_frequency_grid(6, w);
   std::vector<complex_value> z(w.size());
   std::vector<complex_value> p(w.size());
-  sorvane_frequency_response(&x, w, z, p);
+  std::vector<double> ratio_exponents(w.size());
+  ASSERT_TRUE(sorvane_frequency_response(&x, w, z, p, ratio_exponents));
 
   std::vector<complex_value> expected_z(w.size());
   std::vector<complex_value> expected_p(w.size());
-  evaluate_root_product(zeroes, c.expected_zeroes, w, expected_z);
-  evaluate_root_product(poles, c.expected_poles, w, expected_p);
+  std::vector<double> zero_exponents(w.size());
+  std::vector<double> pole_exponents(w.size());
+  grid_root_products(zeroes, c.expected_zeroes, w, expected_z, zero_exponents);
+  grid_root_products(poles, c.expected_poles, w, expected_p, pole_exponents);
   for (std::size_t i = 0; i < w.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(z[i].re, expected_z[i].re);
     EXPECT_EQ(z[i].im, expected_z[i].im);
     EXPECT_EQ(p[i].re, expected_p[i].re);
     EXPECT_EQ(p[i].im, expected_p[i].im);
+    EXPECT_EQ(ratio_exponents[i], zero_exponents[i] - pole_exponents[i]);
   }
 }
 
