@@ -12,6 +12,7 @@
 #include "response/unit_circle.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -55,27 +56,70 @@ scaled_root scale_root(double re, double im) {
 struct running_products {
   double *re;
   double *im;
+  double *exponent;
   double *error_sum;
   double *size_product;
 };
 
+// The power of two 2^-exponent that brings a normal reference to between
+// 0.5 and 1; for zero, subnormal, very large and non-finite references,
+// which kept points never have, 1 and 0. Bit operations only, so that the
+// loops over points vectorise.
+struct normalising_power {
+  double scale;
+  double exponent;
+};
+
+SORVANE_ALWAYS_INLINE normalising_power normalising_power_of(double reference) {
+  const auto biased = static_cast<int64_t>((std::bit_cast<uint64_t>(reference) >> 52) & 0x7ff);
+  const bool in_range = biased >= 1 && biased <= 2044;
+  const auto scale = std::bit_cast<double>(static_cast<uint64_t>(2045 - biased) << 52);
+  return {in_range ? scale : 1.0, in_range ? static_cast<double>(biased - 1022) : 0.0};
+}
+
+// Multiplies the running products of a block of points by the factors of
+// count roots, then brings each product, and the pair of the bound, back
+// to between 0.5 and 1 by powers of two. The arrays do not overlap.
+SORVANE_ALWAYS_INLINE void multiply_factors(const scaled_root *__restrict roots, std::size_t count,
+                                            std::size_t points, const double *__restrict e_re,
+                                            const double *__restrict e_im, double *__restrict p_re,
+                                            double *__restrict p_im, double *__restrict exponent,
+                                            double *__restrict error_sum,
+                                            double *__restrict size_product) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const double sigma = roots[k].sigma;
+    const double neg_re = roots[k].neg_re;
+    const double neg_im = roots[k].neg_im;
+    const double error = roots[k].error;
+    for (std::size_t j = 0; j < points; ++j) {
+      const double f_re = e_re[j] * sigma + neg_re;
+      const double f_im = e_im[j] * sigma + neg_im;
+      const double re = p_re[j] * f_re - p_im[j] * f_im;
+      const double im = p_im[j] * f_re + p_re[j] * f_im;
+      p_re[j] = re;
+      p_im[j] = im;
+      const double size = std::max(std::fabs(f_re), std::fabs(f_im));
+      error_sum[j] = error_sum[j] * size + error * size_product[j];
+      size_product[j] *= size;
+    }
+  }
+  for (std::size_t j = 0; j < points; ++j) {
+    const normalising_power product =
+        normalising_power_of(std::max(std::fabs(p_re[j]), std::fabs(p_im[j])));
+    p_re[j] *= product.scale;
+    p_im[j] *= product.scale;
+    exponent[j] += product.exponent;
+    const normalising_power pair = normalising_power_of(size_product[j]);
+    size_product[j] *= pair.scale;
+    error_sum[j] *= pair.scale;
+  }
+}
+
 SORVANE_ALWAYS_INLINE void apply_factors(const scaled_root *roots, std::size_t count,
                                          std::size_t points, const double *e_re, const double *e_im,
                                          running_products p) {
-  for (std::size_t k = 0; k < count; ++k) {
-    const scaled_root r = roots[k];
-    for (std::size_t j = 0; j < points; ++j) {
-      const double f_re = e_re[j] * r.sigma + r.neg_re;
-      const double f_im = e_im[j] * r.sigma + r.neg_im;
-      const double re = p.re[j] * f_re - p.im[j] * f_im;
-      const double im = p.im[j] * f_re + p.re[j] * f_im;
-      p.re[j] = re;
-      p.im[j] = im;
-      const double size = std::max(std::fabs(f_re), std::fabs(f_im));
-      p.error_sum[j] = p.error_sum[j] * size + r.error * p.size_product[j];
-      p.size_product[j] *= size;
-    }
-  }
+  multiply_factors(roots, count, points, e_re, e_im, p.re, p.im, p.exponent, p.error_sum,
+                   p.size_product);
 }
 
 void apply_factors_portable(const scaled_root *roots, std::size_t count, std::size_t points,
@@ -148,7 +192,7 @@ void plain_block(std::span<const double> roots, std::size_t count, std::span<con
     error_sum[j] = 0.0;
     size_product[j] = 1.0;
   }
-  const running_products p{m_re, m_im, error_sum, size_product};
+  const running_products p{m_re, m_im, exponents, error_sum, size_product};
   double shift = 0.0;
   scaled_root scaled[renormalisation_interval];
   for (std::size_t first = 0; first < count; first += renormalisation_interval) {
@@ -158,11 +202,6 @@ void plain_block(std::span<const double> roots, std::size_t count, std::span<con
       shift += scaled[k].shift;
     }
     apply_factors_here(scaled, chunk, points, e_re, e_im, p);
-    for (std::size_t j = 0; j < points; ++j) {
-      renormalise_product(m_re[j], m_im[j], exponents[j]);
-      double ignored = 0.0;
-      renormalise(size_product[j], size_product[j], error_sum[j], ignored);
-    }
   }
   const double rounding = static_cast<double>(count) * (1.0 + sqrt_five) * unit_roundoff;
   for (std::size_t j = 0; j < points; ++j) {
