@@ -25,33 +25,24 @@ bool sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
                                 std::span<complex_value> numerator_values,
                                 std::span<complex_value> denominator_values,
                                 std::span<double> ratio_exponents) {
-  if (x->zpk_mode == 0) {
-    const auto n = static_cast<int32_t>(w.size());
-    const std::size_t size = grid_evaluation_workspace_size(n);
-    auto *workspace = working_array_new<double>(static_cast<int32_t>(size));
-    if (workspace == nullptr) {
-      return false;
-    }
-    grid_evaluate_filter(sorvane_numerator(x), sorvane_denominator(x), {workspace, size},
-                         numerator_values, denominator_values);
-    sysmem_freeptr(workspace);
-    return true;
-  }
-  const int32_t pole_count = std::max(x->numerator_count - 1, 0);
-  const int32_t zero_count = std::min(pole_count, x->zero_value_count / 2);
-  const auto poles = root_view(x->poles, 2 * pole_count);
-  const auto zeroes = root_view(x->zeroes, 2 * zero_count);
-  auto *pole_exponents = working_array_new<double>(static_cast<int32_t>(w.size()));
-  if (pole_exponents == nullptr) {
+  const auto n = static_cast<int32_t>(w.size());
+  const std::size_t size =
+      x->zpk_mode == 0 ? grid_evaluation_workspace_size(n) : zero_pole_workspace_size(n);
+  auto *workspace = working_array_new<double>(static_cast<int32_t>(size));
+  if (workspace == nullptr) {
     return false;
   }
-  grid_root_products(zeroes, static_cast<std::size_t>(zero_count), w, numerator_values,
-                     ratio_exponents);
-  grid_root_products(poles, static_cast<std::size_t>(pole_count), w, denominator_values,
-                     {pole_exponents, w.size()});
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    ratio_exponents[i] -= pole_exponents[i];
+  if (x->zpk_mode == 0) {
+    grid_evaluate_filter(sorvane_numerator(x), sorvane_denominator(x), {workspace, size},
+                         numerator_values, denominator_values);
+  } else {
+    const int32_t pole_count = std::max(x->numerator_count - 1, 0);
+    const int32_t zero_count = std::min(pole_count, x->zero_value_count / 2);
+    grid_zero_pole_products(
+        root_view(x->zeroes, 2 * zero_count), static_cast<std::size_t>(zero_count),
+        root_view(x->poles, 2 * pole_count), static_cast<std::size_t>(pole_count),
+        {workspace, size}, numerator_values, denominator_values, ratio_exponents);
   }
-  sysmem_freeptr(pole_exponents);
+  sysmem_freeptr(workspace);
   return true;
 }

@@ -41,15 +41,15 @@ constexpr int32_t compensated_block = 64;
 constexpr double largest_horner_sum = 1e290;
 
 struct dd_sincos {
-  double_double cos;
-  double_double sin;
+  double_double<double> cos;
+  double_double<double> sin;
 };
 
 // j*pi/N in double-double.
-double_double multiple_of_pi_over_n(int32_t j, int32_t n) {
+double_double<double> multiple_of_pi_over_n(int32_t j, int32_t n) {
   const double jd = static_cast<double>(j);
-  const double_double p = two_prod(jd, pi_hi);
-  const double_double product = fast_two_sum(p.hi, p.lo + (jd * pi_mid + jd * pi_lo));
+  const double_double<double> p = two_prod(jd, pi_hi);
+  const double_double<double> product = fast_two_sum(p.hi, p.lo + (jd * pi_mid + jd * pi_lo));
   return dd_div(product, static_cast<double>(n));
 }
 
@@ -63,19 +63,19 @@ double plain_frequency_offset(int32_t i, int32_t n) {
   }
   const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
   const double id = static_cast<double>(i);
-  const double_double nw = two_prod(static_cast<double>(n), w);
-  const double_double ip = two_prod(id, pi_hi);
+  const double_double<double> nw = two_prod(static_cast<double>(n), w);
+  const double_double<double> ip = two_prod(id, pi_hi);
   return ((((nw.hi - ip.hi) + nw.lo) - ip.lo) - id * pi_mid) / static_cast<double>(n);
 }
 
 // cos and sin of an angle of at most about 1.7 by their Taylor series,
 // carried until the terms fall below the last bit of double-double.
-dd_sincos taylor_sincos(double_double x) {
-  const double_double x2 = dd_mul(x, x);
-  double_double sin_term = x;
-  double_double cos_term{1.0, 0.0};
-  double_double sin_sum = x;
-  double_double cos_sum{1.0, 0.0};
+dd_sincos taylor_sincos(double_double<double> x) {
+  const double_double<double> x2 = dd_mul(x, x);
+  double_double<double> sin_term = x;
+  double_double<double> cos_term{1.0, 0.0};
+  double_double<double> sin_sum = x;
+  double_double<double> cos_sum{1.0, 0.0};
   for (int k = 1; k <= 20 && std::fabs(cos_term.hi) > 1e-36; ++k) {
     const double two_k = 2.0 * k;
     sin_term = dd_neg(dd_div(dd_mul(sin_term, x2), two_k * (two_k + 1.0)));
@@ -360,19 +360,19 @@ struct dd_complex {
   double im_lo;
 };
 
-inline double_double dd_product(double a_hi, double a_lo, double b_hi, double b_lo) {
-  const double_double p = two_prod(a_hi, b_hi);
+inline double_double<double> dd_product(double a_hi, double a_lo, double b_hi, double b_lo) {
+  const double_double<double> p = two_prod(a_hi, b_hi);
   return {p.hi, p.lo + (a_hi * b_lo + a_lo * b_hi)};
 }
 
 inline dd_complex horner_step(const dd_complex &r, const dd_complex &u, double c) {
-  const double_double re_re = dd_product(r.re_hi, r.re_lo, u.re_hi, u.re_lo);
-  const double_double im_im = dd_product(r.im_hi, r.im_lo, u.im_hi, u.im_lo);
-  const double_double re_im = dd_product(r.re_hi, r.re_lo, u.im_hi, u.im_lo);
-  const double_double im_re = dd_product(r.im_hi, r.im_lo, u.re_hi, u.re_lo);
-  const double_double d = two_sum(re_re.hi, -im_im.hi);
-  const double_double e = two_sum(d.hi, c);
-  const double_double f = two_sum(re_im.hi, im_re.hi);
+  const double_double<double> re_re = dd_product(r.re_hi, r.re_lo, u.re_hi, u.re_lo);
+  const double_double<double> im_im = dd_product(r.im_hi, r.im_lo, u.im_hi, u.im_lo);
+  const double_double<double> re_im = dd_product(r.re_hi, r.re_lo, u.im_hi, u.im_lo);
+  const double_double<double> im_re = dd_product(r.im_hi, r.im_lo, u.re_hi, u.re_lo);
+  const double_double<double> d = two_sum(re_re.hi, -im_im.hi);
+  const double_double<double> e = two_sum(d.hi, c);
+  const double_double<double> f = two_sum(re_im.hi, im_re.hi);
   return {e.hi, (d.lo + e.lo) + (re_re.lo - im_im.lo), f.hi, f.lo + (re_im.lo + im_re.lo)};
 }
 
@@ -394,27 +394,25 @@ void compensated_points(std::span<const double> c, const grid_tables &t, const i
 // units in its last place, so |d| < 1e-14: cos d = 1 - d^2/2 and sin d = d,
 // the next terms lying below the last bit of a double-double; d itself is
 // known to within 1e-31, about the error of the double-double arithmetic.
-void store_turned_unit(dd_sincos e, bool cos_negative, double d, double *unit) {
+void form_unit(grid_tables &t, int32_t i) {
+  const folded f = fold(i, t.n);
   // i < N: the angle lies in the upper half turn, where only the cosine
   // changes sign.
-  if (cos_negative) {
+  dd_sincos e = exact_entry(t, f.index);
+  if (f.cos_negative) {
     e.cos = dd_neg(e.cos);
   }
+  const double d = t.offset[i];
   const double half_d2 = 0.5 * d * d;
-  const double_double c = dd_add(e.cos, dd_neg(dd_mul(e.sin, d)));
-  const double_double s = dd_add(e.sin, dd_mul(e.cos, d));
+  const double_double<double> c = dd_add(e.cos, dd_neg(dd_mul(e.sin, d)));
+  const double_double<double> s = dd_add(e.sin, dd_mul(e.cos, d));
   const dd_sincos turned{fast_two_sum(c.hi, c.lo - e.cos.hi * half_d2),
                          fast_two_sum(s.hi, s.lo - e.sin.hi * half_d2)};
+  double *unit = t.unit + 4 * static_cast<std::ptrdiff_t>(i);
   unit[0] = turned.cos.hi;
   unit[1] = turned.cos.lo;
   unit[2] = -turned.sin.hi;
   unit[3] = -turned.sin.lo;
-}
-
-void form_unit(grid_tables &t, int32_t i) {
-  const folded f = fold(i, t.n);
-  store_turned_unit(exact_entry(t, f.index), f.cos_negative, t.offset[i],
-                    t.unit + 4 * static_cast<std::ptrdiff_t>(i));
 }
 
 bool portable_only = false;
@@ -565,14 +563,6 @@ grid_tables prepared_tables(std::span<double> workspace, int32_t n) {
 }
 
 } // namespace
-
-double grid_frequency_offset(int32_t i, int32_t n) { return plain_frequency_offset(i, n); }
-
-void grid_exact_unit(int32_t i, int32_t n, double *unit) {
-  const folded f = fold(i, n);
-  store_turned_unit(taylor_sincos(multiple_of_pi_over_n(f.index, n)), f.cos_negative,
-                    plain_frequency_offset(i, n), unit);
-}
 
 void grid_evaluation_force_portable(bool portable) { portable_only = portable; }
 

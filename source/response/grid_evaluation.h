@@ -10,6 +10,7 @@
 #pragma once
 
 #include "response/complex.h"
+#include "response/unit_values.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,15 +36,6 @@ void grid_evaluate(std::span<const double> coefficients, std::span<double> works
 void grid_evaluate_filter(std::span<const double> numerator, std::span<const double> denominator,
                           std::span<double> workspace, std::span<complex_value> numerator_values,
                           std::span<complex_value> denominator_values);
-
-// w_i - i*pi/N for the grid's w_i = ((i * (1/N)) * 0.5) * 2pi, to a few
-// units in its own last place.
-double grid_frequency_offset(int32_t i, int32_t n);
-
-// e^{-j w_i} in double-double for point i of n, straight from the series:
-// unit[0] + unit[1] is the real part, unit[2] + unit[3] the imaginary part,
-// each within about 1e-31.
-void grid_exact_unit(int32_t i, int32_t n, double *unit);
 
 // With true, the portable loops run even where the processor has AVX2 and
 // FMA; both give the same bits, which the tests check with this.

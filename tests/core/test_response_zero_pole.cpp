@@ -54,8 +54,10 @@ TEST_P(ZeroPoleProducts, UseOnlyStoredRoots) {
   std::vector<complex_value> expected_p(w.size());
   std::vector<double> zero_exponents(w.size());
   std::vector<double> pole_exponents(w.size());
-  grid_root_products(zeroes, c.expected_zeroes, w, expected_z, zero_exponents);
-  grid_root_products(poles, c.expected_poles, w, expected_p, pole_exponents);
+  std::vector<double> storage(root_product_grid_size(6));
+  root_product_grid grid = root_product_grid_build(6, storage);
+  grid_root_products(grid, zeroes, c.expected_zeroes, expected_z, zero_exponents);
+  grid_root_products(grid, poles, c.expected_poles, expected_p, pole_exponents);
   for (std::size_t i = 0; i < w.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(z[i].re, expected_z[i].re);

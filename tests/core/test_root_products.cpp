@@ -3,11 +3,11 @@
 // textbook products everywhere); the bound that the plain pass claims
 // covers its true error against the double-double product at every point;
 // every value lies within the tolerance of that product, huge, tiny and
-// nearly unit roots included; and the portable and the AVX2 loops give the
-// same bits.
+// nearly unit roots included; and the portable and the AVX2 kernels give
+// the same bits.
 #include "reference_response.h"
 #include "response/grid.h"
-#include "response/grid_evaluation.h"
+#include "response/grid_kernels.h"
 #include "response/root_products.h"
 
 #include <gtest/gtest.h>
@@ -25,46 +25,53 @@ bool same_value(double a, double b) {
   return std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof(double)) == 0;
 }
 
+// A grid of n points in storage of its own.
+struct product_grid {
+  std::vector<double> storage;
+  root_product_grid grid;
+  explicit product_grid(int32_t n)
+      : storage(root_product_grid_size(n)), grid(root_product_grid_build(n, storage)) {}
+  [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(grid.n); }
+};
+
 struct products {
   std::vector<complex_value> mantissas;
   std::vector<double> exponents;
   std::vector<double> bounds;
 };
 
-std::vector<double> grid(int32_t n) {
-  std::vector<double> w(static_cast<std::size_t>(n));
-  radian_frequency_grid(n, w);
-  return w;
-}
-
-products plain_products(const std::vector<double> &roots, std::size_t count,
-                        const std::vector<double> &w) {
-  products p{std::vector<complex_value>(w.size()), std::vector<double>(w.size()),
-             std::vector<double>(w.size())};
-  grid_root_products_plain(roots, count, w, p.mantissas, p.exponents, p.bounds);
+products plain_products(const product_grid &g, const std::vector<double> &roots,
+                        std::size_t count) {
+  products p{std::vector<complex_value>(g.size()), std::vector<double>(g.size()),
+             std::vector<double>(g.size())};
+  grid_root_products_plain(g.grid, roots, count, p.mantissas, p.exponents, p.bounds);
   return p;
 }
 
-products final_products(const std::vector<double> &roots, std::size_t count,
-                        const std::vector<double> &w) {
-  products p{std::vector<complex_value>(w.size()), std::vector<double>(w.size()), {}};
-  grid_root_products(roots, count, w, p.mantissas, p.exponents);
+products final_products(product_grid &g, const std::vector<double> &roots, std::size_t count) {
+  products p{std::vector<complex_value>(g.size()), std::vector<double>(g.size()), {}};
+  grid_root_products(g.grid, roots, count, p.mantissas, p.exponents);
   return p;
+}
+
+struct exact_value {
+  complex_value mantissa;
+  double exponent;
+};
+
+exact_value exact_at(product_grid &g, const std::vector<double> &roots, std::size_t count,
+                     std::size_t i) {
+  exact_value v{};
+  root_product_exact(g.grid, roots, count, static_cast<int32_t>(i), v.mantissa, v.exponent);
+  return v;
 }
 
 // |a 2^ea - b 2^eb| / |b 2^eb|.
-double relative_difference(complex_value a, double ea, complex_value b, double eb) {
-  const int shift = static_cast<int>(ea - eb);
-  const double re = std::ldexp(a.re, shift) - b.re;
-  const double im = std::ldexp(a.im, shift) - b.im;
-  return std::hypot(re, im) / std::hypot(b.re, b.im);
-}
-
-// The exact unit e^{jw} of point i, rounded to doubles.
-complex_value rounded_unit(int32_t i, int32_t n) {
-  double unit[4];
-  grid_exact_unit(i, n, unit);
-  return {unit[0] + unit[1], -(unit[2] + unit[3])};
+double relative_difference(complex_value a, double ea, const exact_value &b) {
+  const int shift = static_cast<int>(ea - b.exponent);
+  const double re = std::ldexp(a.re, shift) - b.mantissa.re;
+  const double im = std::ldexp(a.im, shift) - b.mantissa.im;
+  return std::hypot(re, im) / std::hypot(b.mantissa.re, b.mantissa.im);
 }
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -105,8 +112,10 @@ std::vector<double> near_unit_root(double distance, int32_t i, int32_t n, double
 
 TEST_P(TextbookProducts, WhereThePlainPassKeepsAPoint) {
   const auto &c = GetParam();
-  const std::vector<double> w = grid(c.n);
-  const products p = final_products(c.roots, c.count, w);
+  std::vector<double> w(static_cast<std::size_t>(c.n));
+  radian_frequency_grid(c.n, w);
+  product_grid g(c.n);
+  const products p = final_products(g, c.roots, c.count);
   std::vector<complex_value> literal(w.size(), {99.0, 99.0});
   evaluate_root_product(c.roots, c.count, w, literal);
   for (std::size_t i = 0; i < w.size(); ++i) {
@@ -137,14 +146,11 @@ class ExactProducts : public ::testing::TestWithParam<roots_case> {};
 
 TEST_P(ExactProducts, PlainBoundCoversItsTrueError) {
   const auto &c = GetParam();
-  const std::vector<double> w = grid(c.n);
-  const products plain = plain_products(c.roots, c.count, w);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    complex_value exact;
-    double exponent = 0.0;
-    root_product_exact(c.roots, c.count, static_cast<int32_t>(i), c.n, exact, exponent);
-    const double error =
-        relative_difference(plain.mantissas[i], plain.exponents[i], exact, exponent);
+  product_grid g(c.n);
+  const products plain = plain_products(g, c.roots, c.count);
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    const double error = relative_difference(plain.mantissas[i], plain.exponents[i],
+                                             exact_at(g, c.roots, c.count, i));
     // A bound that is not finite claims nothing and is never kept.
     if (std::isfinite(plain.bounds[i])) {
       EXPECT_LE(error, plain.bounds[i]) << "point " << i;
@@ -154,37 +160,33 @@ TEST_P(ExactProducts, PlainBoundCoversItsTrueError) {
 
 TEST_P(ExactProducts, EveryPointWithinTheToleranceOfTheDoubleDoubleProduct) {
   const auto &c = GetParam();
-  const std::vector<double> w = grid(c.n);
-  const products p = final_products(c.roots, c.count, w);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    complex_value exact;
-    double exponent = 0.0;
-    root_product_exact(c.roots, c.count, static_cast<int32_t>(i), c.n, exact, exponent);
-    if (exact.re == 0.0 && exact.im == 0.0) {
+  product_grid g(c.n);
+  const products p = final_products(g, c.roots, c.count);
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    const exact_value exact = exact_at(g, c.roots, c.count, i);
+    const double larger = std::fmax(std::fabs(p.mantissas[i].re), std::fabs(p.mantissas[i].im));
+    if (exact.mantissa.re == 0.0 && exact.mantissa.im == 0.0) {
       // A factor that is exactly 0: the product is 0, with no mantissa to
       // normalise.
-      EXPECT_EQ(p.mantissas[i].re, 0.0) << "point " << i;
-      EXPECT_EQ(p.mantissas[i].im, 0.0) << "point " << i;
+      EXPECT_EQ(larger, 0.0) << "point " << i;
       continue;
     }
-    EXPECT_LE(relative_difference(p.mantissas[i], p.exponents[i], exact, exponent),
-              root_product_tolerance)
+    EXPECT_LE(relative_difference(p.mantissas[i], p.exponents[i], exact), root_product_tolerance)
         << "point " << i;
-    EXPECT_GE(std::fmax(std::fabs(p.mantissas[i].re), std::fabs(p.mantissas[i].im)), 0.5)
-        << "point " << i;
-    EXPECT_LT(std::fmax(std::fabs(p.mantissas[i].re), std::fabs(p.mantissas[i].im)), 1.0)
-        << "point " << i;
+    EXPECT_GE(larger, 0.5) << "point " << i;
+    EXPECT_LT(larger, 1.0) << "point " << i;
   }
 }
 
-TEST_P(ExactProducts, PortableAndAvx2LoopsGiveTheSameBits) {
+TEST_P(ExactProducts, PortableAndAvx2KernelsGiveTheSameBits) {
   const auto &c = GetParam();
-  const std::vector<double> w = grid(c.n);
-  root_products_force_portable(true);
-  const products portable = plain_products(c.roots, c.count, w);
-  root_products_force_portable(false);
-  const products here = plain_products(c.roots, c.count, w);
-  for (std::size_t i = 0; i < w.size(); ++i) {
+  grid_kernels_force_portable(true);
+  const product_grid portable_grid(c.n);
+  const products portable = plain_products(portable_grid, c.roots, c.count);
+  grid_kernels_force_portable(false);
+  const product_grid g(c.n);
+  const products here = plain_products(g, c.roots, c.count);
+  for (std::size_t i = 0; i < g.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(same_value(portable.mantissas[i].re, here.mantissas[i].re));
     EXPECT_TRUE(same_value(portable.mantissas[i].im, here.mantissas[i].im));
@@ -236,28 +238,25 @@ INSTANTIATE_TEST_SUITE_P(Roots, ExactProducts, ::testing::ValuesIn(exact_cases()
 class NearThreshold : public ::testing::TestWithParam<double> {};
 
 TEST_P(NearThreshold, BoundCoversTheErrorAndKeptPointsAreWithinTolerance) {
-  const int32_t n = 512;
-  const std::vector<double> w = grid(n);
+  product_grid g(512);
   const double distance = GetParam() * plain_unit_error * 0x1p-53 / root_product_tolerance;
-  // One root beside every eighth point of the upper half of the quarter.
+  // One root beside every fourth point from pi/6 to pi/3, where both parts
+  // of the unit lie between 0.5 and 1 and so can err by up to u/2 each.
+  std::vector<std::size_t> points;
   std::vector<double> roots;
-  for (int32_t i = 131; i < 256; i += 8) {
-    const complex_value e = rounded_unit(i, n);
-    roots.push_back(e.re - distance);
-    roots.push_back(e.im);
+  for (std::size_t i = 86; i <= 170; i += 4) {
+    points.push_back(i);
+    roots.push_back(g.grid.cosines[i] - distance);
+    roots.push_back(g.grid.sines[i]);
   }
   const std::size_t count = roots.size() / 2;
-  const products plain = plain_products(roots, count, w);
-  const products final = final_products(roots, count, w);
-  for (int32_t i = 131; i < 256; i += 8) {
+  const products plain = plain_products(g, roots, count);
+  const products final = final_products(g, roots, count);
+  for (const std::size_t i : points) {
     SCOPED_TRACE(i);
-    const auto at = static_cast<std::size_t>(i);
-    complex_value exact;
-    double exponent = 0.0;
-    root_product_exact(roots, count, i, n, exact, exponent);
-    EXPECT_LE(relative_difference(plain.mantissas[at], plain.exponents[at], exact, exponent),
-              plain.bounds[at]);
-    EXPECT_LE(relative_difference(final.mantissas[at], final.exponents[at], exact, exponent),
+    const exact_value exact = exact_at(g, roots, count, i);
+    EXPECT_LE(relative_difference(plain.mantissas[i], plain.exponents[i], exact), plain.bounds[i]);
+    EXPECT_LE(relative_difference(final.mantissas[i], final.exponents[i], exact),
               root_product_tolerance);
   }
 }

@@ -1,0 +1,101 @@
+// The lane type of the numerical core's kernels. A kernel is written once,
+// as a template over its lane type, and instantiated once per type:
+//   double      one point at a time, on any processor (the portable lane)
+//   avx2_lane   four points in an AVX2 register
+// Arithmetic is + - * and unary - on both; the rest goes through
+// lane_traits<Lane> (width, broadcast, load, store, gather) and the
+// overloads lane_abs and lane_product_remainder below.
+//
+// How the AVX2 code is compiled. The AVX2 instantiations live in files of
+// their own, *_avx2.cpp, that CMake compiles with -mavx2 -mfma; avx2_lane
+// exists only where __AVX2__ and __FMA__ are defined, so in those files
+// alone. Every file with kernels, portable or AVX2, is compiled with
+// -ffp-contract=off: a * b + c is always two roundings, never a fused
+// operation the other lane type lacks.
+// Everything in this header and in the kernel texts sits in an unnamed
+// namespace, so each file has its own private copy of every inline function
+// and the linker can never pick an AVX2 copy for a portable caller. The AVX2
+// files use no standard-library function that could be emitted out of line,
+// and are entered only through the kernel table after the CPU probe has
+// seen AVX2 and FMA (grid_kernels.h). A processor without them never runs
+// an AVX2 instruction. MinGW cannot align its stack to 32 bytes, so the
+// Windows build assembles those files with unaligned vector moves
+// throughout.
+//
+// The exact remainder of a product, a * b - fl(a * b), is a fused
+// multiply-subtract in the AVX2 lane and Dekker's splitting in the portable
+// lane (an fma there only where the build targets hardware FMA). Both are
+// exact while |a|, |b| < 2^995 and the remainder is not subnormal, so the
+// two lanes give the same bits; the core keeps its values in that range.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#if defined(__AVX2__) && defined(__FMA__)
+#include <immintrin.h>
+#define SORVANE_LANES_AVX2 1
+#endif
+
+namespace {
+
+template <typename Lane> struct lane_traits;
+
+template <> struct lane_traits<double> {
+  static constexpr int width = 1;
+  static double broadcast(double value) { return value; }
+  static double load(const double *from) { return *from; }
+  static void store(double *to, double value) { *to = value; }
+  // from[index[0]]
+  static double gather(const double *from, const int32_t *index) { return from[*index]; }
+};
+
+inline double lane_abs(double value) { return std::fabs(value); }
+
+// a * b - p exactly, for p = fl(a * b).
+inline double lane_product_remainder(double a, double b, double p) {
+#if defined(__FMA__) || defined(__aarch64__)
+  return std::fma(a, b, -p);
+#else
+  constexpr double splitter = 134217729.0; // 2^27 + 1
+  const double ta = splitter * a;
+  const double ah = ta - (ta - a);
+  const double al = a - ah;
+  const double tb = splitter * b;
+  const double bh = tb - (tb - b);
+  const double bl = b - bh;
+  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+#endif
+}
+
+#if defined(SORVANE_LANES_AVX2)
+
+struct avx2_lane {
+  __m256d v;
+};
+
+inline avx2_lane operator+(avx2_lane a, avx2_lane b) { return {_mm256_add_pd(a.v, b.v)}; }
+inline avx2_lane operator-(avx2_lane a, avx2_lane b) { return {_mm256_sub_pd(a.v, b.v)}; }
+inline avx2_lane operator*(avx2_lane a, avx2_lane b) { return {_mm256_mul_pd(a.v, b.v)}; }
+inline avx2_lane operator-(avx2_lane a) { return {_mm256_xor_pd(a.v, _mm256_set1_pd(-0.0))}; }
+
+inline avx2_lane lane_abs(avx2_lane a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+
+inline avx2_lane lane_product_remainder(avx2_lane a, avx2_lane b, avx2_lane p) {
+  return {_mm256_fmsub_pd(a.v, b.v, p.v)};
+}
+
+template <> struct lane_traits<avx2_lane> {
+  static constexpr int width = 4;
+  static avx2_lane broadcast(double value) { return {_mm256_set1_pd(value)}; }
+  static avx2_lane load(const double *from) { return {_mm256_loadu_pd(from)}; }
+  static void store(double *to, avx2_lane value) { _mm256_storeu_pd(to, value.v); }
+  // from[index[0]], ..., from[index[3]]
+  static avx2_lane gather(const double *from, const int32_t *index) {
+    return {_mm256_set_pd(from[index[3]], from[index[2]], from[index[1]], from[index[0]])};
+  }
+};
+
+#endif
+
+} // namespace

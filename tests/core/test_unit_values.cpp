@@ -1,0 +1,136 @@
+// The unit-values stage against a 113-bit reference (GCC's __float128 and
+// libquadmath): e^{-j w_i} at the grid's own doubles in double-double within
+// 2^-104, its plain parts rounded to nearest, the frequency offset, and every
+// kernel-table entry giving the portable entry's bits.
+#include "response/grid.h"
+#include "response/grid_kernels.h"
+#include "response/unit_values.h"
+
+#include <gtest/gtest.h>
+
+#include <quadmath.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quad = __float128;
+
+const quad quad_pi = 4 * atanq(1);
+
+struct grid_units {
+  std::vector<int32_t> points;
+  std::vector<double> re_hi, re_lo, im_hi, im_lo;
+};
+
+// The units of every point of a grid of n, by the chosen kernels.
+grid_units units_of_grid(int32_t n) {
+  std::vector<double> storage(unit_tables_size(n));
+  const unit_tables tables = unit_tables_build(n, storage);
+  const auto padded = static_cast<std::size_t>(grid_kernel_padded(n));
+  grid_units u{std::vector<int32_t>(padded), std::vector<double>(padded),
+               std::vector<double>(padded), std::vector<double>(padded),
+               std::vector<double>(padded)};
+  for (std::size_t j = 0; j < padded; ++j) {
+    u.points[j] = std::min(static_cast<int32_t>(j), n - 1);
+  }
+  unit_values_at(tables, u.points,
+                 {u.re_hi.data(), u.re_lo.data(), u.im_hi.data(), u.im_lo.data()});
+  return u;
+}
+
+double grid_w(int32_t i, int32_t n) {
+  return grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+}
+
+// Half a unit in the last place of the double nearest to v.
+quad half_ulp(quad v) {
+  const double d = static_cast<double>(v);
+  return d == 0.0 ? 0
+                  : static_cast<quad>(std::nextafter(std::fabs(d), INFINITY) - std::fabs(d)) / 2;
+}
+
+class UnitValues : public ::testing::TestWithParam<int32_t> {};
+
+} // namespace
+
+// Each part in double-double within 2^-104 of the exact cos w_i and -sin w_i,
+// and the plain part (hi) the exact value rounded to nearest, give or take
+// 2^-104: the premise of the plain evaluation's bound.
+TEST_P(UnitValues, AreTheExactValuesAtTheGridsOwnFrequencies) {
+  const int32_t n = GetParam();
+  const grid_units u = units_of_grid(n);
+  const quad tolerance = 0x1p-104;
+  for (int32_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    const quad w = grid_w(i, n);
+    const quad exact_re = cosq(w);
+    const quad exact_im = -sinq(w);
+    const quad dd_re = static_cast<quad>(u.re_hi[i]) + u.re_lo[i];
+    const quad dd_im = static_cast<quad>(u.im_hi[i]) + u.im_lo[i];
+    ASSERT_LE(static_cast<double>(fabsq(dd_re - exact_re)), static_cast<double>(tolerance));
+    ASSERT_LE(static_cast<double>(fabsq(dd_im - exact_im)), static_cast<double>(tolerance));
+    ASSERT_LE(static_cast<double>(fabsq(u.re_hi[i] - exact_re)),
+              static_cast<double>(half_ulp(exact_re) + tolerance));
+    ASSERT_LE(static_cast<double>(fabsq(u.im_hi[i] - exact_im)),
+              static_cast<double>(half_ulp(exact_im) + tolerance));
+  }
+}
+
+// Odd and even sizes, sizes that leave partial vectors and uneven levels,
+// the largest grid.
+INSTANTIATE_TEST_SUITE_P(GridSizes, UnitValues,
+                         ::testing::Values(1, 2, 3, 4, 5, 7, 8, 100, 512, 777, 1001, 4096, 32767));
+
+// cos and sin for root products: the same values, conjugated.
+TEST(GridCosSin, IsTheConjugateOfTheUnits) {
+  for (const int32_t n : {1, 6, 513}) {
+    SCOPED_TRACE(n);
+    const grid_units u = units_of_grid(n);
+    std::vector<double> storage(unit_tables_size(n));
+    std::vector<double> cosines(n), sines(n);
+    grid_cos_sin(storage, cosines, sines);
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(cosines[i], u.re_hi[i]);
+      EXPECT_EQ(sines[i], -u.im_hi[i]);
+    }
+  }
+}
+
+TEST(GridFrequencyOffset, IsTheGridsRoundingOfIPiOverN) {
+  struct offset_case {
+    int32_t i;
+    int32_t n;
+  };
+  for (const offset_case c : {offset_case{1, 8}, offset_case{256, 512}, offset_case{5, 777},
+                              offset_case{1000, 3000}, offset_case{32766, 32767}}) {
+    SCOPED_TRACE(std::to_string(c.i) + "/" + std::to_string(c.n));
+    const quad exact = static_cast<quad>(grid_w(c.i, c.n)) - c.i * quad_pi / c.n;
+    const double d = grid_frequency_offset(c.i, c.n);
+    ASSERT_NE(d, 0.0);
+    EXPECT_LE(static_cast<double>(fabsq(d - exact)), static_cast<double>(half_ulp(exact)) * 1.001);
+  }
+  EXPECT_EQ(grid_frequency_offset(0, 512), 0.0);
+}
+
+// Every entry of the kernel table gives the portable entry's bits.
+TEST(UnitValuesKernels, EveryEntryGivesThePortableBits) {
+  for (const int32_t n : {7, 512, 32767}) {
+    SCOPED_TRACE(n);
+    grid_kernels_force_portable(true);
+    const grid_units portable = units_of_grid(n);
+    grid_kernels_force_portable(false);
+    const grid_units chosen = units_of_grid(n);
+    EXPECT_STREQ(grid_kernels_chosen().name, grid_kernel_table().back().name);
+    for (int32_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(std::memcmp(&portable.re_hi[i], &chosen.re_hi[i], sizeof(double)), 0);
+      ASSERT_EQ(std::memcmp(&portable.re_lo[i], &chosen.re_lo[i], sizeof(double)), 0);
+      ASSERT_EQ(std::memcmp(&portable.im_hi[i], &chosen.im_hi[i], sizeof(double)), 0);
+      ASSERT_EQ(std::memcmp(&portable.im_lo[i], &chosen.im_lo[i], sizeof(double)), 0);
+    }
+  }
+}
