@@ -3,12 +3,24 @@
 #include "response/frequency_values.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
 constexpr double largest_exponent = 4096.0;
+
+// value * 2^exponent, rounded once: a product by the power itself where it
+// is a normal double, ldexp beyond.
+double times_power_of_two(double value, double exponent) {
+  if (exponent >= -1022.0 && exponent <= 1023.0) {
+    const auto biased = static_cast<uint64_t>(static_cast<int64_t>(exponent) + 1023);
+    return value * std::bit_cast<double>(biased << 52);
+  }
+  return std::ldexp(value, static_cast<int>(exponent));
+}
 
 } // namespace
 
@@ -31,6 +43,6 @@ void zero_pole_magnitude(double gain, std::span<const complex_value> zero_produc
     // Beyond this the result is 0 or an infinity whatever the mantissas.
     const double exponent =
         std::clamp(ratio_exponents[i] + gain_exponent, -largest_exponent, largest_exponent);
-    magnitude[i] = std::ldexp(gain_mantissa * ratio, static_cast<int>(exponent));
+    magnitude[i] = times_power_of_two(gain_mantissa * ratio, exponent);
   }
 }

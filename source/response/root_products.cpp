@@ -90,9 +90,14 @@ void plain_block(const root_product_grid &grid, std::span<const double> roots, s
     kernels.root_factors(scaled, length, padded, running);
     for (int32_t j = 0; j < points; ++j) {
       normalise(m_re[j], m_im[j], exponents[j]);
-      const normalising_power pair = normalising_power_of(size_product[j]);
-      size_product[j] *= pair.scale;
-      error_sum[j] *= pair.scale;
+    }
+    // The pair of the bound only needs bringing back before another run.
+    if (run + renormalisation_interval < count) {
+      for (int32_t j = 0; j < points; ++j) {
+        const normalising_power pair = normalising_power_of(size_product[j]);
+        size_product[j] *= pair.scale;
+        error_sum[j] *= pair.scale;
+      }
     }
   }
   const double rounding = static_cast<double>(count) * (1.0 + sqrt_five) * unit_roundoff;
