@@ -13,5 +13,18 @@ void complex_mul(const complex_value &a, const complex_value &b, complex_value &
 }
 
 double complex_modulus(const complex_value &value) {
-  return std::sqrt(value.re * value.re + value.im * value.im);
+  const double a = std::fabs(value.re);
+  const double b = std::fabs(value.im);
+  const double larger = a > b ? a : b;
+  const bool ordinary = larger > 0x1p-500 && larger < 0x1p500;
+  const bool scalable = std::isfinite(a) && std::isfinite(b) && larger != 0.0;
+  if (ordinary || !scalable) {
+    return std::sqrt(value.re * value.re + value.im * value.im);
+  }
+  // Scaling by a power of two is exact, so the result is the formula's
+  // value as if the squares had the range they need.
+  const int exponent = std::ilogb(larger);
+  const double re = std::ldexp(value.re, -exponent);
+  const double im = std::ldexp(value.im, -exponent);
+  return std::ldexp(std::sqrt(re * re + im * im), exponent);
 }

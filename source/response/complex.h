@@ -1,6 +1,7 @@
 // Complex values as pairs of doubles, their sum, product and modulus. The
 // plain textbook formulas: infinities and NaN pass through them with no
-// special treatment.
+// special treatment; only the modulus guards against overflow and
+// underflow of its squares.
 #pragma once
 
 struct complex_value {
@@ -12,5 +13,8 @@ struct complex_value {
 void complex_add(const complex_value &a, const complex_value &b, complex_value &result);
 // result = a * b
 void complex_mul(const complex_value &a, const complex_value &b, complex_value &result);
-// |value|, as the square root of re^2 + im^2.
+// |value|, as the square root of re^2 + im^2: exactly that formula where
+// the squares can neither overflow nor underflow, the same with both parts
+// scaled by a power of two elsewhere (so 1e300 + 1e300j gives 1.414e300,
+// not inf). A part that is not finite gives what the formula gives.
 double complex_modulus(const complex_value &value);

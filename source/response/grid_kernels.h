@@ -1,5 +1,6 @@
 // The kernels of the grid evaluation, chosen in one place. Each kernel text
-// (unit_values_kernels.h, ...) is instantiated once per lane type; a table
+// (unit_values_kernels.h, plain_horner_kernels.h,
+// double_double_horner_kernels.h) is instantiated once per lane type; a table
 // entry holds one instantiation of every kernel. The table lists the
 // portable entry first and, where the processor has AVX2 and FMA (probed
 // once), the AVX2 entry after it. Every entry gives the same bits.
@@ -30,7 +31,15 @@ struct grid_kernels {
   // e^{-j w_i} in double-double for the listed points.
   void (*unit_values)(const unit_table_request &request, const unit_table_view &tables,
                       const int32_t *points, int32_t count, const unit_value_parts &out);
-  // The plain factors of count roots on a block of points
+  // Plain Horner's rule on count consecutive points with units u_re + j u_im,
+  // and each point's running sum for the error bound (grid_evaluation.h).
+  void (*plain_horner)(const double *c, int32_t nc, const double *u_re, const double *u_im,
+                       int32_t count, double *re, double *im, double *running);
+  // Double-double Horner's rule for count points whose units sit at
+  // positions slots[j] of units; the values rounded to plain re + j im.
+  void (*dd_horner)(const double *c, int32_t nc, const unit_value_parts &units,
+                    const int32_t *slots, int32_t count, double *re, double *im);
+  // The plain factors of count roots multiplied into a block of points
   // (root_products_kernels.h).
   void (*root_factors)(const scaled_root *roots, int32_t count, int32_t points,
                        const root_factor_block &block);

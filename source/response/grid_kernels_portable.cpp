@@ -1,8 +1,11 @@
 // The portable entry of the kernel table: every kernel text instantiated
 // over one double.
+#include "response/double_double_horner_kernels.h"
 #include "response/grid_kernels.h"
+#include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
 #include "response/unit_values_kernels.h"
 
-const grid_kernels grid_kernels_portable = {"portable", table_entries<double>, unit_values<double>,
-                                            root_factors<double>};
+const grid_kernels grid_kernels_portable = {"portable",          table_entries<double>,
+                                            unit_values<double>, plain_horner<double>,
+                                            dd_horner<double>,   root_factors<double>};

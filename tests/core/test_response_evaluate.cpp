@@ -1,7 +1,7 @@
 // Evaluation of coefficient sums and zero/pole products on the grid.
 #include "reference_response.h"
-#include "response/frequency_values.h"
 #include "response/grid.h"
+#include "response/magnitude_values.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,7 @@ TEST_P(MagnitudeValues, InBothForms) {
   const std::vector<complex_value> b = {c.numerator};
   const std::vector<complex_value> a = {c.denominator};
   std::vector<double> magnitude(1);
-  coefficient_magnitude(b, a, magnitude);
+  coefficient_magnitude(b, a, 0, magnitude);
   expect_same_value(magnitude[0], c.coefficient_form);
   const std::vector<double> exponents = {c.ratio_exponent};
   zero_pole_magnitude(c.zero_pole_gain, b, a, exponents, magnitude);

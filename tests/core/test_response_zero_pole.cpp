@@ -1,8 +1,6 @@
 // Zero-pole evaluation of an instance record: the products use n - 1 poles
 // and only the zeroes that are stored.
-#include "reference_response.h"
 #include "response/frequency_response.h"
-#include "response/grid.h"
 #include "response/root_products.h"
 
 #include <gtest/gtest.h>
@@ -43,28 +41,29 @@ TEST_P(ZeroPoleProducts, UseOnlyStoredRoots) {
   x.poles = poles.empty() ? nullptr : poles.data();
   x.zero_value_count = c.zero_value_count;
 
-  std::vector<double> w(6);
-  radian_frequency_grid(6, w);
-  std::vector<complex_value> z(w.size());
-  std::vector<complex_value> p(w.size());
-  std::vector<double> ratio_exponents(w.size());
-  ASSERT_TRUE(sorvane_frequency_response(&x, w, z, p, ratio_exponents));
+  constexpr std::size_t points = 6;
+  std::vector<complex_value> z(points);
+  std::vector<complex_value> p(points);
+  std::vector<double> point_exponents(points);
+  frequency_values values{z, p, 99, point_exponents};
+  ASSERT_TRUE(sorvane_frequency_response(&x, values));
+  EXPECT_EQ(values.exponent, 0);
 
-  std::vector<complex_value> expected_z(w.size());
-  std::vector<complex_value> expected_p(w.size());
-  std::vector<double> zero_exponents(w.size());
-  std::vector<double> pole_exponents(w.size());
-  std::vector<double> storage(root_product_grid_size(6));
-  root_product_grid grid = root_product_grid_build(6, storage);
+  std::vector<complex_value> expected_z(points);
+  std::vector<complex_value> expected_p(points);
+  std::vector<double> zero_exponents(points);
+  std::vector<double> pole_exponents(points);
+  std::vector<double> storage(root_product_grid_size(points));
+  root_product_grid grid = root_product_grid_build(points, storage);
   grid_root_products(grid, zeroes, c.expected_zeroes, expected_z, zero_exponents);
   grid_root_products(grid, poles, c.expected_poles, expected_p, pole_exponents);
-  for (std::size_t i = 0; i < w.size(); ++i) {
+  for (std::size_t i = 0; i < points; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(z[i].re, expected_z[i].re);
     EXPECT_EQ(z[i].im, expected_z[i].im);
     EXPECT_EQ(p[i].re, expected_p[i].re);
     EXPECT_EQ(p[i].im, expected_p[i].im);
-    EXPECT_EQ(ratio_exponents[i], zero_exponents[i] - pole_exponents[i]);
+    EXPECT_EQ(point_exponents[i], zero_exponents[i] - pole_exponents[i]);
   }
 }
 

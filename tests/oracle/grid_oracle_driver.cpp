@@ -10,8 +10,11 @@
 #include "reference_response.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
+#include "response/magnitude_values.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -25,8 +28,10 @@ std::string hex(double v) {
   return text;
 }
 
-double magnitude(const complex_value &b, const complex_value &a) {
-  return complex_modulus(b) / complex_modulus(a);
+double magnitude(const complex_value &b, const complex_value &a, int32_t exponent) {
+  double m = 0.0;
+  coefficient_magnitude({&b, 1}, {&a, 1}, exponent, {&m, 1});
+  return m;
 }
 
 double raw_phase(const complex_value &b, const complex_value &a) {
@@ -59,16 +64,18 @@ int main() {
     const auto size = static_cast<std::size_t>(n);
     std::vector<double> w(size);
     radian_frequency_grid(n, w);
-    std::vector<double> workspace(grid_evaluation_workspace_size(n));
+    std::vector<std::byte> workspace(
+        grid_evaluation_workspace_size(n, std::max(b.size(), a.size())));
     std::vector<complex_value> bv(size), av(size), bp(size), ap(size);
-    grid_evaluate_filter(b, a, workspace, bv, av);
+    const grid_filter_exponents e = grid_evaluate_filter(b, a, workspace, bv, av);
     evaluate_polynomial(b, w, bp);
     evaluate_polynomial(a, w, ap);
     std::cout << "{\"name\":\"" << name << "\",\"n\":" << n << ",\"points\":[";
     for (std::size_t i = 0; i < size; ++i) {
       std::cout << (i == 0 ? "" : ",") << "[" << i << "," << hex(w[i]) << ","
-                << hex(magnitude(bv[i], av[i])) << "," << hex(raw_phase(bv[i], av[i])) << ","
-                << hex(magnitude(bp[i], ap[i])) << "," << hex(raw_phase(bp[i], ap[i])) << "]";
+                << hex(magnitude(bv[i], av[i], e.numerator - e.denominator)) << ","
+                << hex(raw_phase(bv[i], av[i])) << "," << hex(magnitude(bp[i], ap[i], 0)) << ","
+                << hex(raw_phase(bp[i], ap[i])) << "]";
     }
     std::cout << "]}\n";
   }

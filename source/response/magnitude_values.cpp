@@ -1,6 +1,6 @@
 // Per-point magnitude. Division follows IEEE 754: a zero denominator gives
 // an infinity or NaN, which is passed on.
-#include "response/frequency_values.h"
+#include "response/magnitude_values.h"
 
 #include <algorithm>
 #include <bit>
@@ -25,10 +25,12 @@ double times_power_of_two(double value, double exponent) {
 } // namespace
 
 void coefficient_magnitude(std::span<const complex_value> numerator_values,
-                           std::span<const complex_value> denominator_values,
+                           std::span<const complex_value> denominator_values, int32_t exponent,
                            std::span<double> magnitude) {
   for (std::size_t i = 0; i < magnitude.size(); ++i) {
-    magnitude[i] = complex_modulus(numerator_values[i]) / complex_modulus(denominator_values[i]);
+    const double ratio =
+        complex_modulus(numerator_values[i]) / complex_modulus(denominator_values[i]);
+    magnitude[i] = exponent == 0 ? ratio : std::ldexp(ratio, exponent);
   }
 }
 

@@ -4,11 +4,13 @@
 
 #include "response/complex.h"
 
+#include <cstdint>
 #include <span>
 
-// |B| / |A| at every point.
+// (|B| / |A|) * 2^exponent at every point, for values scaled by powers of
+// two as the grid evaluation gives them.
 void coefficient_magnitude(std::span<const complex_value> numerator_values,
-                           std::span<const complex_value> denominator_values,
+                           std::span<const complex_value> denominator_values, int32_t exponent,
                            std::span<double> magnitude);
 
 // gain * |Z| / |P| at every point, the products given as mantissas whose
