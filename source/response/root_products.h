@@ -29,8 +29,9 @@
 // - A point is kept when the claimed bound is at most root_product_tolerance
 //   (a NaN or infinite bound is not); otherwise it is formed again.
 // Between renormalisations, which come every renormalisation_interval
-// factors, a kept product stays between 2^-620 and 2^60: a factor with
-// m_k below 2^-19 alone gives a bound above the tolerance.
+// factors, a kept product stays between 2^-650 and 2^60: a factor with
+// m_k below 2^-20 alone gives a bound above the tolerance (a_k is at least
+// u / 2 where sigma_k > 1/4, and m_k is at least 1/4 where sigma_k <= 1/4).
 //
 // The double-double pass: the factors from the double-double unit (within
 // 2^-104 a part) minus the exactly scaled roots, the products in
