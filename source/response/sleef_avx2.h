@@ -16,12 +16,6 @@
 #pragma GCC target("avx2,fma")
 // atan2(y, x) within one unit in the last place.
 extern "C" __m256d Sleef_atan2d4_u10avx2(__m256d y, __m256d x);
-// sin and cos within one unit in the last place; SLEEF's pair type.
-struct sleef_sin_cos {
-  __m256d sin;
-  __m256d cos;
-};
-extern "C" sleef_sin_cos Sleef_sincosd4_u10avx2(__m256d x);
 #pragma GCC pop_options
 
 inline bool sleef_avx2_available() {
