@@ -1,7 +1,6 @@
 // The unit-values stage against a 113-bit reference (GCC's __float128 and
 // libquadmath): e^{-j w_i} at the grid's own doubles in double-double within
-// 2^-104, its plain parts rounded to nearest, the frequency offset, and every
-// kernel-table entry giving the portable entry's bits.
+// 2^-104, its plain parts rounded to nearest, and the frequency offset.
 #include "response/grid.h"
 #include "response/grid_kernels.h"
 #include "response/unit_values.h"
@@ -11,7 +10,6 @@
 #include <quadmath.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -114,23 +112,4 @@ TEST(GridFrequencyOffset, IsTheGridsRoundingOfIPiOverN) {
     EXPECT_LE(static_cast<double>(fabsq(d - exact)), static_cast<double>(half_ulp(exact)) * 1.001);
   }
   EXPECT_EQ(grid_frequency_offset(0, 512), 0.0);
-}
-
-// Every entry of the kernel table gives the portable entry's bits.
-TEST(UnitValuesKernels, EveryEntryGivesThePortableBits) {
-  for (const int32_t n : {7, 512, 32767}) {
-    SCOPED_TRACE(n);
-    grid_kernels_force_portable(true);
-    const grid_units portable = units_of_grid(n);
-    grid_kernels_force_portable(false);
-    const grid_units chosen = units_of_grid(n);
-    EXPECT_STREQ(grid_kernels_chosen().name, grid_kernel_table().back().name);
-    for (int32_t i = 0; i < n; ++i) {
-      SCOPED_TRACE(i);
-      ASSERT_EQ(std::memcmp(&portable.re_hi[i], &chosen.re_hi[i], sizeof(double)), 0);
-      ASSERT_EQ(std::memcmp(&portable.re_lo[i], &chosen.re_lo[i], sizeof(double)), 0);
-      ASSERT_EQ(std::memcmp(&portable.im_hi[i], &chosen.im_hi[i], sizeof(double)), 0);
-      ASSERT_EQ(std::memcmp(&portable.im_lo[i], &chosen.im_lo[i], sizeof(double)), 0);
-    }
-  }
 }

@@ -8,7 +8,9 @@ exact response of the same stored coefficients at the grid's own
 frequencies (the doubles that the grid forms). A point is checked where
 both |B| and |A| are at least 1e-20 of the sum of their coefficients'
 magnitudes; there the accurate evaluation must lie within 1e-10 relative
-in magnitude and 1e-10 radians in phase. Every point outside is printed,
+in magnitude and 1e-10 radians in phase (a magnitude in the subnormal range,
+where a double holds fewer digits, within 1e-10 relative or one unit of the
+subnormal spacing, 2^-1074). Every point outside is printed,
 and the summary gives the points checked, the worst errors, and the plain
 sums' worst errors on the same points.
 
@@ -30,6 +32,7 @@ import mpmath
 HERE = pathlib.Path(__file__).resolve().parent
 TOLERANCE = mpmath.mpf("1e-10")
 THRESHOLD = mpmath.mpf("1e-20")
+SUBNORMAL_UNIT = mpmath.mpf(2) ** -1074
 
 
 def exact_values(coefficients, w):
@@ -42,6 +45,12 @@ def exact_values(coefficients, w):
         total += mpmath.mpf(c) * power
         power *= z
     return total
+
+
+def magnitude_error(ours, exact):
+    """|ours - exact| relative to exact, or to the magnitude below which one
+    subnormal unit is more than the tolerance."""
+    return abs(mpmath.mpf(ours) - exact) / max(abs(exact), SUBNORMAL_UNIT / TOLERANCE)
 
 
 def root_product(roots, w):
@@ -115,11 +124,11 @@ def check(filters, sizes, driver, title):
             exact_mag = gain * abs(b) / abs(a)
             exact_phase = mpmath.arg(b) - mpmath.arg(a)
             errors = {
-                "magnitude": abs(mpmath.mpf(float.fromhex(mag)) - exact_mag) / abs(exact_mag),
+                "magnitude": magnitude_error(float.fromhex(mag), exact_mag),
                 "phase": phase_error(float.fromhex(phase), exact_phase),
             }
             plain = {
-                "magnitude": abs(mpmath.mpf(float.fromhex(plain_mag)) - exact_mag) / abs(exact_mag),
+                "magnitude": magnitude_error(float.fromhex(plain_mag), exact_mag),
                 "phase": phase_error(float.fromhex(plain_phase), exact_phase),
             }
             for key in errors:
