@@ -40,21 +40,33 @@ bool coefficient_response(const t_sorvane *x, frequency_values &values) {
   return true;
 }
 
+bool zero_pole_response(const t_sorvane *x, frequency_values &values) {
+  const int32_t pole_count = std::max(x->numerator_count - 1, 0);
+  const int32_t zero_count = std::min(pole_count, x->zero_value_count / 2);
+  const std::size_t size = zero_pole_workspace_size(static_cast<int32_t>(values.numerator.size()));
+  if (size > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+    return false;
+  }
+  auto *workspace = working_array_new<double>(static_cast<int32_t>(size));
+  if (workspace == nullptr) {
+    return false;
+  }
+  grid_zero_pole_products(root_view(x->zeroes, 2 * zero_count),
+                          static_cast<std::size_t>(zero_count), root_view(x->poles, 2 * pole_count),
+                          static_cast<std::size_t>(pole_count), {workspace, size}, values.numerator,
+                          values.denominator, values.point_exponents);
+  sysmem_freeptr(workspace);
+  return true;
+}
+
 } // namespace
 
-bool sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
-                                frequency_values &values) {
+bool sorvane_frequency_response(const t_sorvane *x, frequency_values &values) {
   values.exponent = 0;
   if (x->zpk_mode == 0) {
     return coefficient_response(x, values);
   }
-  const int32_t pole_count = std::max(x->numerator_count - 1, 0);
-  const int32_t zero_count = std::min(pole_count, x->zero_value_count / 2);
-  const auto poles = root_view(x->poles, 2 * pole_count);
-  const auto zeroes = root_view(x->zeroes, 2 * zero_count);
-  grid_root_products(zeroes, static_cast<std::size_t>(zero_count), w, values.numerator);
-  grid_root_products(poles, static_cast<std::size_t>(pole_count), w, values.denominator);
-  return true;
+  return zero_pole_response(x, values);
 }
 
 void sorvane_frequency_group(t_sorvane *x, bool phase, bool magnitude) {
@@ -67,11 +79,14 @@ void sorvane_frequency_group(t_sorvane *x, bool phase, bool magnitude) {
   auto *w = working_array_new<double>(n + 1);
   auto *numerator_values = working_array_new<complex_value>(n);
   auto *denominator_values = working_array_new<complex_value>(n);
-  frequency_values values{{numerator_values, size}, {denominator_values, size}, 0};
+  auto *point_exponents = working_array_new<double>(n);
+  frequency_values values{
+      {numerator_values, size}, {denominator_values, size}, 0, {point_exponents, size}};
   bool evaluated = false;
-  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr) {
+  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr &&
+      point_exponents != nullptr) {
     radian_frequency_grid(n, {w, size + 1});
-    evaluated = sorvane_frequency_response(x, {w, size}, values);
+    evaluated = sorvane_frequency_response(x, values);
   }
   if (evaluated && phase) {
     sorvane_phase_from_values(x, {w, size + 1}, values);
@@ -79,6 +94,7 @@ void sorvane_frequency_group(t_sorvane *x, bool phase, bool magnitude) {
   if (evaluated && magnitude) {
     sorvane_magnitude_from_values(x, values);
   }
+  sysmem_freeptr(point_exponents);
   sysmem_freeptr(denominator_values);
   sysmem_freeptr(numerator_values);
   sysmem_freeptr(w);

@@ -11,19 +11,20 @@
 
 // The filter on the grid: numerator and denominator values in coefficient
 // form, zero and pole products in zero-pole form. |H| is
-// |numerator| / |denominator| * 2^exponent (times the gain in zero-pole
-// form); the phase is arg numerator - arg denominator.
+// |numerator| / |denominator| * 2^exponent in coefficient form, and
+// gain * |numerator| / |denominator| * 2^point_exponents[i] in zero-pole
+// form; the phase is arg numerator - arg denominator.
 struct frequency_values {
   std::span<complex_value> numerator;
   std::span<complex_value> denominator;
   int32_t exponent;
+  std::span<double> point_exponents;
 };
 
-// Evaluates into values on the grid of w.size() points (w holds that grid).
+// Evaluates into values on the grid of values.numerator.size() points.
 // Returns false, with nothing evaluated, when the host allocator cannot give
-// the working storage of the coefficient form.
-bool sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
-                                frequency_values &values);
+// the working storage.
+bool sorvane_frequency_response(const t_sorvane *x, frequency_values &values);
 
 // The phase group (outlets 3, 2 and 1) and the magnitude (outlet 0) from
 // values already evaluated on the grid; w holds the grid and pi after it.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "response/complex.h"
+#include "response/root_products.h"
 #include "response/unit_values.h"
 
 #include <cstdint>
@@ -41,6 +42,10 @@ struct grid_kernels {
                     const int32_t *slots, int32_t count, double *re, double *im);
   // phi[i] = arg b[i] - arg a[i] for i < count (phase_angles_kernels.h).
   void (*raw_phase)(const complex_value *b, const complex_value *a, double *phi, int32_t count);
+  // The plain factors of count roots multiplied into a block of points
+  // (root_products_kernels.h).
+  void (*root_factors)(const scaled_root *roots, int32_t count, int32_t points,
+                       const root_factor_block &block);
 };
 
 // Every entry this processor can run, portable first.

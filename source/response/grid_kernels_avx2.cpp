@@ -6,6 +6,7 @@
 #include "response/grid_kernels.h"
 #include "response/phase_angles_kernels.h"
 #include "response/plain_horner_kernels.h"
+#include "response/root_products_kernels.h"
 #include "response/unit_values_kernels.h"
 
 const grid_kernels grid_kernels_avx2 = {"avx2",
@@ -13,4 +14,5 @@ const grid_kernels grid_kernels_avx2 = {"avx2",
                                         unit_values<avx2_lane>,
                                         plain_horner<avx2_lane>,
                                         dd_horner<avx2_lane>,
-                                        raw_phase_angles<avx2_lane>};
+                                        raw_phase_angles<avx2_lane>,
+                                        root_factors<avx2_lane>};

@@ -17,7 +17,8 @@ void sorvane_magnitude_from_values(t_sorvane *x, const frequency_values &values)
       coefficient_magnitude(values.numerator, values.denominator, values.exponent,
                             {magnitude, size});
     } else {
-      zero_pole_magnitude(x->gain, values.numerator, values.denominator, {magnitude, size});
+      zero_pole_magnitude(x->gain, values.numerator, values.denominator, values.point_exponents,
+                          {magnitude, size});
     }
     result_list_send(x->out_magnitude, atoms, {magnitude, size});
   }
