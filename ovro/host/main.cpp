@@ -1,8 +1,9 @@
 // ovro-host: the headless host. Runs a patch script (a file, "-" for
 // standard input, or -e lines) and prints every list that reaches its
-// printer; --plot draws each box's latest lists. Exit status: 0 when every
-// line ran, 1 when a line was bad, the script could not be read or a plot
-// could not be written, 2 for a usage error.
+// printer; --plot draws each box's latest lists. A message that brings no
+// list gets a note on stderr (--quiet leaves it out). Exit status: 0 when
+// every line ran, 1 when a line was bad, the script could not be read or a
+// plot could not be written, 2 for a usage error.
 #include "patch.h"
 #include "plot.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char **argv) {
   std::string script;
   std::vector<std::string> lines;
   bool json = false;
+  bool quiet = false;
   std::string module_folder = default_module_folder();
   std::string plot_file;
   PlotOptions plot_options;
@@ -80,6 +82,7 @@ int main(int argc, char **argv) {
           ->allow_extra_args(false);
   script_option->excludes(line_option);
   app.add_flag("--json", json, "Print one JSON object a line instead of text");
+  app.add_flag("--quiet", quiet, "Leave out the notes on messages that brought no list");
   app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
   CLI::Option *plot_option =
       app.add_option("--plot", plot_file,
@@ -110,7 +113,7 @@ int main(int argc, char **argv) {
     return usage_error_status;
   }
 
-  Patch patch({module_folder, json ? OutputFormat::json : OutputFormat::text}, std::cout,
+  Patch patch({module_folder, json ? OutputFormat::json : OutputFormat::text, !quiet}, std::cout,
               std::cerr);
   if (*line_option) {
     // -e lines, like standard input, find relative files from the current folder.
