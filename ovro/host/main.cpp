@@ -3,7 +3,8 @@
 // printer; --plot draws each box's latest lists. A message that brings no
 // list gets a note on stderr (--quiet leaves it out). Exit status: 0 when
 // every line ran, 1 when a line was bad, the script could not be read or a
-// plot could not be written, 2 for a usage error.
+// plot could not be written, 2 for a usage error (--plot, too, in a build
+// without plots).
 #include "patch.h"
 #include "plot.h"
 
@@ -99,6 +100,15 @@ int main(int argc, char **argv) {
       ->needs(plot_option);
   app.add_flag("--logfreq", plot_options.log_frequency, "Plot over a log frequency axis")
       ->needs(plot_option);
+#if !OVRO_HOST_HAS_PLOTS
+  // A build without plots keeps --plot and what needs it out of --help, and
+  // refuses it below before the script runs.
+  for (CLI::Option *option : app.get_options()) {
+    if (option == plot_option || option->get_needs().count(plot_option) != 0) {
+      option->group("");
+    }
+  }
+#endif
   app.footer("Exit status: 0 when every line ran, 1 when a line was bad, the script could\n"
              "not be read or a plot could not be written, 2 for a usage error.");
 
@@ -107,6 +117,13 @@ int main(int argc, char **argv) {
   } catch (const CLI::ParseError &error) {
     return app.exit(error) == 0 ? 0 : usage_error_status;
   }
+#if !OVRO_HOST_HAS_PLOTS
+  if (*plot_option) {
+    std::cerr << "ovro-host: --plot is not available: this ovro-host was built without PLplot,\n"
+              << "which draws the plots; the Linux build has them." << std::endl;
+    return usage_error_status;
+  }
+#endif
   if (!*script_option && !*line_option) {
     std::cerr << "ovro-host: give a script file, - for standard input, or -e LINE\n"
               << "Run with --help for more information." << std::endl;
