@@ -1,8 +1,10 @@
 #!/bin/sh
 # The Windows check: cross-builds the Windows targets (build/windows) and the
-# Linux build they are compared with (build/wincheck-linux), checks the PE
-# files of the module, the API library and the host, then runs every example
-# script under Wine and compares its output with the Linux run's.
+# Linux build they are compared with (build/wincheck-linux), installs the
+# Windows build into build/windows-install, checks the PE files of the
+# module, the API library and the host, then runs every example script with
+# the installed host under Wine, compares its output with the Linux run's,
+# and checks the install tree and the host's refusal of --plot.
 set -eu
 cd "$(dirname "$0")/../.."
 
