@@ -1,10 +1,12 @@
 #!/bin/sh
 # The Windows check: cross-builds the Windows targets (build/windows) and the
-# Linux build they are compared with (build/wincheck-linux), checks the PE
-# files of the module, the API library and the host, runs every example
-# script and the scripts here under Wine and compares their output with the
-# Linux run's, then holds the Windows build's grid evaluation to the
-# 50-digit oracle on the same filters as the Linux test suite.
+# Linux build they are compared with (build/wincheck-linux), installs the
+# Windows build into build/windows-install, checks the PE files of the
+# module, the API library and the host, then runs every example script and
+# the scripts here with the installed host under Wine, compares their output
+# with the Linux run's, checks the install tree and the host's refusal of
+# --plot, and last holds the Windows build's grid evaluation to the 50-digit
+# oracle on the same filters as the Linux test suite.
 set -eu
 cd "$(dirname "$0")/../.."
 
@@ -33,6 +35,12 @@ for file in "$windows/bin/OvroAPI.dll" "$windows/lib/OvroAPI.dll.a" \
   fi
 done
 
+# What a user installs, laid out by the install rules; the examples run from
+# there below.
+installed=build/windows-install
+rm -rf "$installed"
+cmake --install "$windows" --prefix "$installed"
+
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")
 status=0
 /usr/bin/python3 tests/windows/check_pe.py \
@@ -47,13 +55,15 @@ if [ ! -f "$1" ]; then
 fi
 # Beside the examples, the inputs that tell the builds' unit values apart.
 set -- "$@" tests/windows/*.ovro
-# The Windows host runs without --modules: its default, modules\ beside its
-# own bin\ folder, must find the module.
+# The installed Windows host runs without --modules: its default, modules\
+# beside its own bin\ folder, must find the module.
 /usr/bin/python3 tests/windows/compare_wine.py \
   --wine "$wine" --prefix "$windows/wineprefix" \
   --linux-host "$linux/bin/ovro-host" --linux-modules "$linux/modules" \
-  --windows-host "$windows/bin/ovro-host.exe" \
+  --windows-host "$installed/bin/ovro-host.exe" \
   "$@" || status=1
+/usr/bin/python3 tests/windows/check_install.py \
+  --wine "$wine" --prefix "$windows/wineprefix" "$installed" || status=1
 
 # The oracle test runs the Windows driver in the prefix that the comparison
 # created, with Wine as quiet and windowless as there.
