@@ -77,16 +77,14 @@ struct polynomial {
 // The plain units of every point; padding repeats the last point.
 void form_plain_units(const unit_tables &tables, const grid_workspace &w, int32_t n) {
   int32_t points[plain_block];
-  double re_lo[plain_block];
-  double im_lo[plain_block];
   for (int32_t first = 0; first < n; first += plain_block) {
     const int32_t count = std::min(plain_block, n - first);
     const int32_t padded = grid_kernel_padded(count);
     for (int32_t j = 0; j < padded; ++j) {
       points[j] = first + std::min(j, count - 1);
     }
-    unit_values_at(tables, {points, static_cast<std::size_t>(padded)},
-                   {w.unit_re + first, re_lo, w.unit_im + first, im_lo});
+    plain_unit_values_at(tables, {points, static_cast<std::size_t>(padded)}, w.unit_re + first,
+                         w.unit_im + first);
   }
 }
 
@@ -136,9 +134,14 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
     kernels.plain_horner(c, nc, w.unit_re + first, w.unit_im + first, grid_kernel_padded(count), re,
                          im, running);
     for (int32_t j = 0; j < count; ++j) {
-      const complex_value v{re[j], im[j]};
-      p.values[static_cast<std::size_t>(first + j)] = v;
-      if (!(plain_error_bound(running[j], nc) <= grid_evaluation_tolerance * complex_modulus(v))) {
+      p.values[static_cast<std::size_t>(first + j)] = {re[j], im[j]};
+      // The scaled values lie below 2 nc, so their squares cannot
+      // overflow. Where they underflow (|v| below 2^-500) the point is
+      // redone whatever the modulus: |c[k]| <= |r_k| + |r_k+1| makes the
+      // running sum at least half the largest scaled coefficient, 1/2, so
+      // the bound exceeds 2u, far above the tolerance times such a |v|.
+      const double modulus = std::sqrt(re[j] * re[j] + im[j] * im[j]);
+      if (!(plain_error_bound(running[j]) <= grid_evaluation_tolerance * modulus)) {
         w.redo_for[first + j] |= p.redo_bit;
       }
     }
@@ -201,7 +204,8 @@ bool all_finite(std::span<const double> c) {
 // exponents in the same order.
 void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> workspace,
               int32_t *exponents) {
-  const auto n = static_cast<int32_t>(polynomials.front().values.size());
+  const std::size_t points = polynomials.front().values.size();
+  const auto n = static_cast<int32_t>(points);
   std::size_t longest = 0;
   for (const polynomial &p : polynomials) {
     longest = std::max(longest, p.coefficients.size());
@@ -210,7 +214,7 @@ void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> work
   const grid_workspace w = carve(workspace, layout);
   const unit_tables tables = unit_tables_build(n, w.tables);
   form_plain_units(tables, w, n);
-  std::memset(w.redo_for, 0, static_cast<std::size_t>(n));
+  std::memset(w.redo_for, 0, points);
   const grid_kernels &kernels = grid_kernels_chosen();
   // Each polynomial's scaled array is formed again for stage 3, so that one
   // array of room serves both.

@@ -7,5 +7,9 @@
 #include "response/plain_horner_kernels.h"
 #include "response/unit_values_kernels.h"
 
-const grid_kernels grid_kernels_avx2 = {"avx2", table_entries<avx2_lane>, unit_values<avx2_lane>,
-                                        plain_horner<avx2_lane>, dd_horner<avx2_lane>};
+const grid_kernels grid_kernels_avx2 = {"avx2",
+                                        table_entries<avx2_lane>,
+                                        unit_values<avx2_lane>,
+                                        plain_unit_values<avx2_lane>,
+                                        plain_horner<avx2_lane>,
+                                        dd_horner<avx2_lane>};

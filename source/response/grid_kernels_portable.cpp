@@ -5,5 +5,6 @@
 #include "response/plain_horner_kernels.h"
 #include "response/unit_values_kernels.h"
 
-const grid_kernels grid_kernels_portable = {"portable", table_entries<double>, unit_values<double>,
+const grid_kernels grid_kernels_portable = {"portable",           table_entries<double>,
+                                            unit_values<double>,  plain_unit_values<double>,
                                             plain_horner<double>, dd_horner<double>};

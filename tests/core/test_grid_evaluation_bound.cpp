@@ -40,8 +40,8 @@ std::vector<plain_point> plain_stage(const std::vector<double> &c, int32_t n) {
   for (std::size_t j = 0; j < padded; ++j) {
     points[j] = std::min(static_cast<int32_t>(j), n - 1);
   }
-  std::vector<double> re(padded), re_lo(padded), im(padded), im_lo(padded);
-  unit_values_at(tables, points, {re.data(), re_lo.data(), im.data(), im_lo.data()});
+  std::vector<double> re(padded), im(padded);
+  plain_unit_values_at(tables, points, re.data(), im.data());
   std::vector<double> x(padded), y(padded), running(padded);
   const auto nc = static_cast<int32_t>(c.size());
   grid_kernels_chosen().plain_horner(c.data(), nc, re.data(), im.data(),
@@ -49,7 +49,7 @@ std::vector<plain_point> plain_stage(const std::vector<double> &c, int32_t n) {
                                      running.data());
   std::vector<plain_point> result;
   for (int32_t i = 0; i < n; ++i) {
-    result.push_back({{x[i], y[i]}, plain_error_bound(running[i], nc)});
+    result.push_back({{x[i], y[i]}, plain_error_bound(running[i])});
   }
   return result;
 }
