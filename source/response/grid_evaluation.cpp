@@ -74,16 +74,10 @@ struct polynomial {
   std::uint8_t redo_bit;
 };
 
-// The plain units of every point; padding repeats the last point.
+// The plain units of every point.
 void form_plain_units(const unit_tables &tables, const grid_workspace &w, int32_t n) {
-  int32_t points[plain_block];
-  for (int32_t first = 0; first < n; first += plain_block) {
-    const int32_t count = std::min(plain_block, n - first);
-    const int32_t padded = grid_kernel_padded(count);
-    for (int32_t j = 0; j < padded; ++j) {
-      points[j] = first + std::min(j, count - 1);
-    }
-    plain_unit_values_at(tables, {points, static_cast<std::size_t>(padded)}, w.unit_re + first,
+  for (int32_t first = 0; first < n; first += plain_units_block) {
+    plain_units_of_range(tables, first, std::min(plain_units_block, n - first), w.unit_re + first,
                          w.unit_im + first);
   }
 }

@@ -86,10 +86,14 @@ void unit_values_at(const unit_tables &tables, std::span<const int32_t> points,
                                     static_cast<int32_t>(points.size()), out);
 }
 
-void plain_unit_values_at(const unit_tables &tables, std::span<const int32_t> points, double *re,
+void plain_units_of_range(const unit_tables &tables, int32_t first, int32_t count, double *re,
                           double *im) {
-  grid_kernels_chosen().plain_unit_values(tables.request, tables.view, points.data(),
-                                          static_cast<int32_t>(points.size()), re, im);
+  int32_t points[plain_units_block];
+  const int32_t padded = grid_kernel_padded(count);
+  for (int32_t j = 0; j < padded; ++j) {
+    points[j] = first + std::min(j, count - 1);
+  }
+  grid_kernels_chosen().plain_unit_values(tables.request, tables.view, points, padded, re, im);
 }
 
 void grid_cos_sin(std::span<double> storage, std::span<double> cosines, std::span<double> sines) {
@@ -98,17 +102,11 @@ void grid_cos_sin(std::span<double> storage, std::span<double> cosines, std::spa
     return;
   }
   const unit_tables tables = unit_tables_build(n, storage);
-  constexpr int32_t block = 256;
-  int32_t points[block];
-  double re[block];
-  double im[block];
-  for (int32_t first = 0; first < n; first += block) {
-    const int32_t count = std::min(block, n - first);
-    const int32_t padded = grid_kernel_padded(count);
-    for (int32_t j = 0; j < padded; ++j) {
-      points[j] = first + std::min(j, count - 1);
-    }
-    plain_unit_values_at(tables, {points, static_cast<std::size_t>(padded)}, re, im);
+  double re[plain_units_block];
+  double im[plain_units_block];
+  for (int32_t first = 0; first < n; first += plain_units_block) {
+    const int32_t count = std::min(plain_units_block, n - first);
+    plain_units_of_range(tables, first, count, re, im);
     for (int32_t j = 0; j < count; ++j) {
       cosines[static_cast<std::size_t>(first + j)] = re[j];
       sines[static_cast<std::size_t>(first + j)] = -im[j];

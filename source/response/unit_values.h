@@ -68,8 +68,13 @@ unit_tables unit_tables_build(int32_t n, std::span<double> storage);
 void unit_values_at(const unit_tables &tables, std::span<const int32_t> points,
                     const unit_value_parts &out);
 
-// The plain units of the listed points, re + j im, as unit_values_at asks.
-void plain_unit_values_at(const unit_tables &tables, std::span<const int32_t> points, double *re,
+// Points a call of plain_units_of_range takes at most.
+inline constexpr int32_t plain_units_block = 256;
+
+// The plain units re + j im of points first ... first + count - 1 (count at
+// most plain_units_block); re and im have room for grid_kernel_padded(count)
+// values (grid_kernels.h), the padding repeating the last point.
+void plain_units_of_range(const unit_tables &tables, int32_t first, int32_t count, double *re,
                           double *im);
 
 // cos w_i and sin w_i of every point of a grid of N = cosines.size()

@@ -40,7 +40,10 @@ grid_units units_of_grid(int32_t n) {
   }
   unit_values_at(tables, u.points,
                  {u.re_hi.data(), u.re_lo.data(), u.im_hi.data(), u.im_lo.data()});
-  plain_unit_values_at(tables, u.points, u.re.data(), u.im.data());
+  for (int32_t first = 0; first < n; first += plain_units_block) {
+    plain_units_of_range(tables, first, std::min(plain_units_block, n - first), u.re.data() + first,
+                         u.im.data() + first);
+  }
   return u;
 }
 
