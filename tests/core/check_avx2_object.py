@@ -7,7 +7,9 @@ usage: check_avx2_object.py NM OBJECT..."""
 import subprocess
 import sys
 
-ALLOWED = {"grid_kernels_avx2", "DW.ref.__gxx_personality_v0"}
+# The table, the personality reference of C++ exception tables, and the
+# AddressSanitizer's marker of the table in that build.
+ALLOWED = {"grid_kernels_avx2", "DW.ref.__gxx_personality_v0", "__odr_asan.grid_kernels_avx2"}
 
 
 def main():
