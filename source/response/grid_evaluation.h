@@ -16,7 +16,7 @@
 // brings its largest magnitude into [1, 2): exact, and it keeps every
 // partial value, the bound and the double-double splitting away from
 // overflow and underflow for any finite coefficients. The values come back
-// scaled; grid_scaled_values says by what.
+// scaled; the exponents returned say by what.
 //
 // Error analysis. Read this before changing any constant below or any step
 // of the stages; u = 2^-53 is the unit roundoff.
@@ -42,15 +42,19 @@
 //   the 1e-10 that the oracle test holds them to. A bound or a modulus that
 //   is not finite, or a comparison with NaN, sends the point to stage 3.
 // - Stage 3 is final: its units are within 2^-104 and each step keeps the
-//   exact remainders of the high parts, so its error is some nc * 2^-100
-//   times the sum of |c[k]|; the oracle test checks it at 1e-10 wherever the
-//   value is at least 1e-20 of that sum.
+//   exact remainders of the high parts, so its error is a few times 2^-104
+//   the sum of k |c[k]| (through the units) and the running sum (through
+//   the arithmetic); the oracle test checks it at 1e-10 wherever the value
+//   is at least 1e-20 of the sum of |c[k]|.
 // What a change requires: a less accurate unit (another premise) or another
 // form of the step changes the factor; derive it again here and run
 // test_grid_evaluation_bound, whose tables hold the bound to account
 // (bound at least the true error everywhere; points near the threshold
-// must come back exact). A looser tolerance must keep the 6.1e-11 above
-// inside the oracle's 1e-10.
+// must come back exact, which fails when the factor is halved or the
+// tolerance loosened to 1e-9). The true error stays below a quarter of the
+// bound on every filter tried, so a looser but still sound factor passes
+// the first table; only a new derivation tells. A looser tolerance must
+// keep the 6.1e-11 above inside the oracle's 1e-10.
 #pragma once
 
 #include "response/complex.h"
