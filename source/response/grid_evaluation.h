@@ -52,9 +52,10 @@
 // (bound at least the true error everywhere; points near the threshold
 // must come back exact, which fails when the factor is halved or the
 // tolerance loosened to 1e-9). The true error stays below a quarter of the
-// bound on every filter tried, so a looser but still sound factor passes
-// the first table; only a new derivation tells. A looser tolerance must
-// keep the 6.1e-11 above inside the oracle's 1e-10.
+// bound on every filter tried, so the first table alone passes any factor
+// down to about a quarter of this one; only the derivation above says what
+// is sound. A looser tolerance must keep the 6.1e-11 above inside the
+// oracle's 1e-10.
 #pragma once
 
 #include "response/complex.h"
