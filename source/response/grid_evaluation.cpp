@@ -127,17 +127,21 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
     const int32_t count = std::min(plain_block, n - first);
     kernels.plain_horner(c, nc, w.unit_re + first, w.unit_im + first, grid_kernel_padded(count), re,
                          im, running);
+    // Compared squared, without a square root per point: the scaled values
+    // lie below 2 nc, so their squares cannot overflow. Where they
+    // underflow (|v| below 2^-500) the point is redone, as it must be:
+    // |c[k]| <= |r_k| + |r_k+1| makes the running sum at least half the
+    // largest scaled coefficient, 1/2, so the bound exceeds 2u, far above
+    // the tolerance times such a |v|.
+    const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
+    std::uint8_t *redo_for = w.redo_for + first;
+    for (int32_t j = 0; j < count; ++j) {
+      const double bound = plain_error_bound(running[j]);
+      const bool kept = bound * bound <= tolerance_squared * (re[j] * re[j] + im[j] * im[j]);
+      redo_for[j] |= kept ? 0 : p.redo_bit;
+    }
     for (int32_t j = 0; j < count; ++j) {
       p.values[static_cast<std::size_t>(first + j)] = {re[j], im[j]};
-      // The scaled values lie below 2 nc, so their squares cannot
-      // overflow. Where they underflow (|v| below 2^-500) the point is
-      // redone whatever the modulus: |c[k]| <= |r_k| + |r_k+1| makes the
-      // running sum at least half the largest scaled coefficient, 1/2, so
-      // the bound exceeds 2u, far above the tolerance times such a |v|.
-      const double modulus = std::sqrt(re[j] * re[j] + im[j] * im[j]);
-      if (!(plain_error_bound(running[j]) <= grid_evaluation_tolerance * modulus)) {
-        w.redo_for[first + j] |= p.redo_bit;
-      }
     }
   }
 }

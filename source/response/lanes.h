@@ -4,7 +4,7 @@
 //   avx2_lane   four points in an AVX2 register
 // Arithmetic is + - * and unary - on both; the rest goes through
 // lane_traits<Lane> (width, broadcast, load, store, gather, gather_records,
-// from_scalars, store_integers) and the
+// store_integers) and the
 // overloads lane_abs, lane_floor, lane_select_less and
 // lane_product_remainder below.
 //
@@ -50,8 +50,6 @@ template <> struct lane_traits<double> {
   static void store(double *to, double value) { *to = value; }
   // from[index[0]]
   static double gather(const double *from, const int32_t *index) { return from[*index]; }
-  // The lanes from width doubles just written one by one.
-  static double from_scalars(const double *values) { return *values; }
   // The lanes, whole numbers below 2^31, as integers.
   static void store_integers(int32_t *to, double value) { *to = static_cast<int32_t>(value); }
   // The four doubles of the record at from + index[0], one part each.
@@ -113,13 +111,6 @@ template <> struct lane_traits<avx2_lane> {
   // from[index[0]], ..., from[index[3]]
   static avx2_lane gather(const double *from, const int32_t *index) {
     return {_mm256_set_pd(from[index[3]], from[index[2]], from[index[1]], from[index[0]])};
-  }
-  // The lanes from width doubles just written one by one: assembled in
-  // registers, as a vector load of them would wait for the stores.
-  static avx2_lane from_scalars(const double *values) {
-    const __m128d low = _mm_loadh_pd(_mm_load_sd(values), values + 1);
-    const __m128d high = _mm_loadh_pd(_mm_load_sd(values + 2), values + 3);
-    return {_mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1)};
   }
   // The lanes, whole numbers below 2^31, as integers.
   static void store_integers(int32_t *to, avx2_lane value) {

@@ -181,7 +181,7 @@ inline gathered_entry<Lane> gather_entries(const double *records, const int32_t 
 
 // The table entries of width listed points, and how to unfold them: the
 // point index as a double, the coarse and the fine entry, and the factors
-// of the unfolding (see entries_of).
+// of the unfolding (see fold_points).
 template <typename Lane> struct point_entries {
   Lane index;
   gathered_entry<Lane> coarse;
@@ -191,48 +191,72 @@ template <typename Lane> struct point_entries {
   Lane cos_sign;
 };
 
+// Points folded at a time: the folding of a chunk runs ahead of its table
+// loads, so that their long chain of dependences does not hold up the
+// arithmetic.
+constexpr int32_t fold_chunk = 64;
+
+// The folding of a chunk of listed points: where each one's entries are in
+// the two levels, and the factors that unfold them.
+struct folded_chunk {
+  alignas(32) double index[fold_chunk];
+  alignas(32) double swap[fold_chunk];
+  alignas(32) double cos_sign[fold_chunk];
+  int32_t coarse[fold_chunk];
+  int32_t fine[fold_chunk];
+};
+
 // Point i of N lies at i*pi/N = k*pi/(2N), k = 2i < 2N; with t = |k - N|
 // it folds onto m*pi/(2N), 0 <= m <= N/2:
 //   first eighth   2k <= N              m = k       cos C, sin S
 //   second         N/2 < k <= N         m = N - k   cos S, sin C
 //   third          N < k, 2(k-N) <= N   m = k - N   cos -S, sin C
 //   fourth         the rest             m = 2N - k  cos -C, sin S
-// All of it integers held exactly in doubles, so the lanes compute it.
+// All of it integers held exactly in doubles, so the lanes compute it; count
+// is at most fold_chunk and a multiple of the lane width.
 template <typename Lane>
-inline point_entries<Lane> entries_of(const unit_table_request &request,
-                                      const unit_table_view &tables, const int32_t *points) {
+inline void fold_points(const unit_table_request &request, const unit_table_view &tables,
+                        const int32_t *points, int32_t count, folded_chunk &f) {
   using L = lane_traits<Lane>;
-  constexpr int width = L::width;
-  alignas(32) double index[width];
-  for (int lane = 0; lane < width; ++lane) {
-    index[lane] = static_cast<double>(points[lane]);
+  for (int32_t j = 0; j < count; ++j) {
+    f.index[j] = static_cast<double>(points[j]);
   }
-  const Lane i = L::from_scalars(index);
   const Lane n = L::broadcast(request.n);
   const Lane one = L::broadcast(1.0);
   const Lane zero = L::broadcast(0.0);
-  const Lane k = i + i;
-  const Lane t = lane_abs(k - n);
-  // Swapped in the second and third eighths; a tie 2t = N (k = N/2 or
-  // 3N/2) counts to the first and to the third.
-  const Lane upper = lane_select_less(n, k, one, zero);
-  const Lane swap = lane_select_less(t + t, n + L::broadcast(0.5) * upper, one, zero);
-  const Lane keep = one - swap;
-  const Lane m = swap * t + keep * (n - t);
-  // m = q * step + r: the quotient of m + 1/2 is never within rounding of
-  // an integer, so its floor is exact.
+  const Lane half = L::broadcast(0.5);
   const Lane step = L::broadcast(static_cast<double>(tables.step));
-  const Lane q = lane_floor((m + L::broadcast(0.5)) * L::broadcast(tables.inverse_step));
-  int32_t coarse[width];
-  int32_t fine[width];
-  L::store_integers(coarse, L::broadcast(4.0) * q);
-  L::store_integers(fine, L::broadcast(4.0) * (m - q * step));
-  return {i,
-          gather_entries<Lane>(tables.coarse, coarse),
-          gather_entries<Lane>(tables.fine, fine),
+  const Lane inverse_step = L::broadcast(tables.inverse_step);
+  for (int32_t j = 0; j < count; j += L::width) {
+    const Lane i = L::load(f.index + j);
+    const Lane k = i + i;
+    const Lane t = lane_abs(k - n);
+    // Swapped in the second and third eighths; a tie 2t = N (k = N/2 or
+    // 3N/2) counts to the first and to the third.
+    const Lane upper = lane_select_less(n, k, one, zero);
+    const Lane swap = lane_select_less(t + t, n + half * upper, one, zero);
+    const Lane m = swap * t + (one - swap) * (n - t);
+    // m = q * step + r: the quotient of m + 1/2 is never within rounding
+    // of an integer, so its floor is exact.
+    const Lane q = lane_floor((m + half) * inverse_step);
+    L::store(f.swap + j, swap);
+    L::store(f.cos_sign + j, one - (upper + upper));
+    L::store_integers(f.coarse + j, L::broadcast(4.0) * q);
+    L::store_integers(f.fine + j, L::broadcast(4.0) * (m - q * step));
+  }
+}
+
+template <typename Lane>
+inline point_entries<Lane> entries_at(const unit_table_view &tables, const folded_chunk &f,
+                                      int32_t j) {
+  using L = lane_traits<Lane>;
+  const Lane swap = L::load(f.swap + j);
+  return {L::load(f.index + j),
+          gather_entries<Lane>(tables.coarse, f.coarse + j),
+          gather_entries<Lane>(tables.fine, f.fine + j),
           swap,
-          keep,
-          one - (upper + upper)};
+          L::broadcast(1.0) - swap,
+          L::load(f.cos_sign + j)};
 }
 
 // cos and sin of i*pi/N from those of the folded angle: products by 0, 1
@@ -253,8 +277,13 @@ template <typename Lane>
 void unit_values(const unit_table_request &request, const unit_table_view &tables,
                  const int32_t *points, int32_t count, const unit_value_parts &out) {
   using L = lane_traits<Lane>;
+  folded_chunk f;
   for (int32_t j = 0; j < count; j += L::width) {
-    const point_entries<Lane> e = entries_of<Lane>(request, tables, points + j);
+    if (j % fold_chunk == 0) {
+      fold_points<Lane>(request, tables, points + j,
+                        count - j < fold_chunk ? count - j : fold_chunk, f);
+    }
+    const point_entries<Lane> e = entries_at<Lane>(tables, f, j % fold_chunk);
     const gathered_entry<Lane> &a = e.coarse;
     const gathered_entry<Lane> &b = e.fine;
     const gathered_entry<Lane> u =
@@ -293,8 +322,13 @@ template <typename Lane>
 void plain_unit_values(const unit_table_request &request, const unit_table_view &tables,
                        const int32_t *points, int32_t count, double *re, double *im) {
   using L = lane_traits<Lane>;
+  folded_chunk f;
   for (int32_t j = 0; j < count; j += L::width) {
-    const point_entries<Lane> e = entries_of<Lane>(request, tables, points + j);
+    if (j % fold_chunk == 0) {
+      fold_points<Lane>(request, tables, points + j,
+                        count - j < fold_chunk ? count - j : fold_chunk, f);
+    }
+    const point_entries<Lane> e = entries_at<Lane>(tables, f, j % fold_chunk);
     const gathered_entry<Lane> &a = e.coarse;
     const gathered_entry<Lane> &b = e.fine;
     const double_double<Lane> cc = product_sketch(a.cos, b.cos);
