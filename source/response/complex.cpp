@@ -12,13 +12,11 @@ void complex_mul(const complex_value &a, const complex_value &b, complex_value &
   result = {a.re * b.re - a.im * b.im, a.im * b.re + a.re * b.im};
 }
 
-double complex_modulus(const complex_value &value) {
+double complex_modulus_beyond_range(const complex_value &value) {
   const double a = std::fabs(value.re);
   const double b = std::fabs(value.im);
   const double larger = a > b ? a : b;
-  const bool ordinary = larger > 0x1p-500 && larger < 0x1p500;
-  const bool scalable = std::isfinite(a) && std::isfinite(b) && larger != 0.0;
-  if (ordinary || !scalable) {
+  if (!std::isfinite(a) || !std::isfinite(b) || larger == 0.0) {
     return std::sqrt(value.re * value.re + value.im * value.im);
   }
   // Scaling by a power of two is exact, so the result is the formula's

@@ -74,19 +74,11 @@ struct polynomial {
   std::uint8_t redo_bit;
 };
 
-// The plain units of every point; padding repeats the last point.
+// The plain units of every point.
 void form_plain_units(const unit_tables &tables, const grid_workspace &w, int32_t n) {
-  int32_t points[plain_block];
-  double re_lo[plain_block];
-  double im_lo[plain_block];
-  for (int32_t first = 0; first < n; first += plain_block) {
-    const int32_t count = std::min(plain_block, n - first);
-    const int32_t padded = grid_kernel_padded(count);
-    for (int32_t j = 0; j < padded; ++j) {
-      points[j] = first + std::min(j, count - 1);
-    }
-    unit_values_at(tables, {points, static_cast<std::size_t>(padded)},
-                   {w.unit_re + first, re_lo, w.unit_im + first, im_lo});
+  for (int32_t first = 0; first < n; first += plain_units_block) {
+    plain_units_of_range(tables, first, std::min(plain_units_block, n - first), w.unit_re + first,
+                         w.unit_im + first);
   }
 }
 
@@ -135,12 +127,21 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
     const int32_t count = std::min(plain_block, n - first);
     kernels.plain_horner(c, nc, w.unit_re + first, w.unit_im + first, grid_kernel_padded(count), re,
                          im, running);
+    // Compared squared, without a square root per point: the scaled values
+    // lie below 2 nc, so their squares cannot overflow. Where they
+    // underflow (|v| below 2^-500) the point is redone, as it must be:
+    // |c[k]| <= |r_k| + |r_k+1| makes the running sum at least half the
+    // largest scaled coefficient, 1/2, so the bound exceeds 2u, far above
+    // the tolerance times such a |v|.
+    const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
+    std::uint8_t *redo_for = w.redo_for + first;
     for (int32_t j = 0; j < count; ++j) {
-      const complex_value v{re[j], im[j]};
-      p.values[static_cast<std::size_t>(first + j)] = v;
-      if (!(plain_error_bound(running[j], nc) <= grid_evaluation_tolerance * complex_modulus(v))) {
-        w.redo_for[first + j] |= p.redo_bit;
-      }
+      const double bound = plain_error_bound(running[j]);
+      const bool kept = bound * bound <= tolerance_squared * (re[j] * re[j] + im[j] * im[j]);
+      redo_for[j] |= kept ? 0 : p.redo_bit;
+    }
+    for (int32_t j = 0; j < count; ++j) {
+      p.values[static_cast<std::size_t>(first + j)] = {re[j], im[j]};
     }
   }
 }
@@ -201,7 +202,8 @@ bool all_finite(std::span<const double> c) {
 // exponents in the same order.
 void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> workspace,
               int32_t *exponents) {
-  const auto n = static_cast<int32_t>(polynomials.front().values.size());
+  const std::size_t points = polynomials.front().values.size();
+  const auto n = static_cast<int32_t>(points);
   std::size_t longest = 0;
   for (const polynomial &p : polynomials) {
     longest = std::max(longest, p.coefficients.size());
@@ -210,7 +212,7 @@ void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> work
   const grid_workspace w = carve(workspace, layout);
   const unit_tables tables = unit_tables_build(n, w.tables);
   form_plain_units(tables, w, n);
-  std::memset(w.redo_for, 0, static_cast<std::size_t>(n));
+  std::memset(w.redo_for, 0, points);
   const grid_kernels &kernels = grid_kernels_chosen();
   // Each polynomial's scaled array is formed again for stage 3, so that one
   // array of room serves both.

@@ -16,12 +16,12 @@
 // brings its largest magnitude into [1, 2): exact, and it keeps every
 // partial value, the bound and the double-double splitting away from
 // overflow and underflow for any finite coefficients. The values come back
-// scaled; grid_scaled_values says by what.
+// scaled; the exponents returned say by what.
 //
 // Error analysis. Read this before changing any constant below or any step
 // of the stages; u = 2^-53 is the unit roundoff.
 // - Premise: each part of a plain unit is the exact value rounded to
-//   nearest, give or take 2^-104 (unit_values.h; test_unit_values checks it
+//   nearest, give or take 2^-100 (unit_values.h; test_unit_values checks it
 //   against a 113-bit reference). So |u_hat - e^{-jw}| <= 1.001 u.
 // - One step r = c + u_hat * r errs by at most sqrt(5) u |u_hat| |r| in the
 //   complex product (four products, two sums, no fused operation), u |re r'|
@@ -32,8 +32,9 @@
 //   running is the sum of |re| + |im| over every partial value (c[nc-1]
 //   included), as the plain kernel forms it. Second-order terms raise this
 //   by a factor below 1 + 5 nc u, under 1.0001 for nc < 2^36: hence
-//   running_bound_factor. Products that underflow add at most 2^-1072 a
-//   step: underflow_bound_per_step.
+//   running_bound_factor, 4.2397 rounded up. Products that underflow err by
+//   at most 2^-1072 a step; on the scaled arrays, whose running sum is at
+//   least 1/2 (|c[k]| <= |r_k| + |r_k+1|), the rounding up covers that.
 // - Acceptance: a plain value v is kept when its bound is at most
 //   grid_evaluation_tolerance * |v|; its relative error is then below
 //   3.0001e-11, and magnitude |B|/|A| and phase arg B - arg A, formed from
@@ -41,15 +42,20 @@
 //   the 1e-10 that the oracle test holds them to. A bound or a modulus that
 //   is not finite, or a comparison with NaN, sends the point to stage 3.
 // - Stage 3 is final: its units are within 2^-104 and each step keeps the
-//   exact remainders of the high parts, so its error is some nc * 2^-100
-//   times the sum of |c[k]|; the oracle test checks it at 1e-10 wherever the
-//   value is at least 1e-20 of that sum.
+//   exact remainders of the high parts, so its error is a few times 2^-104
+//   the sum of k |c[k]| (through the units) and the running sum (through
+//   the arithmetic); the oracle test checks it at 1e-10 wherever the value
+//   is at least 1e-20 of the sum of |c[k]|.
 // What a change requires: a less accurate unit (another premise) or another
 // form of the step changes the factor; derive it again here and run
 // test_grid_evaluation_bound, whose tables hold the bound to account
 // (bound at least the true error everywhere; points near the threshold
-// must come back exact). A looser tolerance must keep the 6.1e-11 above
-// inside the oracle's 1e-10.
+// must come back exact, which fails when the factor is halved or the
+// tolerance loosened to 1e-9). The true error stays below a quarter of the
+// bound on every filter tried, so the first table alone passes any factor
+// down to about a quarter of this one; only the derivation above says what
+// is sound. A looser tolerance must keep the 6.1e-11 above inside the
+// oracle's 1e-10.
 #pragma once
 
 #include "response/complex.h"
@@ -60,14 +66,12 @@
 
 inline constexpr double unit_roundoff = 0x1p-53;
 inline constexpr double running_bound_factor = 4.24;
-inline constexpr double underflow_bound_per_step = 0x1p-1072;
 inline constexpr double grid_evaluation_tolerance = 3e-11;
 
 // The plain stage's bound on the error of a value whose running sum is
-// running, after nc coefficients.
-inline double plain_error_bound(double running, int32_t nc) {
-  return running_bound_factor * unit_roundoff * running +
-         static_cast<double>(nc) * underflow_bound_per_step;
+// running.
+inline double plain_error_bound(double running) {
+  return running_bound_factor * unit_roundoff * running;
 }
 
 // Bytes of workspace that grid_evaluate_filter needs for a grid of n points

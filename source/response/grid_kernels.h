@@ -26,12 +26,15 @@ constexpr int32_t grid_kernel_padded(int32_t count) {
 struct grid_kernels {
   const char *name;
   // cos and sin of m[j] * pi/(2N) for j < count, as records of four doubles
-  // (cos hi, cos lo, sin hi, sin lo).
-  void (*table_entries)(const unit_table_request &request, const double *m, int32_t count,
+  // (cos hi, cos lo, sin hi, sin lo), by Taylor series up to the power last.
+  void (*table_entries)(const unit_table_request &request, const double *m, int32_t count, int last,
                         double *records);
   // e^{-j w_i} in double-double for the listed points.
   void (*unit_values)(const unit_table_request &request, const unit_table_view &tables,
                       const int32_t *points, int32_t count, const unit_value_parts &out);
+  // e^{-j w_i} rounded to plain re + j im for the listed points.
+  void (*plain_unit_values)(const unit_table_request &request, const unit_table_view &tables,
+                            const int32_t *points, int32_t count, double *re, double *im);
   // Plain Horner's rule on count consecutive points with units u_re + j u_im,
   // and each point's running sum for the error bound (grid_evaluation.h).
   void (*plain_horner)(const double *c, int32_t nc, const double *u_re, const double *u_im,

@@ -12,6 +12,7 @@
 const grid_kernels grid_kernels_avx2 = {"avx2",
                                         table_entries<avx2_lane>,
                                         unit_values<avx2_lane>,
+                                        plain_unit_values<avx2_lane>,
                                         plain_horner<avx2_lane>,
                                         dd_horner<avx2_lane>,
                                         raw_phase_angles<avx2_lane>,

@@ -3,10 +3,10 @@
 //   double      one point at a time, on any processor (the portable lane)
 //   avx2_lane   four points in an AVX2 register
 // Arithmetic is + - * / and unary - on both; the rest goes through
-// lane_traits<Lane> (width, broadcast, load, store, gather), the overloads
-// lane_abs and lane_product_remainder below, and the comparisons and the
-// selection at the end (a mask per lane: bool, or a register whose sign bits
-// mark the lanes).
+// lane_traits<Lane> (width, broadcast, load, store, gather, gather_records,
+// store_integers), the overloads lane_abs, lane_floor, lane_select_less and
+// lane_product_remainder below, and the comparisons and the selection at the
+// end (a mask per lane: bool, or a register whose sign bits mark the lanes).
 //
 // How the AVX2 code is compiled. The AVX2 instantiations live in files of
 // their own, *_avx2.cpp, that CMake compiles with -mavx2 -mfma; avx2_lane
@@ -50,9 +50,21 @@ template <> struct lane_traits<double> {
   static void store(double *to, double value) { *to = value; }
   // from[index[0]]
   static double gather(const double *from, const int32_t *index) { return from[*index]; }
+  // The lanes, whole numbers below 2^31, as integers.
+  static void store_integers(int32_t *to, double value) { *to = static_cast<int32_t>(value); }
+  // The four doubles of the record at from + index[0], one part each.
+  static void gather_records(const double *from, const int32_t *index, double part[4]) {
+    const double *record = from + *index;
+    for (int k = 0; k < 4; ++k) {
+      part[k] = record[k];
+    }
+  }
 };
 
 inline double lane_abs(double value) { return std::fabs(value); }
+inline double lane_floor(double value) { return std::floor(value); }
+// a < b ? x : y
+inline double lane_select_less(double a, double b, double x, double y) { return a < b ? x : y; }
 
 // a * b - p exactly, for p = fl(a * b).
 inline double lane_product_remainder(double a, double b, double p) {
@@ -83,6 +95,10 @@ inline avx2_lane operator/(avx2_lane a, avx2_lane b) { return {_mm256_div_pd(a.v
 inline avx2_lane operator-(avx2_lane a) { return {_mm256_xor_pd(a.v, _mm256_set1_pd(-0.0))}; }
 
 inline avx2_lane lane_abs(avx2_lane a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+inline avx2_lane lane_floor(avx2_lane a) { return {_mm256_floor_pd(a.v)}; }
+inline avx2_lane lane_select_less(avx2_lane a, avx2_lane b, avx2_lane x, avx2_lane y) {
+  return {_mm256_blendv_pd(y.v, x.v, _mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ))};
+}
 
 inline avx2_lane lane_product_remainder(avx2_lane a, avx2_lane b, avx2_lane p) {
   return {_mm256_fmsub_pd(a.v, b.v, p.v)};
@@ -96,6 +112,26 @@ template <> struct lane_traits<avx2_lane> {
   // from[index[0]], ..., from[index[3]]
   static avx2_lane gather(const double *from, const int32_t *index) {
     return {_mm256_set_pd(from[index[3]], from[index[2]], from[index[1]], from[index[0]])};
+  }
+  // The lanes, whole numbers below 2^31, as integers.
+  static void store_integers(int32_t *to, avx2_lane value) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm256_cvttpd_epi32(value.v));
+  }
+  // The records of four doubles at from + index[lane], transposed: part k
+  // holds double k of each lane's record. One load a record.
+  static void gather_records(const double *from, const int32_t *index, avx2_lane part[4]) {
+    const __m256d r0 = _mm256_loadu_pd(from + index[0]);
+    const __m256d r1 = _mm256_loadu_pd(from + index[1]);
+    const __m256d r2 = _mm256_loadu_pd(from + index[2]);
+    const __m256d r3 = _mm256_loadu_pd(from + index[3]);
+    const __m256d even_01 = _mm256_unpacklo_pd(r0, r1); // parts 0 and 2 of lanes 0, 1
+    const __m256d even_23 = _mm256_unpacklo_pd(r2, r3);
+    const __m256d odd_01 = _mm256_unpackhi_pd(r0, r1); // parts 1 and 3 of lanes 0, 1
+    const __m256d odd_23 = _mm256_unpackhi_pd(r2, r3);
+    part[0] = {_mm256_permute2f128_pd(even_01, even_23, 0x20)};
+    part[1] = {_mm256_permute2f128_pd(odd_01, odd_23, 0x20)};
+    part[2] = {_mm256_permute2f128_pd(even_01, even_23, 0x31)};
+    part[3] = {_mm256_permute2f128_pd(odd_01, odd_23, 0x31)};
   }
 };
 

@@ -27,10 +27,14 @@ double times_power_of_two(double value, double exponent) {
 void coefficient_magnitude(std::span<const complex_value> numerator_values,
                            std::span<const complex_value> denominator_values, int32_t exponent,
                            std::span<double> magnitude) {
+  // 2^exponent as one factor where it is a normal double: the product is
+  // then rounded once, as ldexp rounds it.
+  const bool one_factor = exponent >= -1022 && exponent <= 1023;
+  const double factor = one_factor ? std::ldexp(1.0, exponent) : 1.0;
   for (std::size_t i = 0; i < magnitude.size(); ++i) {
     const double ratio =
         complex_modulus(numerator_values[i]) / complex_modulus(denominator_values[i]);
-    magnitude[i] = exponent == 0 ? ratio : std::ldexp(ratio, exponent);
+    magnitude[i] = one_factor ? ratio * factor : std::ldexp(ratio, exponent);
   }
 }
 

@@ -57,7 +57,10 @@ void build_level(const grid_kernels &kernels, const unit_table_request &request,
     const auto entry = std::min(static_cast<int32_t>(j), count - 1);
     m[j] = static_cast<double>(entry * stride);
   }
-  kernels.table_entries(request, m, static_cast<int32_t>(padded), records);
+  // The largest angle of the level, with a margin for its rounding.
+  const double largest = 1.01 * (count - 1) * stride * 3.2 * request.half_reciprocal.hi;
+  kernels.table_entries(request, m, static_cast<int32_t>(padded), taylor_last_term(largest),
+                        records);
 }
 
 } // namespace
@@ -70,7 +73,8 @@ unit_tables unit_tables_build(int32_t n, std::span<double> storage) {
   double *coarse = storage.data();
   double *fine = coarse + 4 * l.coarse_records;
   double *m = fine + 4 * l.fine_records;
-  const unit_tables tables{request_for(n), {l.step, coarse, fine}};
+  const unit_tables tables{request_for(n),
+                           {l.step, 1.0 / static_cast<double>(l.step), coarse, fine}};
   build_level(kernels, tables.request, l.coarse_count, l.step, l.coarse_records, m, coarse);
   build_level(kernels, tables.request, l.step, 1, l.fine_records, m, fine);
   return tables;
@@ -82,29 +86,30 @@ void unit_values_at(const unit_tables &tables, std::span<const int32_t> points,
                                     static_cast<int32_t>(points.size()), out);
 }
 
+void plain_units_of_range(const unit_tables &tables, int32_t first, int32_t count, double *re,
+                          double *im) {
+  int32_t points[plain_units_block];
+  const int32_t padded = grid_kernel_padded(count);
+  for (int32_t j = 0; j < padded; ++j) {
+    points[j] = first + std::min(j, count - 1);
+  }
+  grid_kernels_chosen().plain_unit_values(tables.request, tables.view, points, padded, re, im);
+}
+
 void grid_cos_sin(std::span<double> storage, std::span<double> cosines, std::span<double> sines) {
   const auto n = static_cast<int32_t>(cosines.size());
   if (n == 0) {
     return;
   }
   const unit_tables tables = unit_tables_build(n, storage);
-  constexpr int32_t block = 256;
-  int32_t points[block];
-  double re_hi[block];
-  double re_lo[block];
-  double im_hi[block];
-  double im_lo[block];
-  for (int32_t first = 0; first < n; first += block) {
-    const int32_t count = std::min(block, n - first);
-    const int32_t padded = grid_kernel_padded(count);
-    for (int32_t j = 0; j < padded; ++j) {
-      points[j] = first + std::min(j, count - 1);
-    }
-    unit_values_at(tables, {points, static_cast<std::size_t>(padded)},
-                   {re_hi, re_lo, im_hi, im_lo});
+  double re[plain_units_block];
+  double im[plain_units_block];
+  for (int32_t first = 0; first < n; first += plain_units_block) {
+    const int32_t count = std::min(plain_units_block, n - first);
+    plain_units_of_range(tables, first, count, re, im);
     for (int32_t j = 0; j < count; ++j) {
-      cosines[static_cast<std::size_t>(first + j)] = re_hi[j];
-      sines[static_cast<std::size_t>(first + j)] = -im_hi[j];
+      cosines[static_cast<std::size_t>(first + j)] = re[j];
+      sines[static_cast<std::size_t>(first + j)] = -im[j];
     }
   }
 }

@@ -7,10 +7,10 @@
 // on the first eighth of the turn, in two levels (m = q * step + r, about
 // 2 sqrt(N/2) entries in all), each entry from its Taylor series; each
 // point's entry is folded out to i*pi/N by symmetry and turned by the small
-// offset w_i - i*pi/N. Accuracy: every part within 2^-104 of the exact
-// value in double-double, so the plain part (the high double) is the exact
-// value rounded to nearest, give or take 2^-104 (grid_evaluation.h states
-// what the bound of the plain evaluation takes from this).
+// offset w_i - i*pi/N. Accuracy: in double-double every part within
+// 2^-104 of the exact value; the plain values, formed more cheaply, are the
+// exact values rounded to nearest, give or take 2^-100 (grid_evaluation.h
+// states what the bound of the plain evaluation takes from this).
 #pragma once
 
 #include <cstddef>
@@ -35,6 +35,7 @@ struct unit_table_request {
 // at q * step * pi/(2N) (coarse) and r * pi/(2N) (fine).
 struct unit_table_view {
   int32_t step;
+  double inverse_step; // 1 / step, rounded
   const double *coarse;
   const double *fine;
 };
@@ -61,14 +62,23 @@ std::size_t unit_tables_size(int32_t n);
 // unit_tables_size(n) doubles), which they use until it is released.
 unit_tables unit_tables_build(int32_t n, std::span<double> storage);
 
-// The units of the listed points (each 0 <= i < N); points.size() must be a
-// multiple of grid_kernel_lanes (grid_kernels.h), and each array of out as
-// long.
+// The double-double units of the listed points (each 0 <= i < N);
+// points.size() must be a multiple of grid_kernel_lanes (grid_kernels.h),
+// and each array of out as long.
 void unit_values_at(const unit_tables &tables, std::span<const int32_t> points,
                     const unit_value_parts &out);
 
+// Points a call of plain_units_of_range takes at most.
+inline constexpr int32_t plain_units_block = 256;
+
+// The plain units re + j im of points first ... first + count - 1 (count at
+// most plain_units_block); re and im have room for grid_kernel_padded(count)
+// values (grid_kernels.h), the padding repeating the last point.
+void plain_units_of_range(const unit_tables &tables, int32_t first, int32_t count, double *re,
+                          double *im);
+
 // cos w_i and sin w_i of every point of a grid of N = cosines.size()
-// points, each the exact value rounded to nearest (within 2^-104): for
+// points, each the exact value rounded to nearest (within 2^-100): for
 // e^{+j w} = cos + j sin, as root products want it. storage: at least
 // unit_tables_size(N) doubles.
 void grid_cos_sin(std::span<double> storage, std::span<double> cosines, std::span<double> sines);

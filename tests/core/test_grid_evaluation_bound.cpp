@@ -36,12 +36,11 @@ std::vector<plain_point> plain_stage(const std::vector<double> &c, int32_t n) {
   std::vector<double> storage(unit_tables_size(n));
   const unit_tables tables = unit_tables_build(n, storage);
   const auto padded = static_cast<std::size_t>(grid_kernel_padded(n));
-  std::vector<int32_t> points(padded);
-  for (std::size_t j = 0; j < padded; ++j) {
-    points[j] = std::min(static_cast<int32_t>(j), n - 1);
+  std::vector<double> re(padded), im(padded);
+  for (int32_t first = 0; first < n; first += plain_units_block) {
+    plain_units_of_range(tables, first, std::min(plain_units_block, n - first), re.data() + first,
+                         im.data() + first);
   }
-  std::vector<double> re(padded), re_lo(padded), im(padded), im_lo(padded);
-  unit_values_at(tables, points, {re.data(), re_lo.data(), im.data(), im_lo.data()});
   std::vector<double> x(padded), y(padded), running(padded);
   const auto nc = static_cast<int32_t>(c.size());
   grid_kernels_chosen().plain_horner(c.data(), nc, re.data(), im.data(),
@@ -49,7 +48,7 @@ std::vector<plain_point> plain_stage(const std::vector<double> &c, int32_t n) {
                                      running.data());
   std::vector<plain_point> result;
   for (int32_t i = 0; i < n; ++i) {
-    result.push_back({{x[i], y[i]}, plain_error_bound(running[i], nc)});
+    result.push_back({{x[i], y[i]}, plain_error_bound(running[i])});
   }
   return result;
 }

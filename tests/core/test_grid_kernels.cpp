@@ -25,6 +25,7 @@ bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
 struct kernel_outputs {
   std::vector<double> records;
   std::vector<double> re_hi, re_lo, im_hi, im_lo;
+  std::vector<double> unit_re, unit_im;
   std::vector<double> plain_re, plain_im, running;
   std::vector<double> dd_re, dd_im;
 };
@@ -40,7 +41,7 @@ kernel_outputs run_entry(const grid_kernels &k, int32_t n) {
     m[j] = static_cast<double>(std::min<std::size_t>(j, n / 2));
   }
   out.records.resize(4 * m.size());
-  k.table_entries(tables.request, m.data(), static_cast<int32_t>(m.size()), out.records.data());
+  k.table_entries(tables.request, m.data(), static_cast<int32_t>(m.size()), 28, out.records.data());
   std::vector<int32_t> points(size);
   for (std::size_t j = 0; j < size; ++j) {
     points[j] = std::min(static_cast<int32_t>(j), n - 1);
@@ -52,12 +53,16 @@ kernel_outputs run_entry(const grid_kernels &k, int32_t n) {
   const unit_value_parts units{out.re_hi.data(), out.re_lo.data(), out.im_hi.data(),
                                out.im_lo.data()};
   k.unit_values(tables.request, tables.view, points.data(), padded, units);
+  out.unit_re.resize(size);
+  out.unit_im.resize(size);
+  k.plain_unit_values(tables.request, tables.view, points.data(), padded, out.unit_re.data(),
+                      out.unit_im.data());
   const std::vector<double> c(denominator_double.begin(), denominator_double.end());
   const auto nc = static_cast<int32_t>(c.size());
   out.plain_re.resize(size);
   out.plain_im.resize(size);
   out.running.resize(size);
-  k.plain_horner(c.data(), nc, out.re_hi.data(), out.im_hi.data(), padded, out.plain_re.data(),
+  k.plain_horner(c.data(), nc, out.unit_re.data(), out.unit_im.data(), padded, out.plain_re.data(),
                  out.plain_im.data(), out.running.data());
   // Every point through the double-double kernel, in reverse order.
   std::vector<int32_t> slots(size);
@@ -86,6 +91,9 @@ TEST_P(KernelEntries, GiveThePortableBits) {
     EXPECT_TRUE(same_bits(other.re_hi, portable.re_hi) && same_bits(other.re_lo, portable.re_lo) &&
                 same_bits(other.im_hi, portable.im_hi) && same_bits(other.im_lo, portable.im_lo))
         << "unit values";
+    EXPECT_TRUE(same_bits(other.unit_re, portable.unit_re) &&
+                same_bits(other.unit_im, portable.unit_im))
+        << "plain unit values";
     EXPECT_TRUE(same_bits(other.plain_re, portable.plain_re) &&
                 same_bits(other.plain_im, portable.plain_im) &&
                 same_bits(other.running, portable.running))

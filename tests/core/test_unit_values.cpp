@@ -1,6 +1,6 @@
 // The unit-values stage against a 113-bit reference (GCC's __float128 and
 // libquadmath): e^{-j w_i} at the grid's own doubles in double-double within
-// 2^-104, its plain parts rounded to nearest, and the frequency offset.
+// 2^-104, in plain doubles rounded to nearest, and the frequency offset.
 #include "response/grid.h"
 #include "response/grid_kernels.h"
 #include "response/unit_values.h"
@@ -21,7 +21,8 @@ const quad quad_pi = 4 * atanq(1);
 
 struct grid_units {
   std::vector<int32_t> points;
-  std::vector<double> re_hi, re_lo, im_hi, im_lo;
+  std::vector<double> re_hi, re_lo, im_hi, im_lo; // double-double
+  std::vector<double> re, im;                     // plain
 };
 
 // The units of every point of a grid of n, by the chosen kernels.
@@ -29,14 +30,20 @@ grid_units units_of_grid(int32_t n) {
   std::vector<double> storage(unit_tables_size(n));
   const unit_tables tables = unit_tables_build(n, storage);
   const auto padded = static_cast<std::size_t>(grid_kernel_padded(n));
-  grid_units u{std::vector<int32_t>(padded), std::vector<double>(padded),
-               std::vector<double>(padded), std::vector<double>(padded),
-               std::vector<double>(padded)};
+  grid_units u;
+  u.points.resize(padded);
+  for (std::vector<double> *part : {&u.re_hi, &u.re_lo, &u.im_hi, &u.im_lo, &u.re, &u.im}) {
+    part->resize(padded);
+  }
   for (std::size_t j = 0; j < padded; ++j) {
     u.points[j] = std::min(static_cast<int32_t>(j), n - 1);
   }
   unit_values_at(tables, u.points,
                  {u.re_hi.data(), u.re_lo.data(), u.im_hi.data(), u.im_lo.data()});
+  for (int32_t first = 0; first < n; first += plain_units_block) {
+    plain_units_of_range(tables, first, std::min(plain_units_block, n - first), u.re.data() + first,
+                         u.im.data() + first);
+  }
   return u;
 }
 
@@ -55,13 +62,14 @@ class UnitValues : public ::testing::TestWithParam<int32_t> {};
 
 } // namespace
 
-// Each part in double-double within 2^-104 of the exact cos w_i and -sin w_i,
-// and the plain part (hi) the exact value rounded to nearest, give or take
-// 2^-104: the premise of the plain evaluation's bound.
+// Each part in double-double within 2^-104 of the exact cos w_i and
+// -sin w_i, and each plain part the exact value rounded to nearest, give or
+// take 2^-100: the premise of the plain evaluation's bound.
 TEST_P(UnitValues, AreTheExactValuesAtTheGridsOwnFrequencies) {
   const int32_t n = GetParam();
   const grid_units u = units_of_grid(n);
-  const quad tolerance = 0x1p-104;
+  const double dd_tolerance = 0x1p-104;
+  const quad plain_tolerance = 0x1p-100;
   for (int32_t i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
     const quad w = grid_w(i, n);
@@ -69,12 +77,12 @@ TEST_P(UnitValues, AreTheExactValuesAtTheGridsOwnFrequencies) {
     const quad exact_im = -sinq(w);
     const quad dd_re = static_cast<quad>(u.re_hi[i]) + u.re_lo[i];
     const quad dd_im = static_cast<quad>(u.im_hi[i]) + u.im_lo[i];
-    ASSERT_LE(static_cast<double>(fabsq(dd_re - exact_re)), static_cast<double>(tolerance));
-    ASSERT_LE(static_cast<double>(fabsq(dd_im - exact_im)), static_cast<double>(tolerance));
-    ASSERT_LE(static_cast<double>(fabsq(u.re_hi[i] - exact_re)),
-              static_cast<double>(half_ulp(exact_re) + tolerance));
-    ASSERT_LE(static_cast<double>(fabsq(u.im_hi[i] - exact_im)),
-              static_cast<double>(half_ulp(exact_im) + tolerance));
+    ASSERT_LE(static_cast<double>(fabsq(dd_re - exact_re)), dd_tolerance);
+    ASSERT_LE(static_cast<double>(fabsq(dd_im - exact_im)), dd_tolerance);
+    ASSERT_LE(static_cast<double>(fabsq(u.re[i] - exact_re)),
+              static_cast<double>(half_ulp(exact_re) + plain_tolerance));
+    ASSERT_LE(static_cast<double>(fabsq(u.im[i] - exact_im)),
+              static_cast<double>(half_ulp(exact_im) + plain_tolerance));
   }
 }
 
@@ -92,8 +100,8 @@ TEST(GridCosSin, IsTheConjugateOfTheUnits) {
     std::vector<double> cosines(n), sines(n);
     grid_cos_sin(storage, cosines, sines);
     for (int32_t i = 0; i < n; ++i) {
-      EXPECT_EQ(cosines[i], u.re_hi[i]);
-      EXPECT_EQ(sines[i], -u.im_hi[i]);
+      EXPECT_EQ(cosines[i], u.re[i]);
+      EXPECT_EQ(sines[i], -u.im[i]);
     }
   }
 }
