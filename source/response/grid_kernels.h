@@ -26,9 +26,9 @@ constexpr int32_t grid_kernel_padded(int32_t count) {
 struct grid_kernels {
   const char *name;
   // cos and sin of m[j] * pi/(2N) for j < count, as records of four doubles
-  // (cos hi, cos lo, sin hi, sin lo), by Taylor series up to the power last.
-  void (*table_entries)(const unit_table_request &request, const double *m, int32_t count, int last,
-                        double *records);
+  // (cos hi, cos lo, sin hi, sin lo), by Taylor series as far as terms says.
+  void (*table_entries)(const unit_table_request &request, const double *m, int32_t count,
+                        const taylor_terms &terms, double *records);
   // e^{-j w_i} in double-double for the listed points.
   void (*unit_values)(const unit_table_request &request, const unit_table_view &tables,
                       const int32_t *points, int32_t count, const unit_value_parts &out);

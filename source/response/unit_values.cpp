@@ -59,7 +59,7 @@ void build_level(const grid_kernels &kernels, const unit_table_request &request,
   }
   // The largest angle of the level, with a margin for its rounding.
   const double largest = 1.01 * (count - 1) * stride * 3.2 * request.half_reciprocal.hi;
-  kernels.table_entries(request, m, static_cast<int32_t>(padded), taylor_last_term(largest),
+  kernels.table_entries(request, m, static_cast<int32_t>(padded), taylor_terms_for(largest),
                         records);
 }
 

@@ -40,6 +40,14 @@ struct unit_table_view {
   const double *fine;
 };
 
+// How far the Taylor series of the table entries go: up to the power last
+// (even), and in plain arithmetic for the steps of Horner's rule from the
+// power plain_from up.
+struct taylor_terms {
+  int last;
+  int plain_from;
+};
+
 // Where unit values go: e^{-j w} = re + j im, each part hi + lo, one double
 // of each array per listed point.
 struct unit_value_parts {

@@ -37,17 +37,28 @@ template <int last> struct inverse_factorials {
 // 2^-110, so no series needs a term beyond x^28 / 28!.
 constexpr int taylor_last = 28;
 
-// The last power, even, that the series of angles up to largest need: the
-// first term left out, x^(last+1) / (last+1)!, lies below 2^-110.
-inline int taylor_last_term(double largest) {
+// How far the series of angles up to some largest need to go: the last
+// power, even, so that the first term left out, x^(last+1) / (last+1)!, lies
+// below 2^-110; and the step of Horner's rule from which down the sums need
+// double-double: the steps k at or above it, whose sums scale with
+// x^(k-1) / (k-1)! at most 2^-57, err by less than 2^-110 in plain
+// arithmetic.
+
+inline taylor_terms taylor_terms_for(double largest) {
   double term = largest; // x^k / k!
   int k = 1;
+  int first_small = 0; // the first k with x^k / k! <= 2^-57
   while (k <= taylor_last && term > 0x1p-110) {
+    if (first_small == 0 && term <= 0x1p-57) {
+      first_small = k;
+    }
     term = term * largest / (k + 1);
     ++k;
   }
-  const int last = k % 2 == 1 ? k - 1 : k;
-  return last < 2 ? 2 : (last > taylor_last ? taylor_last : last);
+  int last = k % 2 == 1 ? k - 1 : k;
+  last = last < 2 ? 2 : (last > taylor_last ? taylor_last : last);
+  // Plain for the steps k with k - 1 >= first_small.
+  return {last, first_small == 0 ? last + 2 : first_small + 1};
 }
 
 template <typename Lane> inline double_double<Lane> dd_broadcast(double_double<double> v) {
@@ -74,25 +85,40 @@ inline double_double<Lane> multiple_of_pi(Lane m, double_double<Lane> half_recip
 
 // cos and sin of m[j] * pi/(2N), 0 <= m[j] <= N/2, for count entries (a
 // multiple of the lane width), stored as records of four doubles: cos hi,
-// cos lo, sin hi, sin lo; the series end with the power last (even, at
-// most taylor_last; taylor_last_term says which suffices).
+// cos lo, sin hi, sin lo; the series go as far as terms says
+// (taylor_terms_for).
 template <typename Lane, int groups>
 inline void table_entry_groups(const double_double<Lane> &half_reciprocal, const double *m,
-                               int last, const double_double<double> *factorial, double *records) {
+                               const taylor_terms &terms, const double_double<double> *factorial,
+                               double *records) {
   using L = lane_traits<Lane>;
   double_double<Lane> x[groups];
   double_double<Lane> x2[groups];
-  double_double<Lane> c[groups];
-  double_double<Lane> s[groups];
+  Lane plain_c[groups];
+  Lane plain_s[groups];
   for (int g = 0; g < groups; ++g) {
     x[g] = multiple_of_pi(L::load(m + g * L::width), half_reciprocal);
     x2[g] = dd_mul(x[g], x[g]);
-    c[g] = dd_broadcast<Lane>(factorial[last]);
-    s[g] = dd_broadcast<Lane>(factorial[last - 1]);
+    plain_c[g] = L::broadcast(factorial[terms.last].hi);
+    plain_s[g] = L::broadcast(factorial[terms.last - 1].hi);
   }
   // Horner's rule in x^2 for cos x = sum (-1)^k x^2k / (2k)! and
-  // sin x / x = sum (-1)^k x^2k / (2k+1)!, from the last term down.
-  for (int k = last - 2; k >= 0; k -= 2) {
+  // sin x / x = sum (-1)^k x^2k / (2k+1)!, from the last term down: the
+  // small high terms in plain arithmetic, the rest in double-double.
+  int k = terms.last - 2;
+  for (; k >= terms.plain_from && k > 0; k -= 2) {
+    for (int g = 0; g < groups; ++g) {
+      plain_c[g] = L::broadcast(factorial[k].hi) - plain_c[g] * x2[g].hi;
+      plain_s[g] = L::broadcast(factorial[k - 1].hi) - plain_s[g] * x2[g].hi;
+    }
+  }
+  double_double<Lane> c[groups];
+  double_double<Lane> s[groups];
+  for (int g = 0; g < groups; ++g) {
+    c[g] = {plain_c[g], L::broadcast(0.0)};
+    s[g] = {plain_s[g], L::broadcast(0.0)};
+  }
+  for (; k >= 0; k -= 2) {
     for (int g = 0; g < groups; ++g) {
       c[g] = dd_add(dd_broadcast<Lane>(factorial[k]), dd_neg(dd_mul(c[g], x2[g])));
       if (k > 0) {
@@ -119,17 +145,17 @@ inline void table_entry_groups(const double_double<Lane> &half_reciprocal, const
 // Two groups of lanes side by side, as each step of the series waits on
 // the one before.
 template <typename Lane>
-void table_entries(const unit_table_request &request, const double *m, int32_t count, int last,
-                   double *records) {
+void table_entries(const unit_table_request &request, const double *m, int32_t count,
+                   const taylor_terms &terms, double *records) {
   constexpr int32_t width = lane_traits<Lane>::width;
   static const inverse_factorials<taylor_last> factorial;
   const double_double<Lane> half_reciprocal = dd_broadcast<Lane>(request.half_reciprocal);
   int32_t j = 0;
   for (; j + 2 * width <= count; j += 2 * width) {
-    table_entry_groups<Lane, 2>(half_reciprocal, m + j, last, factorial.value, records + 4 * j);
+    table_entry_groups<Lane, 2>(half_reciprocal, m + j, terms, factorial.value, records + 4 * j);
   }
   for (; j < count; j += width) {
-    table_entry_groups<Lane, 1>(half_reciprocal, m + j, last, factorial.value, records + 4 * j);
+    table_entry_groups<Lane, 1>(half_reciprocal, m + j, terms, factorial.value, records + 4 * j);
   }
 }
 

@@ -41,7 +41,9 @@ kernel_outputs run_entry(const grid_kernels &k, int32_t n) {
     m[j] = static_cast<double>(std::min<std::size_t>(j, n / 2));
   }
   out.records.resize(4 * m.size());
-  k.table_entries(tables.request, m.data(), static_cast<int32_t>(m.size()), 28, out.records.data());
+  // Both the plain and the double-double part of the series.
+  k.table_entries(tables.request, m.data(), static_cast<int32_t>(m.size()), {28, 20},
+                  out.records.data());
   std::vector<int32_t> points(size);
   for (std::size_t j = 0; j < size; ++j) {
     points[j] = std::min(static_cast<int32_t>(j), n - 1);
