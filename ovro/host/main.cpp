@@ -96,6 +96,21 @@ int main(int argc, char **argv) {
       ->needs(plot_option);
   app.add_flag("--logfreq", plot_options.log_frequency, "Plot over a log frequency axis")
       ->needs(plot_option);
+  app.add_option("--samplerate", plot_options.sample_rate,
+                 "Plot frequencies in Hz at this sample rate instead of cycles/sample")
+      ->type_name("HZ")
+      ->check(CLI::PositiveNumber & CLI::Range(0.0, 1e300))
+      ->needs(plot_option);
+  app.add_option("--db-range", plot_options.decibel_range,
+                 "How far below its highest value the magnitude plot shows, in dB")
+      ->type_name("DB")
+      ->check(CLI::PositiveNumber & CLI::Range(0.0, 1e300))
+      ->capture_default_str()
+      ->needs(plot_option)
+      ->excludes("--linear");
+  app.add_flag("--overlay", plot_options.overlay,
+               "Draw every box into the one plot file, one colour and legend entry each")
+      ->needs(plot_option);
   app.footer("Exit status: 0 when every line ran, 1 when a line was bad, the script could\n"
              "not be read or a plot could not be written, 2 for a usage error.");
 

@@ -4,6 +4,7 @@
 // at a time.
 #pragma once
 
+#include "json_dictionary.h"
 #include "value.h"
 
 #include <ovro/ovro.h>
@@ -11,8 +12,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ struct SentList {
   int64_t line = 0;
   // Counts the patch's send statements: a later message has a higher number.
   int64_t sequence = 0;
+  // The entries of the script dictionary that the message's first argument
+  // named when it was sent, if it named one.
+  std::optional<std::vector<DictionaryEntry>> dictionary;
 };
 
 struct OutletRecord {
@@ -89,7 +93,8 @@ private:
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_send(const std::vector<std::string_view> &words);
   void record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
-                         const std::string &message);
+                         const std::string &message,
+                         const std::optional<std::vector<DictionaryEntry>> &dictionary);
   void statement_connect(const std::vector<std::string_view> &words, bool connect);
   void statement_delete(const std::vector<std::string_view> &words);
 
@@ -106,7 +111,8 @@ private:
   std::ostream &out_;
   std::ostream &err_;
   std::vector<BoxRecord> boxes_;
-  std::set<std::string> dictionaries_;
+  // The dictionaries that the script registered, by name.
+  std::map<std::string, std::vector<DictionaryEntry>> dictionaries_;
   bool failed_ = false;
   // The script line that runs now, and how many send statements have run.
   int64_t line_number_ = 0;
