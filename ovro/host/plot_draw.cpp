@@ -377,6 +377,9 @@ void draw_page(const Figure &figure, const std::string &device, const std::files
   }
   pls.scmap0(red.data(), green.data(), blue.data(), static_cast<PLINT>(red.size()));
   pls.init();
+  // Value labels up to six digits long are written out ("0.002") rather
+  // than scaled by a power of ten written over the panel's title.
+  pls.syax(6, 0);
   pls.adv(0);
   pls.ssym(0, 0.6);
 

@@ -442,8 +442,8 @@ PanelFrame panel_frame(size_t index) {
   // The six list panels take the left three quarters of the page: room on
   // the left for the value labels, between the columns for the right
   // column's labels, between the rows for an axis label and a panel title.
-  constexpr double left_margin = 0.068;
-  constexpr double column_gap = 0.083;
+  constexpr double left_margin = 0.07;
+  constexpr double column_gap = 0.08;
   constexpr double lists_right = 0.75;
   constexpr double top = 0.905;
   constexpr double bottom_margin = 0.065;
