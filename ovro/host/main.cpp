@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -96,15 +97,24 @@ int main(int argc, char **argv) {
       ->needs(plot_option);
   app.add_flag("--logfreq", plot_options.log_frequency, "Plot over a log frequency axis")
       ->needs(plot_option);
+  // CLI11's number checks let NaN through; these take finite numbers above 0.
+  const CLI::Validator positive_finite(
+      [](const std::string &text) {
+        double value = 0;
+        const bool positive = CLI::detail::lexical_cast(text, value) && value > 0 &&
+                              value <= std::numeric_limits<double>::max();
+        return positive ? std::string() : "a finite number above 0";
+      },
+      "");
   app.add_option("--samplerate", plot_options.sample_rate,
                  "Plot frequencies in Hz at this sample rate instead of cycles/sample")
       ->type_name("HZ")
-      ->check(CLI::PositiveNumber & CLI::Range(0.0, 1e300))
+      ->check(positive_finite)
       ->needs(plot_option);
   app.add_option("--db-range", plot_options.decibel_range,
                  "How far below its highest value the magnitude plot shows, in dB")
       ->type_name("DB")
-      ->check(CLI::PositiveNumber & CLI::Range(0.0, 1e300))
+      ->check(positive_finite)
       ->capture_default_str()
       ->needs(plot_option)
       ->excludes("--linear");

@@ -236,7 +236,6 @@ void draw_panel(plstream &pls, const Panel &panel, const Figure &figure, const P
   for (const Curve &curve : panel.curves) {
     draw_curve(pls, curve, panel, 0.6);
   }
-  pls.col0(note);
   draw_notes(pls, panel, window, frame);
   if (!panel.empty.empty()) {
     draw_centred(pls, window, panel.empty, frame);

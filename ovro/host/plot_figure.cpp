@@ -485,9 +485,8 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
     series.push_back({i, boxes[i], newest, figure.overlay ? boxes[i]->name + ": " : ""});
     const std::string entry =
         boxes[i]->name + ": " + (newest != nullptr ? newest->message : "no list sent");
-    figure.series.push_back({boxes[i]->name, figure.overlay
-                                                 ? fit_text(entry, legend_width, note_lines)
-                                                 : std::vector<std::string>{}});
+    figure.series.push_back(
+        {figure.overlay ? fit_text(entry, legend_width, note_lines) : std::vector<std::string>{}});
   }
   const auto title_width = static_cast<size_t>(0.94 / title_character_width);
   figure.title = fit_text(title_text(boxes, series, options), title_width, title_lines);

@@ -123,7 +123,6 @@ struct PoleZeroPanel {
 
 // A box of the figure: its colour and line style follow its place.
 struct Series {
-  std::string box;
   // Its legend entry in an overlay, fitted to the legend's width.
   std::vector<std::string> legend;
 };
