@@ -22,8 +22,8 @@ docs: build-release
 	./build/release/bin/ovro-host --plot docs/testfilter.png \
 	  -e "new testfilter sorvane" -e "send testfilter buttertest_double" >/dev/null
 	./build/release/bin/ovro-host --plot docs/peaking_eq.png --samplerate 48000 --logfreq \
-	  examples/peaking_eq.ovro >/dev/null
-	./build/release/bin/ovro-host --plot docs/both_forms.png --overlay examples/bandpass.ovro >/dev/null
+	  examples/plots/peaking_eq.ovro >/dev/null
+	./build/release/bin/ovro-host --plot docs/both_forms.png --overlay examples/plots/bandpass.ovro >/dev/null
 	./build/release/bin/ovro-host --plot docs/impulse512.png \
 	  -e "new r sorvane" -e "send r 0.01 0 0 -1.883 0.9801" >/dev/null
 

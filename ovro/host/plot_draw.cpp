@@ -285,6 +285,15 @@ void draw_pole_zero(plstream &pls, const PoleZeroPanel &panel) {
   const Window window{panel.range, panel.range};
   pls.vpor(frame.left, frame.right, frame.bottom, frame.top);
   pls.wind(window.x.low, window.x.high, window.y.low, window.y.high);
+  pls.col0(ink);
+  pls.width(1);
+  pls.mtex("t", 0.8, 0, 0, plot_text(panel.title).c_str());
+  if (!panel.empty.empty()) {
+    // Only the frame and why it is empty.
+    pls.box("bc", 0, 0, "bc", 0, 0);
+    draw_centred(pls, window, panel.empty, frame);
+    return;
+  }
   pls.col0(grid);
   pls.width(0.5);
   pls.box("g", 0, 0, "g", 0, 0);
@@ -295,11 +304,6 @@ void draw_pole_zero(plstream &pls, const PoleZeroPanel &panel) {
   pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
   pls.mtex("b", 2.8, 0.5, 0.5, "real part");
   pls.mtex("l", 4.0, 0.5, 0.5, "imaginary part");
-  pls.mtex("t", 0.8, 0, 0, plot_text(panel.title).c_str());
-  if (!panel.empty.empty()) {
-    draw_centred(pls, window, panel.empty, frame);
-    return;
-  }
   // The unit circle.
   constexpr int circle_points = 361;
   std::vector<double> x(circle_points);
@@ -386,10 +390,10 @@ void draw_page(const Figure &figure, const std::string &device, const std::files
   pls.wind(0, 1, 0, 1);
   pls.col0(ink);
   pls.schr(0, title_text);
-  double line = -1.6;
+  double line = -1.3;
   for (const std::string &text : figure.title) {
     pls.mtex("t", line, 0.5, 0.5, plot_text(text).c_str());
-    line -= 1.3;
+    line -= 1.25;
   }
   pls.schr(0, small_text);
   for (size_t i = 0; i < figure.panels.size(); ++i) {

@@ -270,8 +270,9 @@ protected:
     return result;
   }
 
-  // Every panel titled and labelled, the axis labels on their panels.
-  static void expect_labels(const Svg &svg) {
+  // Every panel titled and labelled, the axis labels on their panels; the
+  // pole-zero panel has axes when it has roots to show.
+  static void expect_labels(const Svg &svg, bool roots_shown = true) {
     for (const std::string &title : panel_titles) {
       EXPECT_EQ(count_of(svg.texts, title), 1u) << title;
     }
@@ -283,8 +284,8 @@ protected:
     // Tick labels: 0 to 0.5 on each frequency axis at least.
     EXPECT_GE(count_of(svg.texts, "0.5"), 4u);
     EXPECT_EQ(count_of(svg.texts, "zeroes (o) and poles (x)"), 1u);
-    EXPECT_EQ(count_of(svg.texts, "real part"), 1u);
-    EXPECT_EQ(count_of(svg.texts, "imaginary part"), 1u);
+    EXPECT_EQ(count_of(svg.texts, "real part"), roots_shown ? 1u : 0u);
+    EXPECT_EQ(count_of(svg.texts, "imaginary part"), roots_shown ? 1u : 0u);
   }
 
   // One curve of `points` points in each panel, every point inside its
@@ -375,7 +376,7 @@ TEST_F(PlotFile, TestFilterSvgHasEveryPointOfItsLists) {
   ASSERT_EQ(result.status, 0) << result.err;
   const Svg svg = read_svg(work / "filter.svg");
   EXPECT_EQ(count_of(svg.texts, "box f (sorvane): buttertest_double"), 1u);
-  expect_labels(svg);
+  expect_labels(svg, false);
   expect_curves(svg, 512);
   // The host never sees the built-in filter's coefficients, and says so.
   EXPECT_TRUE(has_text_with(svg.texts, "buttertest_double:"));
@@ -384,7 +385,7 @@ TEST_F(PlotFile, TestFilterSvgHasEveryPointOfItsLists) {
 
 TEST_F(PlotFile, OverlayDrawsEveryBoxIntoTheOneFile) {
   const HostRun result =
-      run({"--plot", "out.svg", "--overlay", fs::path(EXAMPLES_DIR) / "bandpass.ovro"});
+      run({"--plot", "out.svg", "--overlay", fs::path(EXAMPLES_DIR) / "plots" / "bandpass.ovro"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_FALSE(fs::exists(work / "out-c.svg"));
   const Svg svg = read_svg(work / "out.svg");
@@ -400,7 +401,7 @@ TEST_F(PlotFile, OverlayDrawsEveryBoxIntoTheOneFile) {
 
 TEST_F(PlotFile, SampleRateAndLogFrequencyLabelHertz) {
   const HostRun result = run({"--plot", "out.svg", "--samplerate", "48000", "--logfreq",
-                              fs::path(EXAMPLES_DIR) / "peaking_eq.ovro"});
+                              fs::path(EXAMPLES_DIR) / "plots" / "peaking_eq.ovro"});
   ASSERT_EQ(result.status, 0) << result.err;
   const Svg svg = read_svg(work / "out.svg");
   EXPECT_TRUE(has_text_with(svg.texts, "box eq (sorvane) at 48000 Hz: list 1.04395"));
@@ -420,6 +421,7 @@ struct UnstableCase {
   const char *format;
   const char *note; // a note that some panel of an SVG must show
   size_t panels_with_curves;
+  bool roots_shown; // the pole-zero panel has roots to show
 };
 
 class PlotOfUnstableFilter : public PlotFile, public ::testing::WithParamInterface<UnstableCase> {};
@@ -441,7 +443,7 @@ TEST_P(PlotOfUnstableFilter, StillPlotsAndSaysWhatIsLeftOut) {
     return;
   }
   const Svg svg = read_svg(work / file);
-  expect_labels(svg);
+  expect_labels(svg, c.roots_shown);
   EXPECT_TRUE(has_text_with(svg.texts, c.note)) << c.note;
   size_t panels_with_curves = 0;
   for (size_t panel = 0; panel < 6; ++panel) {
@@ -455,17 +457,18 @@ TEST_P(PlotOfUnstableFilter, StillPlotsAndSaysWhatIsLeftOut) {
   EXPECT_EQ(panels_with_curves, c.panels_with_curves);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, PlotOfUnstableFilter,
-    ::testing::Values(
-        // A pole at 10: the time responses overflow to inf and then NaN.
-        UnstableCase{"GrowingSvg", "1 0 0 -10 0", "svg", "NaN", 6},
-        UnstableCase{"GrowingPng", "1 0 0 -10 0", "png", nullptr, 6},
-        // A double pole at 1: infinite magnitude at f = 0.
-        UnstableCase{"PoleOnTheCircleSvg", "1 0 0 -2 1", "svg", "left out: 1 inf", 6},
-        // No filter at all: a magnitude of 0 has no dB value anywhere.
-        UnstableCase{"ZeroFilterSvg", "0 0 0 0 0", "svg", "left out: 400 zero (-inf dB)", 5}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, PlotOfUnstableFilter,
+                         ::testing::Values(
+                             // A pole at 10: the time responses overflow to inf and then NaN.
+                             UnstableCase{"GrowingSvg", "1 0 0 -10 0", "svg", "NaN", 6, true},
+                             UnstableCase{"GrowingPng", "1 0 0 -10 0", "png", nullptr, 6, true},
+                             // A double pole at 1: infinite magnitude at f = 0.
+                             UnstableCase{"PoleOnTheCircleSvg", "1 0 0 -2 1", "svg",
+                                          "left out: 1 inf", 6, true},
+                             // No filter at all: a magnitude of 0 has no dB value anywhere.
+                             UnstableCase{"ZeroFilterSvg", "0 0 0 0 0", "svg",
+                                          "left out: 400 zero (-inf dB)", 5, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlotFile, SeveralBoxesGetOneFileEach) {
   const HostRun result =
