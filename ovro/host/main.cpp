@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
   CLI::Option *plot_option =
       app.add_option("--plot", plot_file,
                      "After the script, draw each box's latest six lists into the file;\n"
-                     "with several boxes, one file per box: FILE-BOX.svg or .png")
+                     "with several boxes, one file per box: FILE-BOX.svg or .png (see --overlay)")
           ->type_name("FILE.svg|FILE.png")
           ->check(
               [](const std::string &path) {

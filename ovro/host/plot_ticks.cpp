@@ -35,6 +35,10 @@ std::vector<AxisTick> linear_ticks(AxisRange range, bool hertz) {
   const int step_mantissa = mantissa <= 1 ? 1 : mantissa <= 2 ? 2 : mantissa <= 5 ? 5 : 10;
   const int minor_per_step = step_mantissa == 2 ? 4 : 5;
   const double minor = step_mantissa * power / minor_per_step;
+  // A span near the smallest doubles has no step that can be counted.
+  if (!(minor > 0) || !std::isfinite(minor)) {
+    return {};
+  }
   const double slack = end_tolerance * span;
   std::vector<AxisTick> ticks;
   for (auto i = static_cast<long long>(std::ceil((range.low - slack) / minor));

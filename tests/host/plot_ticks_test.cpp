@@ -68,6 +68,17 @@ INSTANTIATE_TEST_SUITE_P(
         TicksCase{"Empty", false, {1, 1}, false, {}, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Spans at the ends of the double range still end their ticks.
+TEST(FrequencyTicks, ExtremeSpansGiveFewTicks) {
+  for (const double high : {1e-320, 1e-300, 1e300, 1.7e308}) {
+    const std::vector<AxisTick> ticks = linear_ticks({0, high}, true);
+    EXPECT_LE(ticks.size(), 30u) << high;
+    for (const AxisTick &tick : ticks) {
+      EXPECT_LE(tick.position, high * (1 + 1e-9)) << high;
+    }
+  }
+}
+
 struct StartCase {
   double lowest;
   double start;
