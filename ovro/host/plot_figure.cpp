@@ -365,8 +365,7 @@ PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series) {
       unknown.push_back(context.prefix + filter.unknown);
       continue;
     }
-    RootSet set{context.index, merge_repeated(filter.roots->zeroes),
-                merge_repeated(filter.roots->poles)};
+    RootSet set{context.index, filter.roots->zeroes, filter.roots->poles};
     if (set.zeroes.empty() && set.poles.empty()) {
       unknown.push_back(context.prefix + "no zeroes or poles: a constant gain");
       continue;

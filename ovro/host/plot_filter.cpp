@@ -1,7 +1,6 @@
 // Reading a message's filter the way the box does, and finding its roots.
 #include "plot_filter.h"
 
-#include "plot_roots.h"
 #include "script.h"
 
 #include <algorithm>
@@ -60,15 +59,16 @@ KnownFilter dictionary_filter(const std::string &name,
   if (gain != nullptr && !gain->is_array && gain->values.size() == 1 &&
       is_number(gain->values[0]) && zeroes != nullptr && poles != nullptr) {
     const size_t count = poles->values.size() / 2;
-    FilterRoots roots{complex_roots(zeroes->values, count), complex_roots(poles->values, count)};
+    const std::vector<std::complex<double>> zero_roots = complex_roots(zeroes->values, count);
+    const std::vector<std::complex<double>> pole_roots = complex_roots(poles->values, count);
     const auto finite = [](std::complex<double> root) {
       return std::isfinite(root.real()) && std::isfinite(root.imag());
     };
-    if (!std::all_of(roots.zeroes.begin(), roots.zeroes.end(), finite) ||
-        !std::all_of(roots.poles.begin(), roots.poles.end(), finite)) {
+    if (!std::all_of(zero_roots.begin(), zero_roots.end(), finite) ||
+        !std::all_of(pole_roots.begin(), pole_roots.end(), finite)) {
       return unknown("zeroes or poles that are not finite");
     }
-    return {std::move(roots), {}};
+    return {FilterRoots{merge_repeated(zero_roots), merge_repeated(pole_roots)}, {}};
   }
   const DictionaryEntry *numerator = find_entry(entries, "numerator");
   const DictionaryEntry *denominator = find_entry(entries, "denominator");
@@ -103,11 +103,24 @@ KnownFilter coefficient_roots(const std::vector<double> &numerator,
   }
   // Over z^(na-1) both polynomials read in positive powers of z:
   // H(z) = z^(na-nb) B(z) / A(z), with B(z) = b[0] z^(nb-1) + ... + b[nb-1].
-  FilterRoots roots{polynomial_roots(numerator), polynomial_roots(denominator)};
+  FilterRoots roots{polynomial_root_marks(numerator), polynomial_root_marks(denominator)};
+  const auto at_origin = [](std::vector<RootMark> &marks, size_t count) {
+    if (count == 0) {
+      return;
+    }
+    const auto origin = std::find_if(marks.begin(), marks.end(), [](const RootMark &mark) {
+      return mark.value == std::complex<double>(0);
+    });
+    if (origin != marks.end()) {
+      origin->count += static_cast<int64_t>(count);
+    } else {
+      marks.push_back({0, static_cast<int64_t>(count)});
+    }
+  };
   if (denominator.size() > numerator.size()) {
-    roots.zeroes.resize(roots.zeroes.size() + denominator.size() - numerator.size());
+    at_origin(roots.zeroes, denominator.size() - numerator.size());
   } else {
-    roots.poles.resize(roots.poles.size() + numerator.size() - denominator.size());
+    at_origin(roots.poles, numerator.size() - denominator.size());
   }
   return {std::move(roots), {}};
 }

@@ -5,14 +5,16 @@
 #pragma once
 
 #include "patch.h"
+#include "plot_roots.h"
 
-#include <complex>
 #include <string>
 #include <vector>
 
+// The roots as the pole-zero panel marks them, repeated ones with their
+// count.
 struct FilterRoots {
-  std::vector<std::complex<double>> zeroes;
-  std::vector<std::complex<double>> poles;
+  std::vector<RootMark> zeroes;
+  std::vector<RootMark> poles;
 };
 
 // The roots, or why there are none to show.

@@ -30,3 +30,11 @@ inline constexpr double merge_distance = 1e-3;
 // The marks of the roots, in the order in which each group's first root
 // comes.
 std::vector<RootMark> merge_repeated(std::span<const std::complex<double>> roots);
+
+// The marks of the roots of c[0] x^n + ... + c[n], as polynomial_roots finds
+// them. Beyond what merge_repeated joins, a cluster of roots is one mark
+// when the polynomial shows it to be one root: the eigenvalues of an m-fold
+// root spread about the m-th root of the rounding error around it (0.01 for
+// an eightfold one), but their mean stays accurate, and there the
+// polynomial and its first m - 1 derivatives vanish.
+std::vector<RootMark> polynomial_root_marks(std::span<const double> coefficients);

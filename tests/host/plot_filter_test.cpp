@@ -27,7 +27,12 @@ std::vector<Complex> sorted(std::vector<Complex> roots) {
   return roots;
 }
 
-void expect_roots(const std::vector<Complex> &found, const std::vector<Complex> &expected) {
+// The marks as roots, each as often as its count says.
+void expect_roots(const std::vector<RootMark> &marks, const std::vector<Complex> &expected) {
+  std::vector<Complex> found;
+  for (const RootMark &mark : marks) {
+    found.insert(found.end(), static_cast<size_t>(mark.count), mark.value);
+  }
   const std::vector<Complex> a = sorted(found);
   const std::vector<Complex> b = sorted(expected);
   ASSERT_EQ(a.size(), b.size());
