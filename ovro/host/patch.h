@@ -54,6 +54,8 @@ enum class OutputFormat { text, json };
 struct PatchOptions {
   std::filesystem::path module_folder;
   OutputFormat format = OutputFormat::text;
+  // Whether a message that a box answered with no list gets a note on err.
+  bool notes = true;
 };
 
 // Where script lines come from: the name that error lines show and the
@@ -74,7 +76,10 @@ public:
   // Runs every line of the stream; line numbers count from 1.
   void run_stream(std::istream &in, const ScriptOrigin &origin);
   // Runs one line. A bad line is reported on err as "NAME:LINE: TEXT" and
-  // marks the patch as failed; the patch stays usable.
+  // marks the patch as failed; the patch stays usable. A box that reports an
+  // error while it is created makes its line bad (the box stays); a message
+  // that runs a method of the box but brings no list gets the note
+  // "NAME:LINE: note: ..." unless notes are off, and the line stays good.
   void run_line(std::string_view text, const ScriptOrigin &origin, int64_t line_number);
 
   // Whether any line was bad.
@@ -91,8 +96,10 @@ private:
   void run_words(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_new(const std::vector<std::string_view> &words);
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
-  void statement_send(const std::vector<std::string_view> &words);
-  void record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
+  void statement_send(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
+  // Records the lists sent since counts_before, with the dictionary that the
+  // message named; false when there were none.
+  bool record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
                          const std::string &message,
                          const std::optional<std::vector<DictionaryEntry>> &dictionary);
   void statement_connect(const std::vector<std::string_view> &words, bool connect);
@@ -114,6 +121,11 @@ private:
   // The dictionaries that the script registered, by name.
   std::map<std::string, std::vector<DictionaryEntry>> dictionaries_;
   bool failed_ = false;
+  // The name of the box whose constructor runs now, or null: console errors
+  // from an object the patch does not know yet are that box's.
+  const std::string *box_being_created_ = nullptr;
+  // Console errors posted so far.
+  int64_t errors_posted_ = 0;
   // The script line that runs now, and how many send statements have run.
   int64_t line_number_ = 0;
   int64_t messages_sent_ = 0;
