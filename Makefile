@@ -22,6 +22,11 @@ docs: build-release
 	./build/release/bin/ovro-host --plot docs/demo.png examples/demo.ovro >/dev/null
 	./build/release/bin/ovro-host --plot docs/testfilter.png \
 	  -e "new testfilter sorvane" -e "send testfilter buttertest_double" >/dev/null
+	./build/release/bin/ovro-host --plot docs/peaking_eq.png --samplerate 48000 --logfreq \
+	  examples/plots/peaking_eq.ovro >/dev/null
+	./build/release/bin/ovro-host --plot docs/both_forms.png --overlay examples/plots/bandpass.ovro >/dev/null
+	./build/release/bin/ovro-host --plot docs/impulse512.png \
+	  -e "new r sorvane" -e "send r 0.01 0 0 -1.883 0.9801" >/dev/null
 
 test: format-check test-dev test-asan test-windows test-valgrind test-fuzz
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -88,7 +89,7 @@ int main(int argc, char **argv) {
   CLI::Option *plot_option =
       app.add_option("--plot", plot_file,
                      "After the script, draw each box's latest six lists into the file;\n"
-                     "with several boxes, one file per box: FILE-BOX.svg or .png")
+                     "with several boxes, one file per box: FILE-BOX.svg or .png (see --overlay)")
           ->type_name("FILE.svg|FILE.png")
           ->check(
               [](const std::string &path) {
@@ -99,6 +100,30 @@ int main(int argc, char **argv) {
                "Plot the magnitude as a linear ratio instead of in dB")
       ->needs(plot_option);
   app.add_flag("--logfreq", plot_options.log_frequency, "Plot over a log frequency axis")
+      ->needs(plot_option);
+  // CLI11's number checks let NaN through; these take finite numbers above 0.
+  const CLI::Validator positive_finite(
+      [](const std::string &text) {
+        double value = 0;
+        const bool positive = CLI::detail::lexical_cast(text, value) && value > 0 &&
+                              value <= std::numeric_limits<double>::max();
+        return positive ? std::string() : "a finite number above 0";
+      },
+      "");
+  app.add_option("--samplerate", plot_options.sample_rate,
+                 "Plot frequencies in Hz at this sample rate instead of cycles/sample")
+      ->type_name("HZ")
+      ->check(positive_finite)
+      ->needs(plot_option);
+  app.add_option("--db-range", plot_options.decibel_range,
+                 "How far below its highest value the magnitude plot shows, in dB")
+      ->type_name("DB")
+      ->check(positive_finite)
+      ->capture_default_str()
+      ->needs(plot_option)
+      ->excludes("--linear");
+  app.add_flag("--overlay", plot_options.overlay,
+               "Draw every box into the one plot file, one colour and legend entry each")
       ->needs(plot_option);
 #if !OVRO_HOST_HAS_PLOTS
   // A build without plots keeps --plot and what needs it out of --help, and

@@ -199,7 +199,7 @@ void Patch::finish() {
     object_free(record.box);
   }
   boxes_.clear();
-  for (const std::string &name : dictionaries_) {
+  for (const auto &[name, entries] : dictionaries_) {
     ovro_dictionary_unregister(gensym(name.c_str()));
   }
   dictionaries_.clear();
@@ -322,7 +322,7 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
   if (registered != OVRO_ERR_NONE) {
     throw ScriptError("cannot register dictionary " + in_quotes(name));
   }
-  dictionaries_.insert(name);
+  dictionaries_.insert_or_assign(name, std::move(entries));
 }
 
 void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
@@ -338,7 +338,11 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
   const int64_t result =
       ovro_send(record.box, selector, static_cast<int64_t>(atoms.size()), atoms.data());
   const std::string message = join_words(std::span(words).subspan(2), is_list ? "list " : "");
-  const bool answered = record_sent_lists(record, counts_before, message);
+  const auto named =
+      words.size() > 3 ? dictionaries_.find(std::string(words[3])) : dictionaries_.end();
+  const bool answered =
+      record_sent_lists(record, counts_before, message,
+                        named != dictionaries_.end() ? std::optional(named->second) : std::nullopt);
   if (result != OVRO_ERR_NONE) {
     throw ScriptError("box " + in_quotes(record.name) + " refused message " +
                       in_quotes(selector->name));
@@ -357,7 +361,8 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
 }
 
 bool Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
-                              const std::string &message) {
+                              const std::string &message,
+                              const std::optional<std::vector<DictionaryEntry>> &dictionary) {
   ++messages_sent_;
   bool any = false;
   for (size_t i = 0; i < record.outlets.size(); ++i) {
@@ -368,7 +373,7 @@ bool Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &cou
         ovro_outlet_last_list(handle, &argc, &argv) != OVRO_ERR_NONE) {
       continue;
     }
-    SentList sent{{}, message, line_number_, messages_sent_};
+    SentList sent{{}, message, line_number_, messages_sent_, dictionary};
     if (argc > 0 && argv != nullptr) {
       std::transform(argv, argv + argc, std::back_inserter(sent.values), from_atom);
     }

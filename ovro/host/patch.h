@@ -4,6 +4,7 @@
 // at a time.
 #pragma once
 
+#include "json_dictionary.h"
 #include "value.h"
 
 #include <ovro/ovro.h>
@@ -11,8 +12,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ struct SentList {
   int64_t line = 0;
   // Counts the patch's send statements: a later message has a higher number.
   int64_t sequence = 0;
+  // The entries of the script dictionary that the message's first argument
+  // named when it was sent, if it named one.
+  std::optional<std::vector<DictionaryEntry>> dictionary;
 };
 
 struct OutletRecord {
@@ -93,9 +97,11 @@ private:
   void statement_new(const std::vector<std::string_view> &words);
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_send(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
-  // Records the lists sent since counts_before; false when there were none.
+  // Records the lists sent since counts_before, with the dictionary that the
+  // message named; false when there were none.
   bool record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
-                         const std::string &message);
+                         const std::string &message,
+                         const std::optional<std::vector<DictionaryEntry>> &dictionary);
   void statement_connect(const std::vector<std::string_view> &words, bool connect);
   void statement_delete(const std::vector<std::string_view> &words);
 
@@ -112,7 +118,8 @@ private:
   std::ostream &out_;
   std::ostream &err_;
   std::vector<BoxRecord> boxes_;
-  std::set<std::string> dictionaries_;
+  // The dictionaries that the script registered, by name.
+  std::map<std::string, std::vector<DictionaryEntry>> dictionaries_;
   bool failed_ = false;
   // The name of the box whose constructor runs now, or null: console errors
   // from an object the patch does not know yet are that box's.
