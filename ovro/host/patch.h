@@ -47,9 +47,15 @@ struct BoxRecord {
 
 enum class OutputFormat { text, json };
 
+// The largest dictionary file read by default, in bytes: a few hundred
+// times the largest filter a box takes, and small enough that reading and
+// parsing it stays within a few hundred megabytes of memory.
+constexpr uintmax_t default_max_dictionary_bytes = uintmax_t{16} << 20;
+
 struct PatchOptions {
   std::filesystem::path module_folder;
   OutputFormat format = OutputFormat::text;
+  uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
 };
 
 // Where script lines come from: the name that error lines show and the
@@ -67,7 +73,10 @@ public:
   Patch(const Patch &) = delete;
   Patch &operator=(const Patch &) = delete;
 
-  // Runs every line of the stream; line numbers count from 1.
+  // Runs every line of the stream; line numbers count from 1. A line that
+  // cannot be read (too long, out of memory, a read error) is reported on
+  // err as "NAME:LINE: cannot read the script further: REASON", marks the
+  // patch as failed and ends the script.
   void run_stream(std::istream &in, const ScriptOrigin &origin);
   // Runs one line. A bad line is reported on err as "NAME:LINE: TEXT" and
   // marks the patch as failed; the patch stays usable.
@@ -84,6 +93,8 @@ public:
   void finish();
 
 private:
+  void report_unreadable(const ScriptOrigin &origin, int64_t line_number,
+                         const std::string &reason);
   void run_words(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_new(const std::vector<std::string_view> &words);
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
