@@ -264,6 +264,12 @@ void Patch::run_stream(std::istream &in, const ScriptOrigin &origin) {
   }
 }
 
+void Patch::report_lost_list() noexcept {
+  // Without memory the output cannot be complete; the run is marked failed.
+  failed_ = true;
+  err_ << "ovro-host: out of memory: a list was lost" << std::endl;
+}
+
 void Patch::report_unreadable(const ScriptOrigin &origin, int64_t line_number,
                               const std::string &reason) {
   failed_ = true;
@@ -335,7 +341,10 @@ void Patch::statement_new(const Words &words) {
     throw ScriptError("class " + in_quotes(class_name) + " made no box " + in_quotes(name) +
                       " (its constructor failed)");
   }
-  ovro_object_set_name(box, name.c_str());
+  if (ovro_object_set_name(box, name.c_str()) != OVRO_ERR_NONE) {
+    object_free(box);
+    throw ScriptError("out of memory for the name of box " + in_quotes(name));
+  }
   const int64_t outlet_count = std::max<int64_t>(ovro_outlet_count(box), 0);
   boxes_.push_back(BoxRecord{name, class_name, box,
                              std::vector<OutletRecord>(static_cast<size_t>(outlet_count))});
@@ -499,24 +508,28 @@ void Patch::connect_outlet(BoxRecord &record, int64_t index, bool connect) {
 void Patch::on_list(void *context, ovro_outlet *from, ovro_symbol *selector, int64_t argc,
                     const ovro_atom *argv) noexcept {
   auto *patch = static_cast<Patch *>(context);
-  void *owner = ovro_outlet_owner(from);
-  const int64_t index = ovro_outlet_index(from);
-  auto found = std::find_if(patch->boxes_.begin(), patch->boxes_.end(),
-                            [&](const BoxRecord &record) { return record.box == owner; });
-  if (found == patch->boxes_.end() || index < 0 ||
-      index >= static_cast<int64_t>(found->outlets.size())) {
-    return;
+  try {
+    void *owner = ovro_outlet_owner(from);
+    const int64_t index = ovro_outlet_index(from);
+    auto found = std::find_if(patch->boxes_.begin(), patch->boxes_.end(),
+                              [&](const BoxRecord &record) { return record.box == owner; });
+    if (found == patch->boxes_.end() || index < 0 ||
+        index >= static_cast<int64_t>(found->outlets.size())) {
+      return;
+    }
+    ReceivedList list;
+    list.selector = selector != nullptr ? selector->name : "";
+    if (argc > 0 && argv != nullptr) {
+      std::transform(argv, argv + argc, std::back_inserter(list.values), from_atom);
+    }
+    const std::string line = patch->options_.format == OutputFormat::json
+                                 ? format_json_line(found->name, index, list)
+                                 : format_text_line(found->name, index, list);
+    patch->out_ << line << std::endl;
+    found->outlets[static_cast<size_t>(index)].latest = std::move(list);
+  } catch (...) {
+    patch->report_lost_list();
   }
-  ReceivedList list;
-  list.selector = selector != nullptr ? selector->name : "";
-  if (argc > 0 && argv != nullptr) {
-    std::transform(argv, argv + argc, std::back_inserter(list.values), from_atom);
-  }
-  const std::string line = patch->options_.format == OutputFormat::json
-                               ? format_json_line(found->name, index, list)
-                               : format_text_line(found->name, index, list);
-  patch->out_ << line << std::endl;
-  found->outlets[static_cast<size_t>(index)].latest = std::move(list);
 }
 
 void Patch::on_console(void *context, ovro_object *source, const char *text) noexcept {

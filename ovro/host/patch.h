@@ -95,6 +95,7 @@ public:
 private:
   void report_unreadable(const ScriptOrigin &origin, int64_t line_number,
                          const std::string &reason);
+  void report_lost_list() noexcept;
   void run_words(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_new(const std::vector<std::string_view> &words);
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
