@@ -111,10 +111,24 @@ std::string without_exception_tag(const char *what) {
 std::vector<DictionaryEntry> parse_json_dictionary(std::string_view text) {
   // The library keeps one value of a key given twice, and a key with a NUL
   // would be cut short when it is interned; find those while parsing.
+  // A value nested deeper than an array of atoms is refused as soon as it
+  // opens, so that a text of nested brackets takes no memory to refuse.
   std::set<std::string> keys;
   std::optional<std::string> bad_key;
   std::string reason;
+  std::string current_key;
   auto note_keys = [&](int depth, Json::parse_event_t event, Json &parsed) {
+    const bool opens =
+        event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && depth >= 2) {
+      fail_key(current_key, "an array may hold only numbers and strings");
+    }
+    if (event == Json::parse_event_t::object_start && depth == 1) {
+      fail_key(current_key, "nested objects are not supported");
+    }
+    if (depth == 1 && event == Json::parse_event_t::key) {
+      current_key = parsed.get_ref<const std::string &>();
+    }
     if (depth == 1 && event == Json::parse_event_t::key && !bad_key) {
       const auto &key = parsed.get_ref<const std::string &>();
       if (key.find('\0') != std::string::npos) {

@@ -47,10 +47,10 @@ struct BoxRecord {
 
 enum class OutputFormat { text, json };
 
-// The largest dictionary file read by default, in bytes: a few hundred
-// times the largest filter a box takes, and small enough that reading and
-// parsing it stays within a few hundred megabytes of memory.
-constexpr uintmax_t default_max_dictionary_bytes = uintmax_t{16} << 20;
+// The largest dictionary file read by default, in bytes: a few times the
+// largest filter a box takes (two arrays of 32767 coefficients), and small
+// enough that reading and parsing it takes at most about 200 MB of memory.
+constexpr uintmax_t default_max_dictionary_bytes = uintmax_t{4} << 20;
 
 struct PatchOptions {
   std::filesystem::path module_folder;

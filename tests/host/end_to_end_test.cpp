@@ -352,8 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
                {"--max-dict-size", "1MB"}),
         framed(
             "dictionary_over_the_default_limit", "dict d big.json",
-            R"(dictionary file "big.json" is 16777217 bytes, more than the limit of 16777216 (--max-dict-size raises it))",
-            {{"big.json", "{\"a\": [" + std::string((size_t{16} << 20) - 8, '1') + "]}"}}),
+            R"(dictionary file "big.json" is 4194305 bytes, more than the limit of 4194304 (--max-dict-size raises it))",
+            {{"big.json", "{\"a\": [" + std::string((size_t{4} << 20) - 8, '1') + "]}"}}),
         framed("key_with_nul", "dict d nul.json",
                R"(dictionary file "nul.json": key "numerator\u0000x" holds a NUL character)",
                {{"nul.json", R"({"numerator": [1], "numerator\u0000x": [2]})"}}),
