@@ -180,9 +180,9 @@ void require_plain_class_name(std::string_view name) {
   const size_t separator = name.find_first_of("/\\:");
   std::string held;
   if (separator != std::string_view::npos) {
-    held = in_quotes(name.substr(separator, 1));
+    held = {'"', name[separator], '"'};
   } else if (name.find("..") != std::string_view::npos) {
-    held = in_quotes("..");
+    held = "\"..\"";
   } else if (name.find('\0') != std::string_view::npos) {
     held = "a NUL character";
   } else {
