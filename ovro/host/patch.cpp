@@ -126,7 +126,7 @@ const char *file_kind(std::filesystem::file_type type) {
   case std::filesystem::file_type::character:
     return "a device";
   default:
-    return "not a plain file";
+    return "a special file";
   }
 }
 

@@ -11,7 +11,7 @@
 //
 // The run is confined: the module folder is a temporary folder that holds
 // only a link to the built module, so a script can load nothing else (class
-// names cannot leave the folder), and nothing is written anywhere.
+// names cannot leave the folder), and scripts write nothing anywhere.
 #include "fuzz_box.h"
 
 #include "format.h"
@@ -117,46 +117,60 @@ void check_dictionary_text(std::string_view text) {
 constexpr size_t line_limit = 512;
 constexpr uintmax_t dictionary_limit = 2048;
 
-// The temporary folder of one fuzzing process: the module folder with its
-// one link, and the dictionary files that scripts name.
+// The fuzzer's folder under the system's temporary folder, one a user and
+// shared by every fuzzing process of that user (libFuzzer ends its
+// processes without running exit handlers, so a folder of each would
+// stay behind): the module folder with its one link, and the dictionary
+// files that scripts name. Each file is written under a name of the
+// process's own and renamed into place, so a process that reads it while
+// another writes it still reads it whole.
 struct Sandbox {
   fs::path folder;
   fs::path modules;
 };
 
-void write_file(const fs::path &path, const std::string &text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  fuzz_box::require(static_cast<bool>(file), "a sandbox file could not be written");
+void put_file(const fs::path &path, const std::string &text) {
+  const fs::path written = path.string() + "." + std::to_string(getpid());
+  {
+    std::ofstream file(written, std::ios::binary);
+    file << text;
+    fuzz_box::require(static_cast<bool>(file), "a sandbox file could not be written");
+  }
+  fs::rename(written, path);
+}
+
+void put_link(const fs::path &target, const fs::path &link) {
+  const fs::path made = link.string() + "." + std::to_string(getpid());
+  fs::remove(made);
+  fs::create_symlink(target, made);
+  fs::rename(made, link);
 }
 
 const Sandbox &sandbox() {
   static const Sandbox made = [] {
-    std::string pattern = (fs::temp_directory_path() / "sorvane-fuzz-XXXXXX").string();
-    fuzz_box::require(mkdtemp(pattern.data()) != nullptr, "no temporary folder could be made");
-    Sandbox s{pattern, fs::path(pattern) / "modules"};
-    fs::create_directory(s.modules);
-    fs::create_symlink(SORVANE_MODULE_PATH, s.modules / "sorvane.so");
-    fs::create_directory(s.folder / "folder");
-    write_file(s.folder / "lowpass.json",
-               R"({"schema": "draskel", "numerator": [0.25, 0.5, 0.25],
-                   "denominator": [1, -0.5, 0.25]})");
-    write_file(s.folder / "zeropole.json",
-               R"({"schema": "draskel", "gain": 0.5, "zeroes": [-1, 0, -1, 0],
-                   "poles": [0.3, 0.4, 0.3, -0.4]})");
-    write_file(s.folder / "fewer.json", R"({"schema": "draskel", "gain": 2, "zeroes": [0.5, 0],
-                   "poles": [0.9, 0, 0.5, 0.5, 0.5, -0.5]})");
-    write_file(s.folder / "both.json",
-               R"({"schema": "draskel", "gain": 1, "zeroes": [1, 0], "poles": [0.5, 0],
-                   "numerator": [1, -1], "denominator": [1, -0.5]})");
-    write_file(s.folder / "nonfinite.json", R"({"schema": "draskel", "numerator": [1, "inf"],
-                   "denominator": ["nan", 1], "gain": "inf", "zeroes": ["-inf", "x"]})");
-    write_file(s.folder / "other.json", R"({"schema": "other", "numerator": [1]})");
-    write_file(s.folder / "bad.json", R"({"schema": "draskel", "numerator": [1, [2]]})");
-    write_file(s.folder / "large.json",
-               "{\"numerator\": [" + std::string(dictionary_limit, '1') + "]}");
-    // Every process removes its own folder when it ends.
-    std::atexit([] { fs::remove_all(sandbox().folder); });
+    const fs::path folder =
+        fs::temp_directory_path() / ("sorvane-fuzz-" + std::to_string(getuid()));
+    Sandbox s{folder, folder / "modules"};
+    fs::create_directories(s.modules);
+    fs::create_directories(s.folder / "folder");
+    put_link(SORVANE_MODULE_PATH, s.modules / "sorvane.so");
+    put_file(s.folder / "lowpass.json",
+             R"({"schema": "draskel", "numerator": [0.25, 0.5, 0.25],
+                 "denominator": [1, -0.5, 0.25]})");
+    put_file(s.folder / "zeropole.json",
+             R"({"schema": "draskel", "gain": 0.5, "zeroes": [-1, 0, -1, 0],
+                 "poles": [0.3, 0.4, 0.3, -0.4]})");
+    put_file(s.folder / "fewer.json", R"({"schema": "draskel", "gain": 2, "zeroes": [0.5, 0],
+                 "poles": [0.9, 0, 0.5, 0.5, 0.5, -0.5]})");
+    put_file(s.folder / "both.json",
+             R"({"schema": "draskel", "gain": 1, "zeroes": [1, 0], "poles": [0.5, 0],
+                 "numerator": [1, -1], "denominator": [1, -0.5]})");
+    put_file(s.folder / "nonfinite.json", R"({"schema": "draskel", "numerator": [1, "inf"],
+                 "denominator": ["nan", 1], "gain": "inf", "zeroes": ["-inf", "x"]})");
+    put_file(s.folder / "other.json", R"({"schema": "other", "numerator": [1]})");
+    put_file(s.folder / "bad.json", R"({"schema": "draskel", "numerator": [1, [2]]})");
+    put_file(s.folder / "large.json",
+             "{\"numerator\": [" + std::string(dictionary_limit, '1') + "]}");
     return s;
   }();
   return made;
