@@ -1,5 +1,6 @@
 # Thin wrapper for the README's commands; the build itself is CMake.
-#   make demo   build, then run the example patch with ovro-host and plot it
+#   make demo   build the host and the module only (no tests), then run the
+#               example patch with ovro-host and plot it
 #   make docs   regenerate the pictures under docs/
 #   make test   every check below, one after the other: formatting, the Debug
 #               build's tests (differential and oracle included), the

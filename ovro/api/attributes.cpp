@@ -230,7 +230,8 @@ OVRO_API int64_t attr_args_process(void *x, short argc, ovro_atom *argv) {
     }
     attribute_record *a = ovro_internal::find_attribute(object->o_class, gensym(word->name + 1));
     if (a == nullptr) {
-      object_error(x, "no attribute \"%s\"", word->name + 1);
+      ovro_internal::console_post(
+          x, ovro_internal::unknown_attribute_text(object->o_class, word->name + 1).c_str());
       result = OVRO_ERR_ABSENT;
     } else if (ovro_internal::attribute_set(x, a, end - i - 1, argv + i + 1) != OVRO_ERR_NONE) {
       result = OVRO_ERR_GENERIC;

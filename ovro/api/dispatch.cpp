@@ -15,7 +15,9 @@ using method_pointers = void *(*)(void *, void *, void *, void *, void *, void *
                                   void *);
 
 int64_t not_understood(void *x, ovro_symbol *selector) {
-  object_error(x, "doesn't understand \"%s\"", selector->name);
+  ovro_internal::console_post(
+      x, ovro_internal::unknown_message_text(static_cast<ovro_object *>(x)->o_class, selector->name)
+             .c_str());
   return OVRO_ERR_GENERIC;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -96,6 +97,11 @@ attribute_record *find_attribute(ovro_class *c, ovro_symbol *name);
 // Sets an attribute of x from atoms as a message or a box argument would;
 // reports bad values on the console.
 int64_t attribute_set(void *x, attribute_record *attribute, int64_t argc, const ovro_atom *argv);
+
+// Console texts that refuse a message or an attribute argument the class of
+// the box does not have; they name a close match, or list what it has.
+std::string unknown_message_text(ovro_class *c, std::string_view selector);
+std::string unknown_attribute_text(ovro_class *c, std::string_view name);
 
 // Posts a finished text to the console as an error of x (x may be null).
 void console_post(void *x, const char *text);

@@ -1,8 +1,10 @@
 // ovro-host: the headless host. Runs a patch script (a file, "-" for
 // standard input, or -e lines) and prints every list that reaches its
-// printer; --plot draws each box's latest lists. Exit status: 0 when every
-// line ran, 1 when a line was bad, the script could not be read or a plot
-// could not be written, 2 for a usage error.
+// printer; --plot draws each box's latest lists. A message that brings no
+// list gets a note on stderr (--quiet leaves it out). Exit status: 0 when
+// every line ran, 1 when a line was bad, the script could not be read or a
+// plot could not be written, 2 for a usage error (--plot, too, in a build
+// without plots).
 #include "patch.h"
 #include "plot.h"
 
@@ -70,6 +72,7 @@ int main(int argc, char **argv) {
   std::string script;
   std::vector<std::string> lines;
   bool json = false;
+  bool quiet = false;
   std::string module_folder = default_module_folder();
   std::string plot_file;
   PlotOptions plot_options;
@@ -81,6 +84,7 @@ int main(int argc, char **argv) {
           ->allow_extra_args(false);
   script_option->excludes(line_option);
   app.add_flag("--json", json, "Print one JSON object a line instead of text");
+  app.add_flag("--quiet", quiet, "Leave out the notes on messages that brought no list");
   app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
   uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
   app.add_option("--max-dict-size", max_dictionary_bytes,
@@ -102,6 +106,15 @@ int main(int argc, char **argv) {
       ->needs(plot_option);
   app.add_flag("--logfreq", plot_options.log_frequency, "Plot over a log frequency axis")
       ->needs(plot_option);
+#if !OVRO_HOST_HAS_PLOTS
+  // A build without plots keeps --plot and what needs it out of --help, and
+  // refuses it below before the script runs.
+  for (CLI::Option *option : app.get_options()) {
+    if (option == plot_option || option->get_needs().count(plot_option) != 0) {
+      option->group("");
+    }
+  }
+#endif
   app.footer("Exit status: 0 when every line ran, 1 when a line was bad, the script could\n"
              "not be read or a plot could not be written, 2 for a usage error.");
 
@@ -110,14 +123,22 @@ int main(int argc, char **argv) {
   } catch (const CLI::ParseError &error) {
     return app.exit(error) == 0 ? 0 : usage_error_status;
   }
+#if !OVRO_HOST_HAS_PLOTS
+  if (*plot_option) {
+    std::cerr << "ovro-host: --plot is not available: this ovro-host was built without PLplot,\n"
+              << "which draws the plots; the Linux build has them." << std::endl;
+    return usage_error_status;
+  }
+#endif
   if (!*script_option && !*line_option) {
     std::cerr << "ovro-host: give a script file, - for standard input, or -e LINE\n"
               << "Run with --help for more information." << std::endl;
     return usage_error_status;
   }
 
-  Patch patch({module_folder, json ? OutputFormat::json : OutputFormat::text, max_dictionary_bytes},
-              std::cout, std::cerr);
+  Patch patch(
+      {module_folder, json ? OutputFormat::json : OutputFormat::text, !quiet, max_dictionary_bytes},
+      std::cout, std::cerr);
   if (*line_option) {
     // -e lines, like standard input, find relative files from the current folder.
     const ScriptOrigin origin{"-e", {}};

@@ -35,7 +35,14 @@ constexpr const char *module_extension = ".so";
 
 using Words = std::vector<std::string_view>;
 
-std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+// "literal" + std::string.
+std::string in_quotes(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
 
 // Paths in messages use forward slashes on every system.
 std::string path_in_quotes(const std::filesystem::path &path) {
@@ -311,7 +318,7 @@ void Patch::run_words(const Words &words, const ScriptOrigin &origin) {
   } else if (statement == "dict") {
     statement_dict(words, origin);
   } else if (statement == "send") {
-    statement_send(words);
+    statement_send(words, origin);
   } else if (statement == "connect") {
     statement_connect(words, true);
   } else if (statement == "disconnect") {
@@ -335,8 +342,11 @@ void Patch::statement_new(const Words &words) {
   load_class(class_name);
 
   const std::vector<ovro_atom> args = to_atoms(std::span(words).subspan(3));
+  const int64_t errors_before = errors_posted_;
+  box_being_created_ = &name;
   void *box =
       ovro_box_new(gensym(class_name.c_str()), static_cast<int64_t>(args.size()), args.data());
+  box_being_created_ = nullptr;
   if (box == nullptr) {
     throw ScriptError("class " + in_quotes(class_name) + " made no box " + in_quotes(name) +
                       " (its constructor failed)");
@@ -351,6 +361,11 @@ void Patch::statement_new(const Words &words) {
   BoxRecord &record = boxes_.back();
   for (int64_t i = 0; i < outlet_count; ++i) {
     connect_outlet(record, i, true);
+  }
+  // Such as an attribute argument it does not have: the same error as a
+  // message to the box would bring.
+  if (errors_posted_ != errors_before) {
+    throw ScriptError("box " + in_quotes(name) + " reported an error when it was created");
   }
 }
 
@@ -421,7 +436,7 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
   }
 }
 
-void Patch::statement_send(const Words &words) {
+void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
   require_words(words, 3, "send BOX SELECTOR [ATOMS...]");
   BoxRecord &record = find_box(words[1]);
   // A number first makes the whole rest a list: "send f 1 0 0 0 0".
@@ -430,19 +445,32 @@ void Patch::statement_send(const Words &words) {
       is_list ? common_symbols_gettable()->s_list : gensym(std::string(words[2]).c_str());
   const std::vector<ovro_atom> atoms = to_atoms(std::span(words).subspan(is_list ? 2 : 3));
   const std::vector<int64_t> counts_before = send_counts(record);
+  const int64_t errors_before = errors_posted_;
   const int64_t result =
       ovro_send(record.box, selector, static_cast<int64_t>(atoms.size()), atoms.data());
-  record_sent_lists(record, counts_before,
-                    join_words(std::span(words).subspan(2), is_list ? "list " : ""));
+  const std::string message = join_words(std::span(words).subspan(2), is_list ? "list " : "");
+  const bool answered = record_sent_lists(record, counts_before, message);
   if (result != OVRO_ERR_NONE) {
     throw ScriptError("box " + in_quotes(record.name) + " refused message " +
                       in_quotes(selector->name));
   }
+  // A method that ran, posted no error and sent nothing has most likely
+  // ignored its input (a list of the wrong length, say); an attribute
+  // message is not expected to answer.
+  const bool ran_method =
+      ovro_class_has_method(ovro_class_find(box_namespace(), gensym(record.class_name.c_str())),
+                            selector->name) == 1;
+  if (options_.notes && ran_method && !answered && errors_posted_ == errors_before) {
+    out_.flush();
+    err_ << origin.name << ':' << line_number_ << ": note: box " << in_quotes(record.name)
+         << " sent no list in answer to " << in_quotes(message) << std::endl;
+  }
 }
 
-void Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
+bool Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
                               const std::string &message) {
   ++messages_sent_;
+  bool any = false;
   for (size_t i = 0; i < record.outlets.size(); ++i) {
     ovro_outlet *handle = ovro_outlet_get(record.box, static_cast<int64_t>(i));
     int64_t argc = 0;
@@ -456,7 +484,9 @@ void Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &cou
       std::transform(argv, argv + argc, std::back_inserter(sent.values), from_atom);
     }
     record.outlets[i].sent = std::move(sent);
+    any = true;
   }
+  return any;
 }
 
 void Patch::statement_connect(const Words &words, bool connect) {
@@ -538,7 +568,14 @@ void Patch::on_console(void *context, ovro_object *source, const char *text) noe
   if (!message.empty() && message.back() == '\n') {
     message.remove_suffix(1);
   }
-  const char *name = source != nullptr ? ovro_object_name(source) : nullptr;
+  ++patch->errors_posted_;
+  // The host names a box only after its constructor has returned.
+  const bool known = std::any_of(patch->boxes_.begin(), patch->boxes_.end(),
+                                 [&](const BoxRecord &record) { return record.box == source; });
+  const char *name = source == nullptr ? nullptr
+                     : !known && patch->box_being_created_ != nullptr
+                         ? patch->box_being_created_->c_str()
+                         : ovro_object_name(source);
   patch->out_.flush();
   patch->err_ << (name != nullptr ? name : "ovro-host") << ": " << message << std::endl;
 }

@@ -55,6 +55,8 @@ constexpr uintmax_t default_max_dictionary_bytes = uintmax_t{4} << 20;
 struct PatchOptions {
   std::filesystem::path module_folder;
   OutputFormat format = OutputFormat::text;
+  // Whether a message that a box answered with no list gets a note on err.
+  bool notes = true;
   uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
 };
 
@@ -79,7 +81,10 @@ public:
   // patch as failed and ends the script.
   void run_stream(std::istream &in, const ScriptOrigin &origin);
   // Runs one line. A bad line is reported on err as "NAME:LINE: TEXT" and
-  // marks the patch as failed; the patch stays usable.
+  // marks the patch as failed; the patch stays usable. A box that reports an
+  // error while it is created makes its line bad (the box stays); a message
+  // that runs a method of the box but brings no list gets the note
+  // "NAME:LINE: note: ..." unless notes are off, and the line stays good.
   void run_line(std::string_view text, const ScriptOrigin &origin, int64_t line_number);
 
   // Whether any line was bad.
@@ -99,8 +104,9 @@ private:
   void run_words(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_new(const std::vector<std::string_view> &words);
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
-  void statement_send(const std::vector<std::string_view> &words);
-  void record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
+  void statement_send(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
+  // Records the lists sent since counts_before; false when there were none.
+  bool record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
                          const std::string &message);
   void statement_connect(const std::vector<std::string_view> &words, bool connect);
   void statement_delete(const std::vector<std::string_view> &words);
@@ -120,6 +126,11 @@ private:
   std::vector<BoxRecord> boxes_;
   std::set<std::string> dictionaries_;
   bool failed_ = false;
+  // The name of the box whose constructor runs now, or null: console errors
+  // from an object the patch does not know yet are that box's.
+  const std::string *box_being_created_ = nullptr;
+  // Console errors posted so far.
+  int64_t errors_posted_ = 0;
   // The script line that runs now, and how many send statements have run.
   int64_t line_number_ = 0;
   int64_t messages_sent_ = 0;

@@ -139,5 +139,44 @@ TEST_F(Attributes, DeclarationsThatCannotBeHonouredAreRefused) {
   probe *x = make_probe();
   EXPECT_NE(send(x, "outside", {float_atom(1.0)}), OVRO_ERR_NONE);
   ASSERT_EQ(console.size(), 1u);
-  EXPECT_EQ(console[0], "doesn't understand \"outside\"");
+  EXPECT_EQ(
+      console[0],
+      "doesn't understand \"outside\"; it understands: bang, count, emit, gain, list, mode, open");
 }
+
+// An unknown attribute argument names the attribute most likely meant, or
+// lists those the class has.
+struct unknown_attribute_case {
+  const char *name;
+  const char *word;
+  const char *console_text;
+};
+inline void PrintTo(const unknown_attribute_case &c, std::ostream *os) { *os << c.name; }
+
+class UnknownAttributeArgument : public ApiTest,
+                                 public ::testing::WithParamInterface<unknown_attribute_case> {};
+
+TEST_P(UnknownAttributeArgument, IsReportedWithWhatTheClassHas) {
+  const unknown_attribute_case &c = GetParam();
+  probe *x = make_probe({sym_atom(c.word), long_atom(1)});
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(console.size(), 1u);
+  EXPECT_EQ(console[0], c.console_text);
+  EXPECT_EQ(console_sources[0], &x->header);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, UnknownAttributeArgument,
+    ::testing::Values(
+        unknown_attribute_case{"other_case", "@Count",
+                               R"(no attribute "Count" (did you mean "count"?))"},
+        unknown_attribute_case{"one_letter_off", "@coumt",
+                               R"(no attribute "coumt" (did you mean "count"?))"},
+        unknown_attribute_case{"letter_missing", "@mod",
+                               R"(no attribute "mod" (did you mean "mode"?))"},
+        unknown_attribute_case{"nothing_close", "@size",
+                               R"(no attribute "size"; its attributes: count, gain, mode)"},
+        // Two edits would turn any two-letter word into any other.
+        unknown_attribute_case{"short_word", "@ga",
+                               R"(no attribute "ga"; its attributes: count, gain, mode)"}),
+    [](const auto &info) { return std::string(info.param.name); });

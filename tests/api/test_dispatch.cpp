@@ -52,10 +52,13 @@ struct refusal_case {
   const char *name;
   const char *selector;
   std::vector<ovro_atom> args;
-  const char *console_text;
+  std::string console_text;
 };
 // Cases print as their names in test listings.
 inline void PrintTo(const refusal_case &c, std::ostream *os) { *os << c.name; }
+
+// What the probe class understands, as every refusal lists it.
+const std::string understood = "; it understands: bang, count, emit, gain, list, mode, open";
 
 class DispatchRefusals : public ApiTest, public ::testing::WithParamInterface<refusal_case> {};
 
@@ -82,9 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "open",
                      {float_atom(1), sym_atom("f")},
                      "\"open\" needs a symbol argument"},
-        refusal_case{"host_only_method", "hidden", {}, "doesn't understand \"hidden\""},
-        refusal_case{"host_only_assist", "assist", {long_atom(1)}, "doesn't understand \"assist\""},
-        refusal_case{"unknown_selector", "frobnicate", {}, "doesn't understand \"frobnicate\""}),
+        // The host-only methods are not among the messages a patch can send;
+        // the attributes are.
+        refusal_case{
+            "host_only_method", "hidden", {}, "doesn't understand \"hidden\"" + understood},
+        refusal_case{"host_only_assist",
+                     "assist",
+                     {long_atom(1)},
+                     "doesn't understand \"assist\"" + understood},
+        refusal_case{
+            "unknown_selector", "frobnicate", {}, "doesn't understand \"frobnicate\"" + understood},
+        refusal_case{"other_case",
+                     "Emit",
+                     {},
+                     "doesn't understand \"Emit\" (did you mean \"emit\"?)" + understood},
+        refusal_case{"letter_changed",
+                     "opem",
+                     {sym_atom("f")},
+                     "doesn't understand \"opem\" (did you mean \"open\"?)" + understood},
+        refusal_case{"letter_extra",
+                     "counts",
+                     {long_atom(1)},
+                     "doesn't understand \"counts\" (did you mean \"count\"?)" + understood}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Dispatch, AssistCallsTheHostOnlyMethodWithTheCallersBuffer) {

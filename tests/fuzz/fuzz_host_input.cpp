@@ -217,8 +217,8 @@ void run_script(std::string_view text, bool json) {
   std::ostringstream out;
   std::ostringstream err;
   {
-    Patch patch({s.modules, json ? OutputFormat::json : OutputFormat::text, dictionary_limit}, out,
-                err);
+    Patch patch({s.modules, json ? OutputFormat::json : OutputFormat::text, true, dictionary_limit},
+                out, err);
     const ScriptOrigin origin{"fuzz", s.folder};
     std::istringstream in{std::string(text)};
     std::string line;

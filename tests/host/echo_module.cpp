@@ -6,6 +6,7 @@
 //   special             outlet 0: inf -inf nan 1 0.1 -0 1e+300 as floats
 //   empty               outlet 0: a list of no atoms
 //   fail ATOMS          a console error naming the atom count
+//   ignore ATOMS        nothing at all, as a box does with input it ignores
 //   readdict NAME KEYS  outlet 0, per key: the key as selector, its atoms
 // A first box argument "refuse" makes the constructor return null; the
 // destructor posts "freed", so that tests can see it run.
@@ -93,6 +94,8 @@ void echo_fail(t_echo *x, ovro_symbol *, int64_t argc, ovro_atom *) {
   object_error(x, "failed with %d words", static_cast<int>(argc));
 }
 
+void echo_ignore(t_echo *, ovro_symbol *, int64_t, ovro_atom *) {}
+
 void echo_readdict(t_echo *x, ovro_symbol *, int64_t argc, ovro_atom *argv) {
   if (argc < 1) {
     object_error(x, "readdict needs a dictionary name");
@@ -130,6 +133,7 @@ extern "C" OVRO_MODULE_EXPORT void ext_main(void *) {
   class_addmethod(c, reinterpret_cast<method>(echo_special), "special", OVRO_T_NOTHING);
   class_addmethod(c, reinterpret_cast<method>(echo_empty), "empty", OVRO_T_NOTHING);
   class_addmethod(c, reinterpret_cast<method>(echo_fail), "fail", OVRO_T_ATOMS, OVRO_T_NOTHING);
+  class_addmethod(c, reinterpret_cast<method>(echo_ignore), "ignore", OVRO_T_ATOMS, OVRO_T_NOTHING);
   class_addmethod(c, reinterpret_cast<method>(echo_readdict), "readdict", OVRO_T_ATOMS,
                   OVRO_T_NOTHING);
   class_addattr(c, attr_offset_new("offset", common_symbols_gettable()->s_long, 0, nullptr, nullptr,

@@ -234,11 +234,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLineCase{"frobnicate e", {R"(script.ovro:2: unknown statement "frobnicate")"}},
         BadLineCase{"send nobody 1", {R"(script.ovro:2: no box "nobody")"}},
+        BadLineCase{
+            "send e lits 1",
+            {R"(e: doesn't understand "lits" (did you mean "list"?); it understands: empty, fail, ignore, list, offset, readdict, special, tag)",
+             R"(script.ovro:2: box "e" refused message "lits")"}},
         BadLineCase{"send e",
                     {"script.ovro:2: missing words; usage: send BOX SELECTOR [ATOMS...]"}},
-        BadLineCase{"send e nosuch 1",
-                    {R"(e: doesn't understand "nosuch")",
-                     R"(script.ovro:2: box "e" refused message "nosuch")"}},
+        BadLineCase{
+            "send e nosuch 1",
+            {R"(e: doesn't understand "nosuch"; it understands: empty, fail, ignore, list, offset, readdict, special, tag)",
+             R"(script.ovro:2: box "e" refused message "nosuch")"}},
         BadLineCase{"new x", {"script.ovro:2: missing words; usage: new BOX CLASS [ARGS...]"}},
         BadLineCase{"new e echo", {R"(script.ovro:2: box "e" already exists)"}},
         BadLineCase{"new x nosuch",
@@ -402,6 +407,72 @@ INSTANTIATE_TEST_SUITE_P(
                       1,
                       "/dev/zero"}),
     [](const ::testing::TestParamInfo<HostInputCase> &info) { return info.param.name; });
+
+// An error that a box posts while it is created names the box, as the same
+// error from a message would, and makes the line bad; the box is made all
+// the same, with the arguments it could take.
+struct CreationErrorCase {
+  std::string line;
+  std::string error;
+  std::string offset_list; // what "send x 1" prints on outlet 0
+};
+
+void PrintTo(const CreationErrorCase &c, std::ostream *out) { *out << '"' << c.line << '"'; }
+
+class OvroHostCreationError : public OvroHost,
+                              public ::testing::WithParamInterface<CreationErrorCase> {};
+
+TEST_P(OvroHostCreationError, NamesTheBoxAndMakesTheLineBad) {
+  const CreationErrorCase &c = GetParam();
+  const HostRun result = run_script(c.line + "\nsend x 1\n");
+  EXPECT_EQ(result.out, lines({"x 1 list 1", "x 0 list " + c.offset_list}));
+  EXPECT_EQ(result.err,
+            lines({c.error, R"(script.ovro:1: box "x" reported an error when it was created)",
+                   "x: freed"}));
+  EXPECT_EQ(result.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, OvroHostCreationError,
+    ::testing::Values(
+        CreationErrorCase{"new x echo @Offset 3",
+                          R"(x: no attribute "Offset" (did you mean "offset"?))", "1"},
+        CreationErrorCase{"new x echo @ofset 3",
+                          R"(x: no attribute "ofset" (did you mean "offset"?))", "1"},
+        CreationErrorCase{"new x echo @offset 3 @colour red",
+                          R"(x: no attribute "colour"; its attributes: offset)", "4"},
+        CreationErrorCase{"new x echo @offset", R"(x: "offset" needs a value)", "1"}));
+
+// A message that runs a method of the box and brings no list, without an
+// error of the box's, gets a note; the exit status stays 0, and --quiet
+// drops the note. Attribute messages are not expected to answer.
+struct NoListCase {
+  std::vector<std::string> options;
+  std::vector<std::string> errors;
+};
+
+class OvroHostNoList : public OvroHost, public ::testing::WithParamInterface<NoListCase> {};
+
+TEST_P(OvroHostNoList, IsNotedUnlessQuiet) {
+  const HostRun result = run_script(R"(new e echo
+send e ignore 1 2
+send e offset 3
+send e fail
+send e 1
+)",
+                                    GetParam().options);
+  EXPECT_EQ(result.out, lines({"e 1 list 1", "e 0 list 4"}));
+  EXPECT_EQ(result.err, lines(GetParam().errors));
+  EXPECT_EQ(result.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OvroHostNoList,
+    ::testing::Values(
+        NoListCase{{},
+                   {R"(script.ovro:2: note: box "e" sent no list in answer to "ignore 1 2")",
+                    "e: failed with 0 words", "e: freed"}},
+        NoListCase{{"--quiet"}, {"e: failed with 0 words", "e: freed"}}));
 
 TEST_F(OvroHost, ConnectAndDisconnectChooseWhatPrints) {
   const HostRun result = run_script(R"(new e echo

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Checks the Windows build's PE files: the module exports ext_main alone,
-carries its entry point and its two resources with the exact bytes, and
-every binary needs nothing but system DLLs and OvroAPI.dll.
+carries its entry point and its two resources with the exact bytes, every
+binary needs nothing but system DLLs and OvroAPI.dll, and each keeps its
+debug sections and symbols in a separate file.
 
 Usage: check_pe.py --module sorvane.ovx64 --api OvroAPI.dll --host ovro-host.exe
                    --properties objectproperties.json --version 1.0.0
 Prints one line per check and exits 1 when any check fails."""
 
 import argparse
+import os
 import re
 import struct
 import sys
@@ -204,6 +206,36 @@ def check_module(checks, module, api, properties_file, version):
                   f"{label} carries no other resource", f"has {sorted(map(str, resources))}")
 
 
+def section_names(pe):
+    """Names longer than eight bytes are stored as "/OFFSET" into the COFF
+    string table, which follows the symbol table (empty or not)."""
+    data = pe.__data__
+    strings = pe.FILE_HEADER.PointerToSymbolTable + 18 * pe.FILE_HEADER.NumberOfSymbols
+    names = []
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode(errors="replace")
+        if name.startswith("/") and name[1:].isdigit() and strings:
+            start = strings + int(name[1:])
+            name = data[start:data.find(b"\0", start)].decode(errors="replace")
+        names.append(name)
+    return names
+
+
+def check_debug_split(checks, label, pe, path):
+    """The shipped file carries neither DWARF sections nor a symbol table,
+    only a link to the file beside it that keeps both."""
+    names = section_names(pe)
+    debug = [name for name in names if name.startswith(".debug")]
+    checks.expect(not debug, f"{label} carries no debug sections", f"has {debug}")
+    checks.expect(pe.FILE_HEADER.NumberOfSymbols == 0, f"{label} carries no symbol table",
+                  f"{pe.FILE_HEADER.NumberOfSymbols} symbols")
+    checks.expect(".gnu_debuglink" in names, f"{label} links to its debug file", f"has {names}")
+    debug_path = os.path.join(os.path.dirname(path), ".debug", os.path.basename(path) + ".debug")
+    kept = section_names(pefile.PE(debug_path)) if os.path.exists(debug_path) else []
+    checks.expect(".debug_info" in kept, f"{debug_path} keeps the debug sections",
+                  f"has {kept}" if kept else "missing")
+
+
 def parse_version(text):
     parts = [int(part) for part in text.split(".")]
     if not 1 <= len(parts) <= 4 or any(part > 0xFFFF for part in parts):
@@ -226,6 +258,10 @@ def main():
     host = pefile.PE(arguments.host)
 
     check_module(checks, module, api, arguments.properties, arguments.version)
+    for label, pe, path in (("sorvane.ovx64", module, arguments.module),
+                            ("OvroAPI.dll", api, arguments.api),
+                            ("ovro-host.exe", host, arguments.host)):
+        check_debug_split(checks, label, pe, path)
 
     check_pe64(checks, "OvroAPI.dll", api, dll=True)
     check_dependencies(checks, "OvroAPI.dll", api, set())

@@ -1,8 +1,10 @@
 #!/bin/sh
 # The Windows check: cross-builds the Windows targets (build/windows) and the
-# Linux build they are compared with (build/wincheck-linux), checks the PE
-# files of the module, the API library and the host, then runs every example
-# script under Wine and compares its output with the Linux run's.
+# Linux build they are compared with (build/wincheck-linux), installs the
+# Windows build into build/windows-install, checks the PE files of the
+# module, the API library and the host, then runs every example script with
+# the installed host under Wine, compares its output with the Linux run's,
+# and checks the install tree and the host's refusal of --plot.
 set -eu
 cd "$(dirname "$0")/../.."
 
@@ -30,6 +32,12 @@ for file in "$windows/bin/OvroAPI.dll" "$windows/lib/OvroAPI.dll.a" \
   fi
 done
 
+# What a user installs, laid out by the install rules; the examples run from
+# there below.
+installed=build/windows-install
+rm -rf "$installed"
+cmake --install "$windows" --prefix "$installed"
+
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")
 status=0
 /usr/bin/python3 tests/windows/check_pe.py \
@@ -42,11 +50,13 @@ if [ ! -f "$1" ]; then
   echo "test-windows: no example scripts (examples/*.ovro) to run" >&2
   exit 1
 fi
-# The Windows host runs without --modules: its default, modules\ beside its
-# own bin\ folder, must find the module.
+# The installed Windows host runs without --modules: its default, modules\
+# beside its own bin\ folder, must find the module.
 /usr/bin/python3 tests/windows/compare_wine.py \
   --wine "$wine" --prefix "$windows/wineprefix" \
   --linux-host "$linux/bin/ovro-host" --linux-modules "$linux/modules" \
-  --windows-host "$windows/bin/ovro-host.exe" \
+  --windows-host "$installed/bin/ovro-host.exe" \
   "$@" || status=1
+/usr/bin/python3 tests/windows/check_install.py \
+  --wine "$wine" --prefix "$windows/wineprefix" "$installed" || status=1
 exit $status
