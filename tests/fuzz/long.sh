@@ -6,9 +6,9 @@
 # build/fuzz/long/corpus/<target>/. At the end prints, per target, the
 # executions, executions a second, coverage (libFuzzer's cov: and ft:
 # counters) and the number of findings, and writes which functions of the
-# project the final corpus reaches, per source file, to
-# build/fuzz/long/<target>.functions (libFuzzer's -print_coverage); fails if
-# there is any finding.
+# project the corpus reaches (the committed one and the campaign's), per
+# source file, to build/fuzz/long/<target>.functions (libFuzzer's
+# -print_coverage); fails if there is any finding.
 #   SORVANE_FUZZ_SECONDS  wall time of the campaign (default 3600)
 #   SORVANE_FUZZ_CORES    cores shared by the targets (default all)
 set -eu
@@ -46,6 +46,7 @@ for target in $targets; do
   findings_total=$((findings_total + findings))
   echo "$target ($workers workers, $seconds s): ${last:-no progress line} findings: $findings"
   "$build/bin/$target" -runs=0 -print_coverage=1 -timeout=60 -rss_limit_mb=4096 \
-    "$out/corpus/$target" 2>&1 | ./tests/fuzz/function_coverage.py . >"$out/$target.functions"
+    "$out/corpus/$target" "tests/fuzz/corpus/$target" 2>&1 |
+    ./tests/fuzz/function_coverage.py . >"$out/$target.functions"
 done
 [ "$findings_total" -eq 0 ]
