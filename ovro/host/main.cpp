@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -86,6 +87,11 @@ int main(int argc, char **argv) {
   app.add_flag("--json", json, "Print one JSON object a line instead of text");
   app.add_flag("--quiet", quiet, "Leave out the notes on messages that brought no list");
   app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
+  uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
+  app.add_option("--max-dict-size", max_dictionary_bytes,
+                 "Largest dictionary file that dict reads, in bytes (or with a unit: 64MB)")
+      ->transform(CLI::AsSizeValue(false))
+      ->capture_default_str();
   CLI::Option *plot_option =
       app.add_option("--plot", plot_file,
                      "After the script, draw each box's latest six lists into the file;\n"
@@ -155,8 +161,9 @@ int main(int argc, char **argv) {
     return usage_error_status;
   }
 
-  Patch patch({module_folder, json ? OutputFormat::json : OutputFormat::text, !quiet}, std::cout,
-              std::cerr);
+  Patch patch(
+      {module_folder, json ? OutputFormat::json : OutputFormat::text, !quiet, max_dictionary_bytes},
+      std::cout, std::cerr);
   if (*line_option) {
     // -e lines, like standard input, find relative files from the current folder.
     const ScriptOrigin origin{"-e", {}};

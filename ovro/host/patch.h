@@ -51,11 +51,17 @@ struct BoxRecord {
 
 enum class OutputFormat { text, json };
 
+// The largest dictionary file read by default, in bytes: a few times the
+// largest filter a box takes (two arrays of 32767 coefficients), and small
+// enough that reading and parsing it takes at most about 200 MB of memory.
+constexpr uintmax_t default_max_dictionary_bytes = uintmax_t{4} << 20;
+
 struct PatchOptions {
   std::filesystem::path module_folder;
   OutputFormat format = OutputFormat::text;
   // Whether a message that a box answered with no list gets a note on err.
   bool notes = true;
+  uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
 };
 
 // Where script lines come from: the name that error lines show and the
@@ -73,7 +79,10 @@ public:
   Patch(const Patch &) = delete;
   Patch &operator=(const Patch &) = delete;
 
-  // Runs every line of the stream; line numbers count from 1.
+  // Runs every line of the stream; line numbers count from 1. A line that
+  // cannot be read (too long, out of memory, a read error) is reported on
+  // err as "NAME:LINE: cannot read the script further: REASON", marks the
+  // patch as failed and ends the script.
   void run_stream(std::istream &in, const ScriptOrigin &origin);
   // Runs one line. A bad line is reported on err as "NAME:LINE: TEXT" and
   // marks the patch as failed; the patch stays usable. A box that reports an
@@ -93,6 +102,9 @@ public:
   void finish();
 
 private:
+  void report_unreadable(const ScriptOrigin &origin, int64_t line_number,
+                         const std::string &reason);
+  void report_lost_list() noexcept;
   void run_words(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_new(const std::vector<std::string_view> &words);
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
