@@ -11,8 +11,10 @@
 #   make test-differential  the six lists of random filters against SciPy and NumPy
 #   make test-valgrind      ovro-host and the test programs under valgrind memcheck
 #   make test-fuzz          each libFuzzer target for about a minute (clang, build/fuzz)
+#   make fuzz-long          a long campaign of every target on all cores
+#                           (FUZZ_SECONDS, default 3600; FUZZ_CORES, default all)
 .PHONY: demo docs test test-windows build-release build-dev bench
-.PHONY: test-asan test-differential test-valgrind test-fuzz test-dev format-check
+.PHONY: test-asan test-differential test-valgrind test-fuzz test-dev format-check fuzz-long
 
 demo: build-release
 	./build/release/bin/ovro-host --plot build/demo.png examples/demo.ovro
@@ -22,6 +24,11 @@ docs: build-release
 	./build/release/bin/ovro-host --plot docs/demo.png examples/demo.ovro >/dev/null
 	./build/release/bin/ovro-host --plot docs/testfilter.png \
 	  -e "new testfilter sorvane" -e "send testfilter buttertest_double" >/dev/null
+	./build/release/bin/ovro-host --plot docs/peaking_eq.png --samplerate 48000 --logfreq \
+	  examples/plots/peaking_eq.ovro >/dev/null
+	./build/release/bin/ovro-host --plot docs/both_forms.png --overlay examples/plots/bandpass.ovro >/dev/null
+	./build/release/bin/ovro-host --plot docs/impulse512.png \
+	  -e "new r sorvane" -e "send r 0.01 0 0 -1.883 0.9801" >/dev/null
 
 test: format-check test-dev test-asan test-windows test-valgrind test-fuzz
 
@@ -47,6 +54,12 @@ test-valgrind: build-dev
 test-fuzz:
 	./scripts/install-deps.sh test
 	./tests/fuzz/run.sh
+
+FUZZ_SECONDS ?= 3600
+FUZZ_CORES ?= $(shell nproc)
+fuzz-long:
+	./scripts/install-deps.sh test
+	SORVANE_FUZZ_SECONDS=$(FUZZ_SECONDS) SORVANE_FUZZ_CORES=$(FUZZ_CORES) ./tests/fuzz/long.sh
 
 build-dev:
 	./scripts/install-deps.sh test

@@ -26,3 +26,4 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "${SORVANE_MINGW_STATIC_RUNTIME}")
 # own headers.
 set(nlohmann_json_DIR "${CMAKE_CURRENT_LIST_DIR}/mingw-w64/nlohmann_json" CACHE PATH "")
 set(CLI11_DIR "${CMAKE_CURRENT_LIST_DIR}/mingw-w64/CLI11" CACHE PATH "")
+set(Eigen3_DIR "${CMAKE_CURRENT_LIST_DIR}/mingw-w64/Eigen3" CACHE PATH "")

@@ -2,15 +2,20 @@
 # libraries live in /usr/include, which a MinGW build must never search (its
 # C headers would shadow the Windows ones), so each shim links just its own
 # header folder into a folder of the build tree and points an imported
-# target there.
+# target there. A third argument names the folder under /usr/include that
+# holds the header folder, where it is not /usr/include itself (eigen3).
 function(sorvane_mingw_header_only target header_folder)
   set(include_dir "${CMAKE_BINARY_DIR}/mingw-w64-header-only")
-  if(NOT IS_DIRECTORY "/usr/include/${header_folder}")
-    message(FATAL_ERROR "/usr/include/${header_folder} is missing: install the Debian package")
+  set(source "/usr/include/${header_folder}")
+  if(ARGC GREATER 2)
+    set(source "/usr/include/${ARGV2}/${header_folder}")
+  endif()
+  if(NOT IS_DIRECTORY "${source}")
+    message(FATAL_ERROR "${source} is missing: install the Debian package")
   endif()
   file(MAKE_DIRECTORY "${include_dir}")
   if(NOT EXISTS "${include_dir}/${header_folder}")
-    file(CREATE_LINK "/usr/include/${header_folder}" "${include_dir}/${header_folder}" SYMBOLIC)
+    file(CREATE_LINK "${source}" "${include_dir}/${header_folder}" SYMBOLIC)
   endif()
   if(NOT TARGET ${target})
     add_library(${target} INTERFACE IMPORTED)

@@ -121,14 +121,27 @@ OVRO_API ovro_object *attr_offset_new(const char *name, ovro_symbol *type, int64
       (type != common->s_long && type != common->s_float64 && type != common->s_symbol)) {
     return nullptr;
   }
-  auto a = std::make_unique<attribute_record>();
-  if (!ovro_internal::host_object_init(&a->header, attribute_class(), nullptr)) {
+  std::unique_ptr<attribute_record> a;
+  ovro_class *c = nullptr;
+  try {
+    a = std::make_unique<attribute_record>();
+    c = attribute_class();
+  } catch (...) {
     return nullptr;
   }
   a->name = gensym(name);
+  if (a->name == nullptr || !ovro_internal::host_object_init(&a->header, c, nullptr)) {
+    return nullptr;
+  }
   a->type = type;
   a->offset = offset;
-  attribute_store().push_back(std::move(a));
+  try {
+    attribute_store().push_back(std::move(a));
+  } catch (...) {
+    // push_back changed nothing, so a still holds the record.
+    ovro_internal::host_object_clear(&a->header);
+    return nullptr;
+  }
   return &attribute_store().back()->header;
 }
 
@@ -148,7 +161,11 @@ OVRO_API int64_t class_addattr(ovro_class *c, ovro_object *attribute) {
       return OVRO_ERR_NONE;
     }
   }
-  c->attributes.push_back(a);
+  try {
+    c->attributes.push_back(a);
+  } catch (...) {
+    return OVRO_ERR_GENERIC;
+  }
   return OVRO_ERR_NONE;
 }
 
@@ -169,7 +186,11 @@ OVRO_API int64_t class_attr_addattr_format(ovro_class *c, const char *attribute,
   if (value == nullptr) {
     return OVRO_ERR_INVALID_PTR;
   }
-  a->header.o_state->properties[property] = value->name;
+  try {
+    a->header.o_state->properties.insert_or_assign(std::string(property), std::string(value->name));
+  } catch (...) {
+    return OVRO_ERR_GENERIC;
+  }
   return OVRO_ERR_NONE;
 }
 
@@ -183,7 +204,11 @@ OVRO_API int64_t class_attr_addattr_parse(ovro_class *c, const char *attribute,
   if (property == nullptr || text == nullptr) {
     return OVRO_ERR_INVALID_PTR;
   }
-  a->header.o_state->properties[property] = text;
+  try {
+    a->header.o_state->properties.insert_or_assign(std::string(property), std::string(text));
+  } catch (...) {
+    return OVRO_ERR_GENERIC;
+  }
   return OVRO_ERR_NONE;
 }
 

@@ -23,10 +23,14 @@ std::unordered_map<ovro_symbol *, std::unordered_map<ovro_symbol *, ovro_class *
   return *r;
 }
 
+// Throws std::bad_alloc when there is no memory for the class.
 ovro_class *class_create(const char *name, int64_t size) {
   auto c = std::make_unique<ovro_class>();
   c->name = name;
   c->name_symbol = gensym(name);
+  if (c->name_symbol == nullptr) {
+    throw std::bad_alloc();
+  }
   c->size = size;
   ovro_class *created = c.get();
   class_store().push_back(std::move(c));
@@ -79,7 +83,12 @@ OVRO_API ovro_class *class_new(const char *name, ovro_method constructor, ovro_m
       return nullptr;
     }
   }
-  ovro_class *c = class_create(name, size);
+  ovro_class *c = nullptr;
+  try {
+    c = class_create(name, size);
+  } catch (...) {
+    return nullptr;
+  }
   c->constructor = constructor;
   c->destructor = destructor;
   c->constructor_type = type;
@@ -98,7 +107,17 @@ OVRO_API int64_t class_addmethod(ovro_class *c, ovro_method method, const char *
   if (!is_method_type(type) || end != OVRO_T_NOTHING) {
     return OVRO_ERR_WRONG_TYPE;
   }
-  static ovro_class *method_class = ovro_internal::internal_class("method");
+  ovro_class *method_class = nullptr;
+  try {
+    static ovro_class *const created = ovro_internal::internal_class("method");
+    method_class = created;
+  } catch (...) {
+    return OVRO_ERR_GENERIC;
+  }
+  ovro_symbol *symbol = gensym(name);
+  if (symbol == nullptr) {
+    return OVRO_ERR_GENERIC;
+  }
   auto *m = new (std::nothrow) method_record{};
   if (m == nullptr) {
     return OVRO_ERR_GENERIC;
@@ -107,14 +126,21 @@ OVRO_API int64_t class_addmethod(ovro_class *c, ovro_method method, const char *
     delete m;
     return OVRO_ERR_GENERIC;
   }
-  m->name = gensym(name);
+  m->name = symbol;
   m->function = method;
   m->type = type;
-  // Binding a name again replaces the method.
-  if (method_record *old = ovro_internal::find_method(c, m->name)) {
-    method_record_free(old);
+  ovro_object **slot = nullptr;
+  try {
+    slot = &c->methods.entries[symbol];
+  } catch (...) {
+    method_record_free(m);
+    return OVRO_ERR_GENERIC;
   }
-  c->methods.entries[m->name] = &m->header;
+  // Binding a name again replaces the method.
+  if (*slot != nullptr) {
+    method_record_free(reinterpret_cast<method_record *>(*slot));
+  }
+  *slot = &m->header;
   return OVRO_ERR_NONE;
 }
 
@@ -122,7 +148,19 @@ OVRO_API int64_t class_register(ovro_symbol *name_space, ovro_class *c) {
   if (name_space == nullptr || c == nullptr) {
     return OVRO_ERR_INVALID_PTR;
   }
-  registry()[name_space][c->name_symbol] = c;
+  try {
+    auto &classes = registry()[name_space];
+    try {
+      classes[c->name_symbol] = c;
+    } catch (...) {
+      if (classes.empty()) {
+        registry().erase(name_space); // no namespace without a class
+      }
+      throw;
+    }
+  } catch (...) {
+    return OVRO_ERR_GENERIC;
+  }
   return OVRO_ERR_NONE;
 }
 
@@ -150,7 +188,11 @@ OVRO_API int64_t object_addattr_parse(ovro_object *x, const char *name, ovro_sym
   if (x == nullptr || x->o_state == nullptr || name == nullptr || text == nullptr) {
     return OVRO_ERR_INVALID_PTR;
   }
-  x->o_state->properties[name] = text;
+  try {
+    x->o_state->properties.insert_or_assign(std::string(name), std::string(text));
+  } catch (...) {
+    return OVRO_ERR_GENERIC;
+  }
   return OVRO_ERR_NONE;
 }
 
@@ -172,7 +214,12 @@ OVRO_API void *ovro_box_new(ovro_symbol *class_name, int64_t argc, const ovro_at
     return reinterpret_cast<void *(*)()>(c->constructor)();
   }
   // The constructor may change the atoms it is given; it gets its own copy.
-  std::vector<ovro_atom> atoms(argv, argv + argc);
+  std::vector<ovro_atom> atoms;
+  try {
+    atoms.assign(argv, argv + argc);
+  } catch (...) {
+    return nullptr;
+  }
   return reinterpret_cast<void *(*)(ovro_symbol *, int64_t, ovro_atom *)>(c->constructor)(
       class_name, argc, atoms.data());
 }

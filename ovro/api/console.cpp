@@ -63,8 +63,16 @@ OVRO_API void object_error(void *x, const char *format, ...) {
     ovro_internal::console_post(x, small);
     return;
   }
-  // Longer texts are formatted again into a buffer of their full size.
-  std::string text(static_cast<size_t>(length) + 1, '\0');
+  // Longer texts are formatted again into a buffer of their full size;
+  // without memory for it, the text is posted cut to the small buffer.
+  std::string text;
+  try {
+    text.resize(static_cast<size_t>(length) + 1);
+  } catch (...) {
+    va_end(again);
+    ovro_internal::console_post(x, small);
+    return;
+  }
   std::vsnprintf(text.data(), text.size(), format, again);
   va_end(again);
   text.resize(static_cast<size_t>(length));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -115,12 +116,17 @@ bool is_single(const dictionary_entry *e, int32_t type) {
   return e->array == nullptr && e->atom.type == type;
 }
 
-// Puts the value under key: an existing entry keeps its place.
+// Puts the value under key: an existing entry keeps its place. Without
+// memory for a new entry nothing changes and the array stays the caller's.
 int64_t store(ovro_dictionary *d, ovro_symbol *key, const ovro_atom &atom, atom_array *array) {
   dictionary_record *record = as_dictionary(d);
   dictionary_entry *e = find_entry(record, key);
   if (e == nullptr) {
-    record->entries->push_back({key, atom, array});
+    try {
+      record->entries->push_back({key, atom, array});
+    } catch (...) {
+      return OVRO_ERR_GENERIC;
+    }
     return OVRO_ERR_NONE;
   }
   if (e->array != nullptr) {
@@ -141,13 +147,26 @@ OVRO_API ovro_dictionary *ovro_dictionary_new(void) {
     return nullptr;
   }
   d->entries = new (std::nothrow) std::vector<dictionary_entry>();
-  if (d->entries == nullptr ||
-      !ovro_internal::host_object_init(&d->header, dictionary_class(), dictionary_release_object)) {
+  ovro_class *c = nullptr;
+  try {
+    c = dictionary_class();
+  } catch (...) {
+    c = nullptr;
+  }
+  if (d->entries == nullptr || c == nullptr ||
+      !ovro_internal::host_object_init(&d->header, c, dictionary_release_object)) {
     delete d->entries;
     delete d;
     return nullptr;
   }
-  live_dictionaries().insert(d);
+  try {
+    live_dictionaries().insert(d);
+  } catch (...) {
+    ovro_internal::host_object_clear(&d->header);
+    delete d->entries;
+    delete d;
+    return nullptr;
+  }
   return &d->header;
 }
 
@@ -168,15 +187,26 @@ OVRO_API int64_t ovro_dictionary_append_atoms(ovro_dictionary *d, ovro_symbol *k
   if (array == nullptr) {
     return OVRO_ERR_GENERIC;
   }
-  array->atoms = new (std::nothrow) std::vector<ovro_atom>(argv, argv + argc);
-  if (array->atoms == nullptr ||
-      !ovro_internal::host_object_init(&array->header, atom_array_class(), nullptr)) {
+  // The vector's own storage comes from a throwing allocation even under a
+  // nothrow new, as does the class made on first use.
+  ovro_class *c = nullptr;
+  try {
+    array->atoms = new std::vector<ovro_atom>(argv, argv + argc);
+    c = atom_array_class();
+  } catch (...) {
+    c = nullptr;
+  }
+  if (c == nullptr || !ovro_internal::host_object_init(&array->header, c, nullptr)) {
     delete array->atoms;
     delete array;
     return OVRO_ERR_GENERIC;
   }
   ovro_atom none{};
-  return store(d, key, none, array);
+  const int64_t stored = store(d, key, none, array);
+  if (stored != OVRO_ERR_NONE) {
+    atom_array_free(array);
+  }
+  return stored;
 }
 
 OVRO_API int64_t ovro_dictionary_register(ovro_dictionary *d, ovro_symbol *name) {
@@ -186,7 +216,14 @@ OVRO_API int64_t ovro_dictionary_register(ovro_dictionary *d, ovro_symbol *name)
   }
   // Retain the new one first: it may be the one registered already.
   record->header.o_state->retain_count += 1;
-  auto [it, inserted] = registry().try_emplace(name, record);
+  std::unordered_map<ovro_symbol *, dictionary_record *>::iterator it;
+  bool inserted = false;
+  try {
+    std::tie(it, inserted) = registry().try_emplace(name, record);
+  } catch (...) {
+    record->header.o_state->retain_count -= 1;
+    return OVRO_ERR_GENERIC;
+  }
   if (!inserted) {
     dictionary_record *previous = it->second;
     it->second = record;

@@ -45,7 +45,13 @@ int64_t deliver(void *x, ovro_symbol *selector, int64_t argc, const ovro_atom *a
     return OVRO_ERR_NONE;
   case OVRO_T_ATOMS: {
     // The method may change the atoms it is given; it gets its own copy.
-    std::vector<ovro_atom> atoms(argv, argv + argc);
+    std::vector<ovro_atom> atoms;
+    try {
+      atoms.assign(argv, argv + argc);
+    } catch (...) {
+      object_error(x, "no memory to deliver \"%s\"", selector->name);
+      return OVRO_ERR_GENERIC;
+    }
     reinterpret_cast<method_atoms>(m->function)(x, selector, argc, atoms.data());
     return OVRO_ERR_NONE;
   }

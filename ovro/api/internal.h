@@ -20,8 +20,10 @@ struct ovro_object_state {
   std::vector<ovro_outlet *> outlets; // index 0 is the leftmost
   std::map<std::string, std::string> properties;
   int64_t retain_count = 1;
-  // Deleted while a message was being handled; freed when dispatch ends.
+  // Deleted while a message was being handled; freed when dispatch ends, in
+  // order of deletion (the next one deleted so).
   bool deleted = false;
+  ovro_object *next_pending = nullptr;
   // Set for host-internal objects, which are not allocated with sysmem:
   // releases the whole record.
   void (*release)(ovro_object *x) = nullptr;
@@ -72,7 +74,8 @@ struct ovro_outlet {
   std::vector<outlet_connection> connections; // in connection order
   int64_t send_count = 0;
   std::vector<ovro_atom> last_list;
-  bool closed = false; // its box is deleted: sends go nowhere
+  bool last_list_lost = false; // no memory to record the last send
+  bool closed = false;         // its box is deleted: sends go nowhere
 };
 
 namespace ovro_internal {
@@ -81,6 +84,7 @@ namespace ovro_internal {
 void *error_pointer(int64_t code);
 
 // A class that is not registered anywhere, for the host's own objects.
+// Throws std::bad_alloc when there is no memory for it.
 ovro_class *internal_class(const char *name);
 // Sets up the header of a host-internal record; release frees it.
 bool host_object_init(ovro_object *x, ovro_class *c, void (*release)(ovro_object *x));

@@ -42,7 +42,12 @@ void *take_block(int64_t size, bool clear) {
     return nullptr;
   }
   memory_account &a = account();
-  a.live.emplace(block, size);
+  try {
+    a.live.emplace(block, size);
+  } catch (...) {
+    std::free(block); // no memory to account for it
+    return nullptr;
+  }
   a.live_bytes += size;
   return block;
 }

@@ -55,29 +55,32 @@ std::string last_error_text() {
 
 } // namespace
 
-extern "C" {
+namespace {
 
-OVRO_API int64_t ovro_module_load(const char *path, char *error, size_t error_size) {
-  if (path == nullptr) {
-    return fail(error, error_size, "cannot load module: no path given");
-  }
+#ifdef _WIN32
+using module_handle = HMODULE;
+void close_module(module_handle handle) { FreeLibrary(handle); }
+#else
+using module_handle = void *;
+void close_module(module_handle handle) { dlclose(handle); }
+#endif
+
+// Loads the module and calls its ext_main; throws std::bad_alloc when there
+// is no memory for the texts or the record of loaded paths.
+int64_t load(const char *path, char *error, size_t error_size) {
   if (loaded_paths().contains(path)) {
     return OVRO_ERR_NONE;
   }
   const std::string name = path;
 #ifdef _WIN32
-  HMODULE handle = LoadLibraryA(path);
+  module_handle handle = LoadLibraryA(path);
   if (handle == nullptr) {
     return fail(error, error_size, "cannot load module " + name + ": " + last_error_text());
   }
   auto entry = reinterpret_cast<ovro_ext_main>(
       reinterpret_cast<void (*)(void)>(GetProcAddress(handle, "ext_main")));
-  if (entry == nullptr) {
-    FreeLibrary(handle);
-    return fail(error, error_size, "module " + name + " has no ext_main");
-  }
 #else
-  void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  module_handle handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char *reason = dlerror();
     return fail(error, error_size,
@@ -85,14 +88,38 @@ OVRO_API int64_t ovro_module_load(const char *path, char *error, size_t error_si
                     one_line(reason != nullptr ? reason : "unknown reason"));
   }
   auto entry = reinterpret_cast<ovro_ext_main>(dlsym(handle, "ext_main"));
+#endif
   if (entry == nullptr) {
-    dlclose(handle);
+    close_module(handle);
     return fail(error, error_size, "module " + name + " has no ext_main");
   }
-#endif
-  loaded_paths().insert(name);
+  try {
+    loaded_paths().insert(name);
+  } catch (...) {
+    close_module(handle);
+    throw;
+  }
   entry(nullptr);
   return OVRO_ERR_NONE;
+}
+
+} // namespace
+
+extern "C" {
+
+OVRO_API int64_t ovro_module_load(const char *path, char *error, size_t error_size) {
+  try {
+    if (path == nullptr) {
+      return fail(error, error_size, "cannot load module: no path given");
+    }
+    return load(path, error, error_size);
+  } catch (...) {
+    if (error != nullptr && error_size > 0) {
+      std::snprintf(error, error_size, "cannot load module %s: out of memory",
+                    path != nullptr ? path : "");
+    }
+    return OVRO_ERR_GENERIC;
+  }
 }
 
 } // extern "C"

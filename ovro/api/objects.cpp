@@ -3,17 +3,15 @@
 #include "internal.h"
 
 #include <new>
-#include <utility>
-#include <vector>
 
 namespace {
 
 int64_t dispatch_depth = 0;
 
-std::vector<ovro_object *> &pending_frees() {
-  static auto *pending = new std::vector<ovro_object *>();
-  return *pending;
-}
+// Boxes deleted while a message was handled, in order of deletion, linked
+// through their state so that deleting never needs memory.
+ovro_object *pending_first = nullptr;
+ovro_object *pending_last = nullptr;
 
 void free_now(ovro_object *x) {
   ovro_class *c = x->o_class;
@@ -37,10 +35,13 @@ void dispatch_leave() {
   if (--dispatch_depth > 0) {
     return;
   }
-  std::vector<ovro_object *> pending = std::move(pending_frees());
-  pending_frees().clear();
-  for (ovro_object *x : pending) {
+  ovro_object *x = pending_first;
+  pending_first = nullptr;
+  pending_last = nullptr;
+  while (x != nullptr) {
+    ovro_object *next = x->o_state->next_pending;
     free_now(x);
+    x = next;
   }
 }
 
@@ -91,24 +92,36 @@ OVRO_API void object_free(void *x) {
     object->o_state->release(object);
     return;
   }
+  if (object->o_state != nullptr && object->o_state->deleted) {
+    return; // freed already by the end of the dispatch that deleted it
+  }
   if (object->o_state != nullptr && dispatch_depth > 0) {
     // A message is being handled, perhaps by this very box: it is cut off
     // now and freed when dispatch ends.
-    if (!object->o_state->deleted) {
-      object->o_state->deleted = true;
-      ovro_internal::outlets_close(object);
-      pending_frees().push_back(object);
+    object->o_state->deleted = true;
+    ovro_internal::outlets_close(object);
+    if (pending_last != nullptr) {
+      pending_last->o_state->next_pending = object;
+    } else {
+      pending_first = object;
     }
+    pending_last = object;
     return;
   }
   free_now(object);
 }
 
-OVRO_API void ovro_object_set_name(void *x, const char *name) {
+OVRO_API int64_t ovro_object_set_name(void *x, const char *name) {
   auto *object = static_cast<ovro_object *>(x);
-  if (object != nullptr && object->o_state != nullptr) {
-    object->o_state->name = name != nullptr ? name : "";
+  if (object == nullptr || object->o_state == nullptr) {
+    return OVRO_ERR_INVALID_PTR;
   }
+  try {
+    object->o_state->name = name != nullptr ? name : "";
+  } catch (...) {
+    return OVRO_ERR_GENERIC;
+  }
+  return OVRO_ERR_NONE;
 }
 
 OVRO_API const char *ovro_object_name(void *x) {

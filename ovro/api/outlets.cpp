@@ -66,8 +66,19 @@ OVRO_API ovro_outlet *outlet_new(void *x, const char *) {
   }
   o->owner = object;
   std::vector<ovro_outlet *> &outlets = object->o_state->outlets;
-  outlets.insert(outlets.begin(), o);
-  live_outlets().insert(o);
+  try {
+    live_outlets().insert(o);
+  } catch (...) {
+    delete o;
+    return nullptr;
+  }
+  try {
+    outlets.insert(outlets.begin(), o);
+  } catch (...) {
+    live_outlets().erase(o);
+    delete o;
+    return nullptr;
+  }
   return o;
 }
 
@@ -79,7 +90,13 @@ OVRO_API void *outlet_list(ovro_outlet *o, ovro_symbol *selector, short argc, ov
     selector = common_symbols_gettable()->s_list;
   }
   o->send_count += 1;
-  o->last_list.assign(argv, argv + argc);
+  try {
+    o->last_list.assign(argv, argv + argc);
+    o->last_list_lost = false;
+  } catch (...) {
+    o->last_list.clear();
+    o->last_list_lost = true;
+  }
   // Receivers get the sender's own atoms, which stay valid and unchanged
   // until this call returns, whatever a receiver does to the outlet (another
   // send replaces the record, not these atoms).
@@ -88,7 +105,12 @@ OVRO_API void *outlet_list(ovro_outlet *o, ovro_symbol *selector, short argc, ov
   if (seen.observer != nullptr) {
     seen.observer(seen.context, o, selector, argc, atoms);
   }
-  const std::vector<outlet_connection> connections = o->connections;
+  std::vector<outlet_connection> connections;
+  try {
+    connections = o->connections;
+  } catch (...) {
+    return ovro_internal::error_pointer(OVRO_ERR_GENERIC);
+  }
   for (const outlet_connection &c : connections) {
     // A receiver may disconnect others or delete the box during delivery.
     if (!is_live(o) || o->closed) {
@@ -140,7 +162,11 @@ OVRO_API int64_t ovro_outlet_connect(ovro_outlet *o, ovro_receiver receiver, voi
   if (is_connected(o, c)) {
     return OVRO_ERR_GENERIC;
   }
-  o->connections.push_back(c);
+  try {
+    o->connections.push_back(c);
+  } catch (...) {
+    return OVRO_ERR_GENERIC;
+  }
   return OVRO_ERR_NONE;
 }
 
@@ -162,6 +188,9 @@ OVRO_API int64_t ovro_outlet_send_count(ovro_outlet *o) { return o != nullptr ? 
 OVRO_API int64_t ovro_outlet_last_list(ovro_outlet *o, int64_t *argc, const ovro_atom **argv) {
   if (o == nullptr || argc == nullptr || argv == nullptr) {
     return OVRO_ERR_INVALID_PTR;
+  }
+  if (o->last_list_lost) {
+    return OVRO_ERR_GENERIC;
   }
   *argc = static_cast<int64_t>(o->last_list.size());
   *argv = o->last_list.data();

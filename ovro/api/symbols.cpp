@@ -19,12 +19,16 @@ std::unordered_map<std::string, ovro_symbol> &symbol_table() {
 extern "C" {
 
 OVRO_API ovro_symbol *gensym(const char *text) {
-  auto &table = symbol_table();
-  auto [it, inserted] = table.try_emplace(text != nullptr ? text : "", ovro_symbol{nullptr});
-  if (inserted) {
-    it->second.name = it->first.c_str();
+  try {
+    auto &table = symbol_table();
+    auto [it, inserted] = table.try_emplace(text != nullptr ? text : "", ovro_symbol{nullptr});
+    if (inserted) {
+      it->second.name = it->first.c_str();
+    }
+    return &it->second;
+  } catch (...) {
+    return nullptr; // no memory for a new symbol
   }
-  return &it->second;
 }
 
 OVRO_API ovro_symbol *gensym_tr(const char *text) { return gensym(text); }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -38,6 +39,32 @@ std::optional<Value> atom_value(const Json &json) {
   throw DictionaryError("key " + json_string(key) + ": " + reason);
 }
 
+// The strings that the host's own JSON output writes for infinities and NaN.
+std::optional<double> non_finite_value(const Json &json) {
+  if (!json.is_string()) {
+    return std::nullopt;
+  }
+  const auto &text = json.get_ref<const std::string &>();
+  if (text == "inf") {
+    return std::numeric_limits<double>::infinity();
+  }
+  if (text == "-inf") {
+    return -std::numeric_limits<double>::infinity();
+  }
+  if (text == "nan") {
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+  return std::nullopt;
+}
+
+// An array of numbers, in which "inf", "-inf" and "nan" stand for those
+// floats, so that a list the host printed as JSON reads back as it was.
+bool is_number_array(const Json &array) {
+  return std::all_of(array.begin(), array.end(), [](const Json &element) {
+    return element.is_number() || non_finite_value(element).has_value();
+  });
+}
+
 DictionaryEntry read_entry(const std::string &key, const Json &json) {
   DictionaryEntry entry{key, {}, false};
   if (auto value = atom_value(json)) {
@@ -45,16 +72,19 @@ DictionaryEntry read_entry(const std::string &key, const Json &json) {
     return entry;
   }
   switch (json.type()) {
-  case Json::value_t::array:
+  case Json::value_t::array: {
     entry.is_array = true;
+    const bool numbers = is_number_array(json);
     for (const Json &element : json) {
-      auto value = atom_value(element);
+      const std::optional<double> non_finite = numbers ? non_finite_value(element) : std::nullopt;
+      std::optional<Value> value = non_finite ? Value(*non_finite) : atom_value(element);
       if (!value) {
         fail_key(key, "an array may hold only numbers and strings");
       }
       entry.values.push_back(std::move(*value));
     }
     return entry;
+  }
   case Json::value_t::object:
     fail_key(key, "nested objects are not supported");
   case Json::value_t::boolean:
@@ -79,14 +109,34 @@ std::string without_exception_tag(const char *what) {
 } // namespace
 
 std::vector<DictionaryEntry> parse_json_dictionary(std::string_view text) {
-  // The library keeps one value of a key given twice; find those while parsing.
+  // The library keeps one value of a key given twice, and a key with a NUL
+  // would be cut short when it is interned; find those while parsing.
+  // A value nested deeper than an array of atoms is refused as soon as it
+  // opens, so that a text of nested brackets takes no memory to refuse.
   std::set<std::string> keys;
-  std::optional<std::string> duplicate;
+  std::optional<std::string> bad_key;
+  std::string reason;
+  std::string current_key;
   auto note_keys = [&](int depth, Json::parse_event_t event, Json &parsed) {
-    if (depth == 1 && event == Json::parse_event_t::key && !duplicate) {
+    const bool opens =
+        event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && depth >= 2) {
+      fail_key(current_key, "an array may hold only numbers and strings");
+    }
+    if (event == Json::parse_event_t::object_start && depth == 1) {
+      fail_key(current_key, "nested objects are not supported");
+    }
+    if (depth == 1 && event == Json::parse_event_t::key) {
+      current_key = parsed.get_ref<const std::string &>();
+    }
+    if (depth == 1 && event == Json::parse_event_t::key && !bad_key) {
       const auto &key = parsed.get_ref<const std::string &>();
-      if (!keys.insert(key).second) {
-        duplicate = key;
+      if (key.find('\0') != std::string::npos) {
+        bad_key = key;
+        reason = " holds a NUL character";
+      } else if (!keys.insert(key).second) {
+        bad_key = key;
+        reason = " is given twice";
       }
     }
     return true;
@@ -101,8 +151,8 @@ std::vector<DictionaryEntry> parse_json_dictionary(std::string_view text) {
   if (!document.is_object()) {
     throw DictionaryError("the top level is not a JSON object");
   }
-  if (duplicate) {
-    throw DictionaryError("key " + json_string(*duplicate) + " is given twice");
+  if (bad_key) {
+    throw DictionaryError("key " + json_string(*bad_key) + reason);
   }
 
   std::vector<DictionaryEntry> entries;

@@ -27,8 +27,11 @@ public:
 
 // The entries of a JSON object, in the order of the text. A number is one
 // atom: an integer that fits 64 bits a long, any other number a double. A
-// string is a symbol. An array of numbers and strings is an atom array.
+// string is a symbol. An array of numbers and strings is an atom array; in
+// an array of numbers the strings "inf", "-inf" and "nan" are those doubles
+// (the host writes them so), in any other array they stay symbols.
 // Throws DictionaryError for invalid JSON, a top level other than an object,
-// a key given twice, and a value that is an object, a boolean or null, or an
-// array holding one of those or another array.
+// a key given twice or holding a NUL character, and a value that is an
+// object, a boolean or null, or an array holding one of those or another
+// array.
 std::vector<DictionaryEntry> parse_json_dictionary(std::string_view text);

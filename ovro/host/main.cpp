@@ -11,9 +11,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -85,10 +87,15 @@ int main(int argc, char **argv) {
   app.add_flag("--json", json, "Print one JSON object a line instead of text");
   app.add_flag("--quiet", quiet, "Leave out the notes on messages that brought no list");
   app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
+  uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
+  app.add_option("--max-dict-size", max_dictionary_bytes,
+                 "Largest dictionary file that dict reads, in bytes (or with a unit: 64MB)")
+      ->transform(CLI::AsSizeValue(false))
+      ->capture_default_str();
   CLI::Option *plot_option =
       app.add_option("--plot", plot_file,
                      "After the script, draw each box's latest six lists into the file;\n"
-                     "with several boxes, one file per box: FILE-BOX.svg or .png")
+                     "with several boxes, one file per box: FILE-BOX.svg or .png (see --overlay)")
           ->type_name("FILE.svg|FILE.png")
           ->check(
               [](const std::string &path) {
@@ -99,6 +106,30 @@ int main(int argc, char **argv) {
                "Plot the magnitude as a linear ratio instead of in dB")
       ->needs(plot_option);
   app.add_flag("--logfreq", plot_options.log_frequency, "Plot over a log frequency axis")
+      ->needs(plot_option);
+  // CLI11's number checks let NaN through; these take finite numbers above 0.
+  const CLI::Validator positive_finite(
+      [](const std::string &text) {
+        double value = 0;
+        const bool positive = CLI::detail::lexical_cast(text, value) && value > 0 &&
+                              value <= std::numeric_limits<double>::max();
+        return positive ? std::string() : "a finite number above 0";
+      },
+      "");
+  app.add_option("--samplerate", plot_options.sample_rate,
+                 "Plot frequencies in Hz at this sample rate instead of cycles/sample")
+      ->type_name("HZ")
+      ->check(positive_finite)
+      ->needs(plot_option);
+  app.add_option("--db-range", plot_options.decibel_range,
+                 "How far below its highest value the magnitude plot shows, in dB")
+      ->type_name("DB")
+      ->check(positive_finite)
+      ->capture_default_str()
+      ->needs(plot_option)
+      ->excludes("--linear");
+  app.add_flag("--overlay", plot_options.overlay,
+               "Draw every box into the one plot file, one colour and legend entry each")
       ->needs(plot_option);
 #if !OVRO_HOST_HAS_PLOTS
   // A build without plots keeps --plot and what needs it out of --help, and
@@ -130,8 +161,9 @@ int main(int argc, char **argv) {
     return usage_error_status;
   }
 
-  Patch patch({module_folder, json ? OutputFormat::json : OutputFormat::text, !quiet}, std::cout,
-              std::cerr);
+  Patch patch(
+      {module_folder, json ? OutputFormat::json : OutputFormat::text, !quiet, max_dictionary_bytes},
+      std::cout, std::cerr);
   if (*line_option) {
     // -e lines, like standard input, find relative files from the current folder.
     const ScriptOrigin origin{"-e", {}};

@@ -8,13 +8,16 @@
 #include "script.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <fstream>
 #include <istream>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <span>
-#include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -58,6 +61,15 @@ void forbid_more_words(const Words &words, size_t count, const char *usage) {
   }
 }
 
+// The interned symbol of a text; gensym reports a failure to intern by null.
+ovro_symbol *symbol_of(const std::string &text) {
+  ovro_symbol *symbol = gensym(text.c_str());
+  if (symbol == nullptr) {
+    throw ScriptError("out of memory for the symbol " + json_string(text));
+  }
+  return symbol;
+}
+
 ovro_atom to_atom(const Value &value) {
   ovro_atom atom;
   if (const auto *number = std::get_if<int64_t>(&value)) {
@@ -65,7 +77,7 @@ ovro_atom to_atom(const Value &value) {
   } else if (const auto *number = std::get_if<double>(&value)) {
     atom_setfloat(&atom, *number);
   } else {
-    atom_setsym(&atom, gensym(std::get<std::string>(value).c_str()));
+    atom_setsym(&atom, symbol_of(std::get<std::string>(value)));
   }
   return atom;
 }
@@ -102,16 +114,88 @@ Value from_atom(const ovro_atom &atom) {
   }
 }
 
+struct DictionaryRelease {
+  void operator()(ovro_dictionary *dictionary) const { dictobj_release(dictionary); }
+};
+
 ovro_symbol *box_namespace() { return common_symbols_gettable()->s_box; }
 
-std::string read_file(const std::filesystem::path &path) {
+// What a path that is not a regular file names, for the refusal.
+const char *file_kind(std::filesystem::file_type type) {
+  switch (type) {
+  case std::filesystem::file_type::directory:
+    return "a folder";
+  case std::filesystem::file_type::fifo:
+    return "a pipe";
+  case std::filesystem::file_type::socket:
+    return "a socket";
+  case std::filesystem::file_type::block:
+  case std::filesystem::file_type::character:
+    return "a device";
+  default:
+    return "a special file";
+  }
+}
+
+[[noreturn]] void refuse_size(const std::filesystem::path &path, const std::string &size,
+                              uintmax_t max_bytes) {
+  throw ScriptError("dictionary file " + path_in_quotes(path) + " is " + size +
+                    " bytes, more than the limit of " + std::to_string(max_bytes) +
+                    " (--max-dict-size raises it)");
+}
+
+// The text of a dictionary file: a regular file of at most max_bytes. The
+// size is checked before reading and again while reading, since a file may
+// grow in between.
+std::string read_dictionary_file(const std::filesystem::path &path, uintmax_t max_bytes) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) {
+    throw ScriptError("cannot read dictionary file " + path_in_quotes(path) + ": " +
+                      error.message());
+  }
+  if (!std::filesystem::is_regular_file(status)) {
+    throw ScriptError("dictionary file " + path_in_quotes(path) + " is " +
+                      file_kind(status.type()) + ", not a regular file");
+  }
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > max_bytes) {
+    refuse_size(path, std::to_string(size), max_bytes);
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    throw ScriptError("cannot read dictionary file " + path_in_quotes(path));
+    throw ScriptError("cannot read dictionary file " + path_in_quotes(path) + ": " +
+                      std::generic_category().message(errno));
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  std::string text;
+  std::array<char, 65536> chunk{};
+  while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
+    if (text.size() + static_cast<size_t>(file.gcount()) > max_bytes) {
+      refuse_size(path, "more than " + std::to_string(max_bytes), max_bytes);
+    }
+    text.append(chunk.data(), static_cast<size_t>(file.gcount()));
+  }
+  if (file.bad()) {
+    throw ScriptError("cannot read dictionary file " + path_in_quotes(path) + ": read error");
+  }
+  return text;
+}
+
+// A class name names a module file in the module folder and nothing else:
+// no separator, drive or parent folder may lead the path elsewhere.
+void require_plain_class_name(std::string_view name) {
+  const size_t separator = name.find_first_of("/\\:");
+  std::string held;
+  if (separator != std::string_view::npos) {
+    held = {'"', name[separator], '"'};
+  } else if (name.find("..") != std::string_view::npos) {
+    held = "\"..\"";
+  } else if (name.find('\0') != std::string_view::npos) {
+    held = "a NUL character";
+  } else {
+    return;
+  }
+  throw ScriptError("class name " + in_quotes(name) + " is not a plain name: it holds " + held);
 }
 
 // Every outlet index named by the words, or all of them for "all".
@@ -173,10 +257,32 @@ Patch::~Patch() {
 
 void Patch::run_stream(std::istream &in, const ScriptOrigin &origin) {
   std::string line;
-  int64_t line_number = 0;
-  while (std::getline(in, line)) {
-    run_line(line, origin, ++line_number);
+  for (int64_t line_number = 1;; ++line_number) {
+    const LineRead status = read_script_line(in, line, max_script_line_bytes);
+    if (status == LineRead::end) {
+      return;
+    }
+    if (status != LineRead::line) {
+      // The rest of the script cannot be read: what ran stays done.
+      report_unreadable(origin, line_number, line_read_failure(status, max_script_line_bytes));
+      return;
+    }
+    run_line(line, origin, line_number);
   }
+}
+
+void Patch::report_lost_list() noexcept {
+  // Without memory the output cannot be complete; the run is marked failed.
+  failed_ = true;
+  err_ << "ovro-host: out of memory: a list was lost" << std::endl;
+}
+
+void Patch::report_unreadable(const ScriptOrigin &origin, int64_t line_number,
+                              const std::string &reason) {
+  failed_ = true;
+  out_.flush();
+  err_ << origin.name << ':' << line_number << ": cannot read the script further: " << reason
+       << std::endl;
 }
 
 void Patch::run_line(std::string_view text, const ScriptOrigin &origin, int64_t line_number) {
@@ -199,7 +305,7 @@ void Patch::finish() {
     object_free(record.box);
   }
   boxes_.clear();
-  for (const std::string &name : dictionaries_) {
+  for (const auto &[name, entries] : dictionaries_) {
     ovro_dictionary_unregister(gensym(name.c_str()));
   }
   dictionaries_.clear();
@@ -245,7 +351,10 @@ void Patch::statement_new(const Words &words) {
     throw ScriptError("class " + in_quotes(class_name) + " made no box " + in_quotes(name) +
                       " (its constructor failed)");
   }
-  ovro_object_set_name(box, name.c_str());
+  if (ovro_object_set_name(box, name.c_str()) != OVRO_ERR_NONE) {
+    object_free(box);
+    throw ScriptError("out of memory for the name of box " + in_quotes(name));
+  }
   const int64_t outlet_count = std::max<int64_t>(ovro_outlet_count(box), 0);
   boxes_.push_back(BoxRecord{name, class_name, box,
                              std::vector<OutletRecord>(static_cast<size_t>(outlet_count))});
@@ -261,6 +370,7 @@ void Patch::statement_new(const Words &words) {
 }
 
 void Patch::load_class(const std::string &class_name) {
+  require_plain_class_name(class_name);
   ovro_symbol *symbol = gensym(class_name.c_str());
   if (ovro_class_find(box_namespace(), symbol) != nullptr) {
     return;
@@ -294,35 +404,37 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
 
   std::vector<DictionaryEntry> entries;
   try {
-    entries = parse_json_dictionary(read_file(path));
+    entries = parse_json_dictionary(read_dictionary_file(path, options_.max_dictionary_bytes));
   } catch (const DictionaryError &error) {
     throw ScriptError("dictionary file " + path_in_quotes(path) + ": " + error.what());
   }
 
-  ovro_dictionary *dictionary = ovro_dictionary_new();
+  // The creator's reference ends on every path, a thrown one included; the
+  // registry holds its own.
+  const std::unique_ptr<ovro_dictionary, DictionaryRelease> dictionary(ovro_dictionary_new());
   if (dictionary == nullptr) {
     throw ScriptError("cannot create dictionary " + in_quotes(name));
   }
   for (const DictionaryEntry &entry : entries) {
     const std::vector<ovro_atom> atoms = to_atoms(std::span(entry.values));
-    ovro_symbol *key = gensym(entry.key.c_str());
+    ovro_symbol *key = symbol_of(entry.key);
     const int64_t result =
-        entry.is_array ? ovro_dictionary_append_atoms(
-                             dictionary, key, static_cast<int64_t>(atoms.size()), atoms.data())
-                       : ovro_dictionary_append_atom(dictionary, key, atoms.data());
+        entry.is_array
+            ? ovro_dictionary_append_atoms(dictionary.get(), key,
+                                           static_cast<int64_t>(atoms.size()), atoms.data())
+            : ovro_dictionary_append_atom(dictionary.get(), key, atoms.data());
     if (result != OVRO_ERR_NONE) {
-      dictobj_release(dictionary);
       throw ScriptError("cannot store key " + json_string(entry.key) + " in dictionary " +
                         in_quotes(name));
     }
   }
-  const int64_t registered = ovro_dictionary_register(dictionary, gensym(name.c_str()));
-  // The registry holds its own reference; the creator's ends here.
-  dictobj_release(dictionary);
+  // Noted before it is registered, so that finish() unregisters every one;
+  // the entries stay for the plots' view of the filter.
+  dictionaries_.insert_or_assign(name, std::move(entries));
+  const int64_t registered = ovro_dictionary_register(dictionary.get(), gensym(name.c_str()));
   if (registered != OVRO_ERR_NONE) {
     throw ScriptError("cannot register dictionary " + in_quotes(name));
   }
-  dictionaries_.insert(name);
 }
 
 void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
@@ -338,7 +450,11 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
   const int64_t result =
       ovro_send(record.box, selector, static_cast<int64_t>(atoms.size()), atoms.data());
   const std::string message = join_words(std::span(words).subspan(2), is_list ? "list " : "");
-  const bool answered = record_sent_lists(record, counts_before, message);
+  const auto named =
+      words.size() > 3 ? dictionaries_.find(std::string(words[3])) : dictionaries_.end();
+  const bool answered =
+      record_sent_lists(record, counts_before, message,
+                        named != dictionaries_.end() ? std::optional(named->second) : std::nullopt);
   if (result != OVRO_ERR_NONE) {
     throw ScriptError("box " + in_quotes(record.name) + " refused message " +
                       in_quotes(selector->name));
@@ -357,7 +473,8 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
 }
 
 bool Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
-                              const std::string &message) {
+                              const std::string &message,
+                              const std::optional<std::vector<DictionaryEntry>> &dictionary) {
   ++messages_sent_;
   bool any = false;
   for (size_t i = 0; i < record.outlets.size(); ++i) {
@@ -368,7 +485,7 @@ bool Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &cou
         ovro_outlet_last_list(handle, &argc, &argv) != OVRO_ERR_NONE) {
       continue;
     }
-    SentList sent{{}, message, line_number_, messages_sent_};
+    SentList sent{{}, message, line_number_, messages_sent_, dictionary};
     if (argc > 0 && argv != nullptr) {
       std::transform(argv, argv + argc, std::back_inserter(sent.values), from_atom);
     }
@@ -427,24 +544,28 @@ void Patch::connect_outlet(BoxRecord &record, int64_t index, bool connect) {
 void Patch::on_list(void *context, ovro_outlet *from, ovro_symbol *selector, int64_t argc,
                     const ovro_atom *argv) noexcept {
   auto *patch = static_cast<Patch *>(context);
-  void *owner = ovro_outlet_owner(from);
-  const int64_t index = ovro_outlet_index(from);
-  auto found = std::find_if(patch->boxes_.begin(), patch->boxes_.end(),
-                            [&](const BoxRecord &record) { return record.box == owner; });
-  if (found == patch->boxes_.end() || index < 0 ||
-      index >= static_cast<int64_t>(found->outlets.size())) {
-    return;
+  try {
+    void *owner = ovro_outlet_owner(from);
+    const int64_t index = ovro_outlet_index(from);
+    auto found = std::find_if(patch->boxes_.begin(), patch->boxes_.end(),
+                              [&](const BoxRecord &record) { return record.box == owner; });
+    if (found == patch->boxes_.end() || index < 0 ||
+        index >= static_cast<int64_t>(found->outlets.size())) {
+      return;
+    }
+    ReceivedList list;
+    list.selector = selector != nullptr ? selector->name : "";
+    if (argc > 0 && argv != nullptr) {
+      std::transform(argv, argv + argc, std::back_inserter(list.values), from_atom);
+    }
+    const std::string line = patch->options_.format == OutputFormat::json
+                                 ? format_json_line(found->name, index, list)
+                                 : format_text_line(found->name, index, list);
+    patch->out_ << line << std::endl;
+    found->outlets[static_cast<size_t>(index)].latest = std::move(list);
+  } catch (...) {
+    patch->report_lost_list();
   }
-  ReceivedList list;
-  list.selector = selector != nullptr ? selector->name : "";
-  if (argc > 0 && argv != nullptr) {
-    std::transform(argv, argv + argc, std::back_inserter(list.values), from_atom);
-  }
-  const std::string line = patch->options_.format == OutputFormat::json
-                               ? format_json_line(found->name, index, list)
-                               : format_text_line(found->name, index, list);
-  patch->out_ << line << std::endl;
-  found->outlets[static_cast<size_t>(index)].latest = std::move(list);
 }
 
 void Patch::on_console(void *context, ovro_object *source, const char *text) noexcept {

@@ -4,6 +4,7 @@
 // at a time.
 #pragma once
 
+#include "json_dictionary.h"
 #include "value.h"
 
 #include <ovro/ovro.h>
@@ -11,8 +12,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ struct SentList {
   int64_t line = 0;
   // Counts the patch's send statements: a later message has a higher number.
   int64_t sequence = 0;
+  // The entries of the script dictionary that the message's first argument
+  // named when it was sent, if it named one.
+  std::optional<std::vector<DictionaryEntry>> dictionary;
 };
 
 struct OutletRecord {
@@ -47,11 +51,17 @@ struct BoxRecord {
 
 enum class OutputFormat { text, json };
 
+// The largest dictionary file read by default, in bytes: a few times the
+// largest filter a box takes (two arrays of 32767 coefficients), and small
+// enough that reading and parsing it takes at most about 200 MB of memory.
+constexpr uintmax_t default_max_dictionary_bytes = uintmax_t{4} << 20;
+
 struct PatchOptions {
   std::filesystem::path module_folder;
   OutputFormat format = OutputFormat::text;
   // Whether a message that a box answered with no list gets a note on err.
   bool notes = true;
+  uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
 };
 
 // Where script lines come from: the name that error lines show and the
@@ -69,7 +79,10 @@ public:
   Patch(const Patch &) = delete;
   Patch &operator=(const Patch &) = delete;
 
-  // Runs every line of the stream; line numbers count from 1.
+  // Runs every line of the stream; line numbers count from 1. A line that
+  // cannot be read (too long, out of memory, a read error) is reported on
+  // err as "NAME:LINE: cannot read the script further: REASON", marks the
+  // patch as failed and ends the script.
   void run_stream(std::istream &in, const ScriptOrigin &origin);
   // Runs one line. A bad line is reported on err as "NAME:LINE: TEXT" and
   // marks the patch as failed; the patch stays usable. A box that reports an
@@ -89,13 +102,18 @@ public:
   void finish();
 
 private:
+  void report_unreadable(const ScriptOrigin &origin, int64_t line_number,
+                         const std::string &reason);
+  void report_lost_list() noexcept;
   void run_words(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_new(const std::vector<std::string_view> &words);
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_send(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
-  // Records the lists sent since counts_before; false when there were none.
+  // Records the lists sent since counts_before, with the dictionary that the
+  // message named; false when there were none.
   bool record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
-                         const std::string &message);
+                         const std::string &message,
+                         const std::optional<std::vector<DictionaryEntry>> &dictionary);
   void statement_connect(const std::vector<std::string_view> &words, bool connect);
   void statement_delete(const std::vector<std::string_view> &words);
 
@@ -112,7 +130,8 @@ private:
   std::ostream &out_;
   std::ostream &err_;
   std::vector<BoxRecord> boxes_;
-  std::set<std::string> dictionaries_;
+  // The dictionaries that the script registered, by name.
+  std::map<std::string, std::vector<DictionaryEntry>> dictionaries_;
   bool failed_ = false;
   // The name of the box whose constructor runs now, or null: console errors
   // from an object the patch does not know yet are that box's.

@@ -1,10 +1,11 @@
-// Choosing the boxes and files of ovro-host --plot and reporting what
-// failed.
+// Choosing the boxes and files of ovro-host --plot (one figure a box, or
+// one for all with --overlay) and reporting what failed.
 #include "plot.h"
 
 #include "plot_draw.h"
 
 #include <ostream>
+#include <span>
 #include <string>
 
 namespace {
@@ -35,19 +36,27 @@ bool write_plots(const std::vector<BoxRecord> &boxes, const std::filesystem::pat
     err << "ovro-host: no plot written to " << in_quotes(path) << ": no box to plot" << std::endl;
     return false;
   }
+  const auto draw = [&](std::span<const BoxRecord *const> shown,
+                        const std::filesystem::path &file) {
+    try {
+      draw_figure(make_figure(shown, options), file);
+    } catch (const PlotError &error) {
+      err << "ovro-host: cannot write plot " << in_quotes(file) << ": " << error.what()
+          << std::endl;
+      complete = false;
+    }
+  };
+  if (options.overlay) {
+    draw(plotted, path);
+    return complete;
+  }
   std::vector<std::string> names;
   for (const BoxRecord *box : plotted) {
     names.push_back(box->name);
   }
   const std::vector<std::filesystem::path> paths = figure_paths(path, names);
   for (size_t i = 0; i < plotted.size(); ++i) {
-    try {
-      draw_figure(make_figure(*plotted[i], options), paths[i]);
-    } catch (const PlotError &error) {
-      err << "ovro-host: cannot write plot " << in_quotes(paths[i]) << ": " << error.what()
-          << std::endl;
-      complete = false;
-    }
+    draw(std::span(&plotted[i], 1), paths[i]);
   }
   return complete;
 }

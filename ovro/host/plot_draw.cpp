@@ -1,14 +1,19 @@
 // Draws a figure with PLplot: its svg device for SVG files and the cairo
-// driver's pngcairo device for PNG, one page of six framed panels.
+// driver's pngcairo device for PNG, one page of six framed panels of lists,
+// the pole-zero panel and, for an overlay, the legend.
 #include "plot_draw.h"
 
 #include <plplot.h>
 #include <plstream.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <fstream>
+#include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,11 +21,45 @@
 
 namespace {
 
-// Colour map 0 as the figure uses it.
-enum Colour : PLINT { background, ink, curve, note, grid };
+// Colour map 0 as the figure uses it: the series colours follow the fixed
+// ones, the first of them the blue of a single box.
+enum Colour : PLINT { background, ink, note, grid, minor_grid, first_series };
+struct Rgb {
+  PLINT red, green, blue;
+};
+constexpr std::array<Rgb, 5> fixed_colours{
+    {{255, 255, 255}, {0, 0, 0}, {70, 70, 70}, {205, 205, 205}, {232, 232, 232}}};
+constexpr std::array<Rgb, 8> series_colours{{{31, 119, 180},
+                                             {255, 127, 14},
+                                             {44, 160, 44},
+                                             {214, 39, 40},
+                                             {148, 103, 189},
+                                             {140, 86, 75},
+                                             {227, 119, 194},
+                                             {127, 127, 127}}};
 
-// Stems of longer responses get no markers, which would merge into a bar.
-constexpr size_t most_markers = 128;
+PLINT series_colour(size_t series) {
+  return first_series + static_cast<PLINT>(series % series_colours.size());
+}
+
+// Later boxes of an overlay are drawn dashed and with smaller markers, so
+// that a curve or root that lies on an earlier box's stays visible.
+PLINT series_line_style(size_t series) { return 1 + static_cast<PLINT>(series % 8); }
+double series_marker_scale(size_t series) {
+  return std::max(0.35, 1 - 0.3 * static_cast<double>(series));
+}
+
+// PLplot's Hershey symbols for poin.
+constexpr PLINT circle_symbol = 4;
+constexpr PLINT cross_symbol = 5;
+constexpr PLINT dot_symbol = 17;
+constexpr std::array<PLINT, 4> stem_symbols{circle_symbol, cross_symbol, 2, 3};
+
+// Character sizes (scale factors of PLplot's default) that give the
+// note_character_width and title_character_width of the figure.
+constexpr double small_text = 0.5;
+constexpr double title_text = 0.75;
+constexpr double count_text = 0.65;
 
 // Room for PLplot's list of devices; it has a few dozen at most.
 constexpr int most_devices = 256;
@@ -78,60 +117,247 @@ std::string plot_text(std::string_view text) {
   return escaped;
 }
 
-void draw_axes(plstream &pls, const Panel &panel, const Figure &figure) {
-  const bool log_axis = panel.axis == PanelAxis::frequency && figure.log_frequency;
-  pls.col0(grid);
-  pls.width(0.5);
-  pls.box(log_axis ? "gl" : "g", 0, 0, "g", 0, 0);
-  pls.col0(ink);
-  pls.width(1);
-  pls.box(log_axis ? "bcnstl" : "bcnst", 0, 0, "bcnstv", 0, 0);
-  const std::string &x_label =
-      panel.axis == PanelAxis::frequency ? figure.x_label_frequency : figure.x_label_samples;
-  pls.mtex("b", 2.8, 0.5, 0.5, plot_text(x_label).c_str());
-  pls.mtex("l", 6.0, 0.5, 0.5, plot_text(panel.y_label).c_str());
-  pls.mtex("t", 0.8, 0, 0, plot_text(panel.title).c_str());
-  // Notes go inside the frame, from its top right corner down.
-  pls.col0(note);
-  double line = -1.4;
-  for (const std::string &text : panel.notes) {
-    pls.mtex("t", line, 0.985, 1, plot_text(text).c_str());
-    line -= 1.4;
+// The world coordinates of a point given in fractions of the window.
+struct Window {
+  AxisRange x;
+  AxisRange y;
+  double x_at(double fraction) const { return x.low + fraction * (x.high - x.low); }
+  double y_at(double fraction) const { return y.low + fraction * (y.high - y.low); }
+};
+
+// Lines of small text from a top edge down, in fractions of the frame,
+// left or right aligned at x.
+void draw_lines(plstream &pls, const Window &window, const std::vector<std::string> &lines,
+                double x, double top, double line_height, double justify) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const double y = top - (static_cast<double>(i) + 0.5) * line_height;
+    pls.ptex(window.x_at(x), window.y_at(y), 1, 0, justify, plot_text(lines[i]).c_str());
   }
 }
 
-void draw_curve(plstream &pls, const Panel &panel) {
-  pls.col0(curve);
-  pls.width(1.5);
-  for (const CurvePiece &piece : panel.pieces) {
-    if (piece.x.size() == 1) {
-      pls.poin(1, piece.x.data(), piece.y.data(), 17);
-    } else {
-      pls.line(static_cast<PLINT>(piece.x.size()), piece.x.data(), piece.y.data());
+void draw_centred(plstream &pls, const Window &window, const std::vector<std::string> &lines,
+                  const PanelFrame &frame) {
+  const double line_height = note_line_height / (frame.top - frame.bottom);
+  const double top = 0.5 + line_height * static_cast<double>(lines.size()) / 2;
+  pls.col0(note);
+  draw_lines(pls, window, lines, 0.5, top, line_height, 0.5);
+}
+
+// The frequency axis from the figure's own ticks: grid lines, tick marks on
+// the bottom and top edges, labels below.
+void draw_frequency_axis(plstream &pls, const Panel &panel, const Window &window) {
+  const double height = window.y.high - window.y.low;
+  for (const AxisTick &tick : panel.x_ticks) {
+    pls.col0(tick.label.empty() ? minor_grid : grid);
+    pls.width(0.5);
+    pls.join(tick.position, window.y.low, tick.position, window.y.high);
+  }
+  pls.col0(ink);
+  pls.width(1);
+  for (const AxisTick &tick : panel.x_ticks) {
+    const double length = (tick.label.empty() ? 0.015 : 0.03) * height;
+    pls.join(tick.position, window.y.low, tick.position, window.y.low + length);
+    pls.join(tick.position, window.y.high, tick.position, window.y.high - length);
+    if (!tick.label.empty()) {
+      const double at = (tick.position - window.x.low) / (window.x.high - window.x.low);
+      pls.mtex("b", 1.5, at, 0.5, plot_text(tick.label).c_str());
     }
   }
 }
 
-void draw_stems(plstream &pls, const Panel &panel) {
+void draw_axes(plstream &pls, const Panel &panel, const Figure &figure, const Window &window) {
+  const bool frequency = panel.axis == PanelAxis::frequency;
+  const bool empty = !panel.empty.empty();
+  if (!empty) {
+    pls.col0(grid);
+    pls.width(0.5);
+    pls.box(frequency ? "" : "g", 0, 0, "g", 0, 0);
+    if (frequency) {
+      draw_frequency_axis(pls, panel, window);
+    }
+  }
+  pls.col0(ink);
+  pls.width(1);
+  pls.box(empty ? "bc" : frequency ? "bc" : "bcnst", 0, 0, empty ? "bc" : "bcnstv", 0, 0);
+  const std::string &x_label = frequency ? figure.x_label_frequency : figure.x_label_samples;
+  pls.mtex("b", 2.8, 0.5, 0.5, plot_text(x_label).c_str());
+  pls.mtex("l", 6.0, 0.5, 0.5, plot_text(panel.y_label).c_str());
+  pls.mtex("t", 0.8, 0, 0, plot_text(panel.title).c_str());
+}
+
+void draw_notes(plstream &pls, const Panel &panel, const Window &window, const PanelFrame &frame) {
+  const NoteBox &box = panel.note_box;
+  const bool right = box.corner == NoteCorner::top_right || box.corner == NoteCorner::bottom_right;
+  const double line_height = note_line_height / (frame.top - frame.bottom);
+  const double char_width = note_character_width / (frame.right - frame.left);
+  const double x = right ? box.right - 0.4 * char_width : box.left + 0.4 * char_width;
+  pls.col0(note);
+  draw_lines(pls, window, panel.notes, x, box.top - 0.2 * line_height, line_height, right ? 1 : 0);
+}
+
+void draw_curve(plstream &pls, const Curve &curve, const Panel &panel, double marker_size) {
+  pls.col0(series_colour(curve.series));
+  if (curve.style == CurveStyle::line) {
+    pls.width(1.5);
+    pls.lsty(series_line_style(curve.series));
+    for (const CurvePiece &piece : curve.pieces) {
+      if (piece.x.size() == 1) {
+        pls.poin(1, piece.x.data(), piece.y.data(), dot_symbol);
+      } else {
+        pls.line(static_cast<PLINT>(piece.x.size()), piece.x.data(), piece.y.data());
+      }
+    }
+    pls.lsty(1);
+    return;
+  }
   pls.col0(ink);
   pls.width(0.5);
   pls.join(panel.x_range.low, 0, panel.x_range.high, 0);
-  size_t count = 0;
-  for (const CurvePiece &piece : panel.pieces) {
-    count += piece.x.size();
-  }
-  const bool markers = count <= most_markers;
-  pls.col0(curve);
-  pls.width(markers ? 1 : 0.5);
-  for (const CurvePiece &piece : panel.pieces) {
+  pls.col0(series_colour(curve.series));
+  pls.width(1);
+  for (const CurvePiece &piece : curve.pieces) {
     for (size_t i = 0; i < piece.x.size(); ++i) {
       pls.join(piece.x[i], 0, piece.x[i], piece.y[i]);
     }
   }
-  if (markers) {
-    for (const CurvePiece &piece : panel.pieces) {
-      pls.poin(static_cast<PLINT>(piece.x.size()), piece.x.data(), piece.y.data(), 4);
+  pls.ssym(0, marker_size * series_marker_scale(curve.series));
+  for (const CurvePiece &piece : curve.pieces) {
+    pls.poin(static_cast<PLINT>(piece.x.size()), piece.x.data(), piece.y.data(),
+             stem_symbols[curve.series % stem_symbols.size()]);
+  }
+  pls.ssym(0, marker_size);
+}
+
+void draw_panel(plstream &pls, const Panel &panel, const Figure &figure, const PanelFrame &frame) {
+  const Window window{panel.x_range, panel.y_range};
+  pls.vpor(frame.left, frame.right, frame.bottom, frame.top);
+  pls.wind(window.x.low, window.x.high, window.y.low, window.y.high);
+  draw_axes(pls, panel, figure, window);
+  for (const Curve &curve : panel.curves) {
+    draw_curve(pls, curve, panel, 0.6);
+  }
+  draw_notes(pls, panel, window, frame);
+  if (!panel.empty.empty()) {
+    draw_centred(pls, window, panel.empty, frame);
+  }
+}
+
+// The marks of one box's roots, drawn as lines so that they centre exactly
+// on the root: a circle for a zero, a cross for a pole. The count of a
+// repeated root goes beside it, on another side for each box of an
+// overlay, so that counts of roots that lie on each other stay apart.
+void draw_marks(plstream &pls, const std::vector<RootMark> &marks, bool zeroes, double size,
+                size_t series) {
+  const double radius = size * series_marker_scale(series);
+  const double x_side = series % 4 < 2 ? 1 : -1;
+  const double y_side = series % 2 == 0 ? 1 : -1;
+  constexpr int circle_points = 25;
+  for (const RootMark &mark : marks) {
+    const double x = mark.value.real();
+    const double y = mark.value.imag();
+    if (zeroes) {
+      std::vector<double> xs(circle_points);
+      std::vector<double> ys(circle_points);
+      for (int i = 0; i < circle_points; ++i) {
+        const double angle = 2 * std::numbers::pi * i / (circle_points - 1);
+        xs[static_cast<size_t>(i)] = x + radius * std::cos(angle);
+        ys[static_cast<size_t>(i)] = y + radius * std::sin(angle);
+      }
+      pls.line(circle_points, xs.data(), ys.data());
+    } else if (series % 2 == 0) {
+      pls.join(x - radius, y - radius, x + radius, y + radius);
+      pls.join(x - radius, y + radius, x + radius, y - radius);
+    } else {
+      // Turned by 45 degrees, so that it stays apart from an earlier box's
+      // cross on the same pole.
+      pls.join(x - radius, y, x + radius, y);
+      pls.join(x, y - radius, x, y + radius);
     }
+    if (mark.count > 1) {
+      pls.ptex(x + x_side * 1.6 * size, y + y_side * 1.6 * size, 1, 0, x_side > 0 ? 0 : 1,
+               std::to_string(mark.count).c_str());
+    }
+  }
+}
+
+void draw_pole_zero(plstream &pls, const PoleZeroPanel &panel) {
+  const PanelFrame frame = panel_frame(pole_zero_frame);
+  const Window window{panel.range, panel.range};
+  pls.vpor(frame.left, frame.right, frame.bottom, frame.top);
+  pls.wind(window.x.low, window.x.high, window.y.low, window.y.high);
+  pls.col0(ink);
+  pls.width(1);
+  pls.mtex("t", 0.8, 0, 0, plot_text(panel.title).c_str());
+  if (!panel.empty.empty()) {
+    // Only the frame and why it is empty.
+    pls.box("bc", 0, 0, "bc", 0, 0);
+    draw_centred(pls, window, panel.empty, frame);
+    return;
+  }
+  pls.col0(grid);
+  pls.width(0.5);
+  pls.box("g", 0, 0, "g", 0, 0);
+  pls.join(window.x.low, 0, window.x.high, 0);
+  pls.join(0, window.y.low, 0, window.y.high);
+  pls.col0(ink);
+  pls.width(1);
+  pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
+  pls.mtex("b", 2.8, 0.5, 0.5, "real part");
+  pls.mtex("l", 4.0, 0.5, 0.5, "imaginary part");
+  // The unit circle.
+  constexpr int circle_points = 361;
+  std::vector<double> x(circle_points);
+  std::vector<double> y(circle_points);
+  for (int i = 0; i < circle_points; ++i) {
+    const double angle = 2 * std::numbers::pi * i / (circle_points - 1);
+    x[static_cast<size_t>(i)] = std::cos(angle);
+    y[static_cast<size_t>(i)] = std::sin(angle);
+  }
+  pls.col0(note);
+  pls.width(0.8);
+  pls.line(circle_points, x.data(), y.data());
+  const double size = 0.03 * (window.x.high - window.x.low);
+  pls.schr(0, count_text);
+  for (const RootSet &set : panel.sets) {
+    pls.col0(series_colour(set.series));
+    pls.width(1.5);
+    draw_marks(pls, set.zeroes, true, size, set.series);
+    draw_marks(pls, set.poles, false, size, set.series);
+  }
+  pls.schr(0, small_text);
+}
+
+// Under the pole-zero panel: its notes, then one entry a box of an overlay
+// with the box's line and marker.
+void draw_legend(plstream &pls, const Figure &figure) {
+  const PanelFrame frame = legend_frame();
+  const Window window{{0, 1}, {0, 1}};
+  pls.vpor(frame.left, frame.right, frame.bottom, frame.top);
+  pls.wind(0, 1, 0, 1);
+  const double line_height = note_line_height / (frame.top - frame.bottom);
+  const double sample = 4 * note_character_width / (frame.right - frame.left);
+  double top = 1;
+  pls.col0(note);
+  draw_lines(pls, window, figure.pole_zero.notes, 0, top, line_height, 0);
+  top -= line_height * (static_cast<double>(figure.pole_zero.notes.size()) + 0.5);
+  if (!figure.overlay) {
+    return;
+  }
+  for (size_t i = 0; i < figure.series.size(); ++i) {
+    const Series &series = figure.series[i];
+    const double y = top - 0.5 * line_height;
+    pls.col0(series_colour(i));
+    pls.width(1.5);
+    pls.lsty(series_line_style(i));
+    pls.join(0, y, 0.8 * sample, y);
+    pls.lsty(1);
+    const double middle = 0.4 * sample;
+    pls.ssym(0, 0.6 * series_marker_scale(i));
+    pls.poin(1, &middle, &y, stem_symbols[i % stem_symbols.size()]);
+    pls.ssym(0, 0.6);
+    pls.col0(ink);
+    draw_lines(pls, window, series.legend, sample, top, line_height, 0);
+    top -= line_height * (static_cast<double>(series.legend.size()) + 0.3);
   }
 }
 
@@ -141,34 +367,40 @@ void draw_page(const Figure &figure, const std::string &device, const std::files
   pls.sdev(device.c_str());
   pls.sfnam(path.string().c_str());
   pls.spage(0, 0, figure_width, figure_height, 0, 0);
-  const std::vector<PLINT> red{255, 0, 31, 190, 205};
-  const std::vector<PLINT> green{255, 0, 119, 30, 205};
-  const std::vector<PLINT> blue{255, 0, 180, 30, 205};
+  std::vector<PLINT> red;
+  std::vector<PLINT> green;
+  std::vector<PLINT> blue;
+  for (const auto &colours :
+       {std::span<const Rgb>(fixed_colours), std::span<const Rgb>(series_colours)}) {
+    for (const Rgb &colour : colours) {
+      red.push_back(colour.red);
+      green.push_back(colour.green);
+      blue.push_back(colour.blue);
+    }
+  }
   pls.scmap0(red.data(), green.data(), blue.data(), static_cast<PLINT>(red.size()));
   pls.init();
+  // Value labels up to six digits long are written out ("0.002") rather
+  // than scaled by a power of ten written over the panel's title.
+  pls.syax(6, 0);
   pls.adv(0);
-  pls.schr(0, 0.62);
   pls.ssym(0, 0.6);
 
   pls.vpor(0, 1, 0, 1);
   pls.wind(0, 1, 0, 1);
   pls.col0(ink);
-  pls.schr(0, 0.9);
-  pls.mtex("t", -1.6, 0.5, 0.5, plot_text(figure.title).c_str());
-  pls.schr(0, 0.62);
-
-  for (size_t i = 0; i < figure.panels.size(); ++i) {
-    const Panel &panel = figure.panels[i];
-    const PanelFrame frame = panel_frame(i);
-    pls.vpor(frame.left, frame.right, frame.bottom, frame.top);
-    pls.wind(panel.x_range.low, panel.x_range.high, panel.y_range.low, panel.y_range.high);
-    draw_axes(pls, panel, figure);
-    if (panel.axis == PanelAxis::frequency) {
-      draw_curve(pls, panel);
-    } else {
-      draw_stems(pls, panel);
-    }
+  pls.schr(0, title_text);
+  double line = -1.3;
+  for (const std::string &text : figure.title) {
+    pls.mtex("t", line, 0.5, 0.5, plot_text(text).c_str());
+    line -= 1.25;
   }
+  pls.schr(0, small_text);
+  for (size_t i = 0; i < figure.panels.size(); ++i) {
+    draw_panel(pls, figure.panels[i], figure, panel_frame(i));
+  }
+  draw_pole_zero(pls, figure.pole_zero);
+  draw_legend(pls, figure);
 }
 
 } // namespace

@@ -1,10 +1,18 @@
-// Works out a box's figure from the lists it sent: the points of each panel,
-// the values that cannot be drawn, the axis ranges and the notes.
+// Works out a figure from the lists that boxes sent: the points of each
+// panel, the values that cannot be drawn, the axis ranges, the ticks, the
+// notes and the roots of the pole-zero panel.
 #include "plot_figure.h"
+
+#include "format.h"
+#include "plot_filter.h"
+#include "plot_notes.h"
+#include "plot_text.h"
+#include "plot_ticks.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -30,6 +38,12 @@ constexpr std::array<PanelDefinition, 6> panel_definitions{{
 // Beyond this the plotting library no longer finds axis ticks; such values
 // are left out like infinities.
 constexpr double largest_drawn = 1e300;
+
+// Lines of the title, and of each note or legend entry.
+constexpr size_t title_lines = 2;
+constexpr size_t note_lines = 2;
+// Lines of the reason in an empty pole-zero panel.
+constexpr size_t reason_lines = 6;
 
 // Why values of a list are not drawn, counted.
 struct LeftOut {
@@ -95,33 +109,24 @@ std::optional<double> drawn_value(const Value &value, bool decibels, LeftOut &le
   return y;
 }
 
-// Frequency point i of n, as the analysis samples it: f_i = i / (2n).
-double frequency(size_t i, size_t n) {
-  return static_cast<double>(i) * (1.0 / static_cast<double>(n)) * 0.5;
-}
-
-AxisRange frequency_range(size_t n, bool log_frequency) {
-  if (!log_frequency) {
-    return {0, 0.5};
-  }
-  return {std::log10(frequency(1, std::max<size_t>(n, 2))), std::log10(0.5)};
-}
-
-AxisRange sample_range(size_t n) {
-  const double last = n > 0 ? static_cast<double>(n - 1) : 0;
-  const double margin = std::max(0.5, 0.02 * last);
-  return {-margin, last + margin};
+// Frequency point i of n, as the analysis samples it: f_i = i / (2n) cycles
+// per sample, times the sample rate when there is one.
+double frequency(size_t i, size_t n, const PlotOptions &options) {
+  const double cycles = static_cast<double>(i) * (1.0 / static_cast<double>(n)) * 0.5;
+  return options.sample_rate > 0 ? cycles * options.sample_rate : cycles;
 }
 
 // The drawn values with a margin; at least 1% of their size wide, so that
 // rounding noise on a constant shows as the constant. Stems also show 0.
-AxisRange value_range(const std::vector<CurvePiece> &pieces, bool include_zero) {
+AxisRange value_range(const std::vector<Curve> &curves, bool include_zero) {
   double low = std::numeric_limits<double>::infinity();
   double high = -low;
-  for (const CurvePiece &piece : pieces) {
-    for (double y : piece.y) {
-      low = std::min(low, y);
-      high = std::max(high, y);
+  for (const Curve &curve : curves) {
+    for (const CurvePiece &piece : curve.pieces) {
+      for (double y : piece.y) {
+        low = std::min(low, y);
+        high = std::max(high, y);
+      }
     }
   }
   if (low > high) {
@@ -139,29 +144,34 @@ AxisRange value_range(const std::vector<CurvePiece> &pieces, bool include_zero) 
   return {middle - half, middle + half};
 }
 
-Panel make_panel(size_t index, const OutletRecord &outlet, int64_t newest_sequence,
-                 const PlotOptions &options) {
-  const PanelDefinition &definition = panel_definitions[index];
-  const bool decibels = index == 0 && !options.linear_magnitude;
-  Panel panel;
-  panel.outlet = static_cast<int64_t>(index);
-  panel.title = std::string(definition.title);
-  panel.y_label = index != 0                 ? std::string(definition.y_label)
-                  : options.linear_magnitude ? "magnitude (linear ratio)"
-                                             : "magnitude (dB)";
-  panel.axis = definition.axis;
-  const bool is_frequency = panel.axis == PanelAxis::frequency;
-  const std::vector<Value> none;
-  const std::vector<Value> &values = outlet.sent ? outlet.sent->values : none;
-  panel.has_list = outlet.sent.has_value();
-  panel.x_range = is_frequency ? frequency_range(values.size(), options.log_frequency)
-                               : sample_range(values.size());
+// The box's newest list, whose message the figure names.
+const SentList *newest_list(const BoxRecord &box) {
+  const SentList *newest = nullptr;
+  for (const OutletRecord &outlet : box.outlets) {
+    if (outlet.sent && (newest == nullptr || outlet.sent->sequence > newest->sequence)) {
+      newest = &*outlet.sent;
+    }
+  }
+  return newest;
+}
 
-  LeftOut left_out;
+// What a panel or the title says about one box: in an overlay, the box
+// name goes first.
+struct SeriesContext {
+  size_t index = 0;
+  const BoxRecord *box = nullptr;
+  const SentList *newest = nullptr;
+  std::string prefix; // "f: " in an overlay, "" otherwise
+};
+
+// The pieces of a list as drawn, with what was left out counted.
+std::vector<CurvePiece> list_pieces(const std::vector<Value> &values, bool is_frequency,
+                                    bool decibels, const PlotOptions &options, LeftOut &left_out) {
+  std::vector<CurvePiece> pieces;
   CurvePiece piece;
   const auto end_piece = [&] {
     if (!piece.x.empty()) {
-      panel.pieces.push_back(std::move(piece));
+      pieces.push_back(std::move(piece));
       piece = CurvePiece{};
     }
   };
@@ -175,29 +185,201 @@ Panel make_panel(size_t index, const OutletRecord &outlet, int64_t newest_sequen
       end_piece();
       continue;
     }
+    const double f = is_frequency ? frequency(i, values.size(), options) : 0;
     const double x = !is_frequency           ? static_cast<double>(i)
-                     : options.log_frequency ? std::log10(frequency(i, values.size()))
-                                             : frequency(i, values.size());
+                     : options.log_frequency ? std::log10(f)
+                                             : f;
     piece.x.push_back(x);
     piece.y.push_back(*y);
   }
   end_piece();
-  panel.y_range = value_range(panel.pieces, !is_frequency);
+  return pieces;
+}
 
-  if (!outlet.connected) {
-    panel.notes.push_back("outlet " + std::to_string(index) + " not connected");
+// The pieces with every point below the floor left out; where a curve
+// crosses the floor it ends, or starts, at the crossing. Counts the points
+// left out.
+std::vector<CurvePiece> cut_below(const std::vector<CurvePiece> &pieces, double floor,
+                                  int64_t &below) {
+  std::vector<CurvePiece> cut;
+  for (const CurvePiece &piece : pieces) {
+    CurvePiece kept;
+    const auto crossing = [&](size_t a, size_t b) {
+      const double t = (floor - piece.y[a]) / (piece.y[b] - piece.y[a]);
+      kept.x.push_back(piece.x[a] + t * (piece.x[b] - piece.x[a]));
+      kept.y.push_back(floor);
+    };
+    for (size_t i = 0; i < piece.x.size(); ++i) {
+      const bool previous_below = i > 0 && piece.y[i - 1] < floor;
+      if (piece.y[i] >= floor) {
+        if (previous_below) {
+          crossing(i - 1, i);
+        }
+        kept.x.push_back(piece.x[i]);
+        kept.y.push_back(piece.y[i]);
+        continue;
+      }
+      ++below;
+      if (i > 0 && !previous_below) {
+        crossing(i - 1, i);
+      }
+      if (!kept.x.empty()) {
+        cut.push_back(std::move(kept));
+        kept = CurvePiece{};
+      }
+    }
+    if (!kept.x.empty()) {
+      cut.push_back(std::move(kept));
+    }
   }
-  if (!panel.has_list) {
-    panel.notes.push_back("no list sent");
-  } else if (values.empty()) {
-    panel.notes.push_back("empty list");
-  } else if (outlet.sent->sequence != newest_sequence) {
-    panel.notes.push_back("from line " + std::to_string(outlet.sent->line) + ": " +
-                          outlet.sent->message);
+  return cut;
+}
+
+// The magnitude in dB shows the decibel range below its highest point; the
+// points below are cut away and counted in each box's note.
+void limit_decibels(Panel &panel, const std::vector<SeriesContext> &series, double range) {
+  double highest = -std::numeric_limits<double>::infinity();
+  double lowest = std::numeric_limits<double>::infinity();
+  for (const Curve &curve : panel.curves) {
+    for (const CurvePiece &piece : curve.pieces) {
+      for (double y : piece.y) {
+        highest = std::max(highest, y);
+        lowest = std::min(lowest, y);
+      }
+    }
   }
-  if (const std::string note = left_out_note(left_out); !note.empty()) {
-    panel.notes.push_back(note);
+  const double floor = highest - range;
+  if (!(lowest < floor)) {
+    return;
   }
+  for (Curve &curve : panel.curves) {
+    int64_t below = 0;
+    curve.pieces = cut_below(curve.pieces, floor, below);
+    if (below > 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.4g", floor);
+      panel.notes.push_back(series[curve.series].prefix + std::to_string(below) +
+                            (below == 1 ? " point" : " points") + " below " + text + " dB");
+    }
+  }
+}
+
+Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
+                 const PlotOptions &options) {
+  const PanelDefinition &definition = panel_definitions[index];
+  const bool decibels = index == 0 && !options.linear_magnitude;
+  Panel panel;
+  panel.outlet = static_cast<int64_t>(index);
+  panel.title = std::string(definition.title);
+  panel.y_label = index != 0                 ? std::string(definition.y_label)
+                  : options.linear_magnitude ? "magnitude (linear ratio)"
+                                             : "magnitude (dB)";
+  panel.axis = definition.axis;
+  const bool is_frequency = panel.axis == PanelAxis::frequency;
+
+  size_t longest = 0;
+  std::vector<std::string> empty_reasons;
+  for (const SeriesContext &context : series) {
+    const OutletRecord &outlet = context.box->outlets.at(index);
+    const std::vector<Value> none;
+    const std::vector<Value> &values = outlet.sent ? outlet.sent->values : none;
+    longest = std::max(longest, values.size());
+    LeftOut left_out;
+    Curve curve{context.index,
+                !is_frequency && values.size() <= most_stems ? CurveStyle::stems : CurveStyle::line,
+                list_pieces(values, is_frequency, decibels, options, left_out)};
+    if (!outlet.connected) {
+      panel.notes.push_back(context.prefix + "outlet " + std::to_string(index) + " not connected");
+    }
+    if (!outlet.sent) {
+      empty_reasons.push_back(context.prefix + "no list sent");
+    } else if (values.empty()) {
+      empty_reasons.push_back(context.prefix + "empty list");
+    } else if (outlet.sent->sequence != context.newest->sequence) {
+      panel.notes.push_back(context.prefix + "from line " + std::to_string(outlet.sent->line) +
+                            ": " + outlet.sent->message);
+    }
+    if (const std::string note = left_out_note(left_out); !note.empty()) {
+      panel.notes.push_back(context.prefix + note);
+    }
+    if (!curve.pieces.empty()) {
+      panel.curves.push_back(std::move(curve));
+    }
+  }
+
+  if (is_frequency) {
+    const double highest = options.sample_rate > 0 ? options.sample_rate / 2 : 0.5;
+    if (options.log_frequency) {
+      // The lowest frequency drawn is f_1 of the longest list.
+      const double lowest = frequency(1, std::max<size_t>(longest, 2), options);
+      panel.x_range = {std::log10(log_axis_start(lowest)), std::log10(highest)};
+      panel.x_ticks = log_ticks(panel.x_range, options.sample_rate > 0);
+    } else {
+      panel.x_range = {0, highest};
+      panel.x_ticks = linear_ticks(panel.x_range, options.sample_rate > 0);
+    }
+  } else {
+    const double last = longest > 0 ? static_cast<double>(longest - 1) : 0;
+    const double margin = std::max(0.5, 0.02 * last);
+    panel.x_range = {-margin, last + margin};
+  }
+  if (decibels) {
+    limit_decibels(panel, series, options.decibel_range);
+  }
+  panel.y_range = value_range(panel.curves, !is_frequency);
+  if (panel.curves.empty()) {
+    panel.empty =
+        empty_reasons.empty() ? std::vector<std::string>{"nothing to draw"} : empty_reasons;
+    panel.empty.insert(panel.empty.begin(), "empty panel");
+  } else {
+    panel.notes.insert(panel.notes.end(), empty_reasons.begin(), empty_reasons.end());
+  }
+  return panel;
+}
+
+// Each note in at most `lines` lines of the frame's width.
+void fit_notes(std::vector<std::string> &notes, const PanelFrame &frame,
+               size_t lines = note_lines) {
+  const auto width = static_cast<size_t>((frame.right - frame.left) / note_character_width) - 2;
+  std::vector<std::string> fitted;
+  for (const std::string &note : notes) {
+    for (std::string &line : fit_text(note, width, lines)) {
+      fitted.push_back(std::move(line));
+    }
+  }
+  notes = std::move(fitted);
+}
+
+PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series) {
+  PoleZeroPanel panel;
+  panel.title = "zeroes (o) and poles (x)";
+  double extent = 1;
+  std::vector<std::string> unknown;
+  for (const SeriesContext &context : series) {
+    if (context.newest == nullptr) {
+      unknown.push_back(context.prefix + "no message sent");
+      continue;
+    }
+    const KnownFilter filter = known_filter(*context.newest);
+    if (!filter.roots) {
+      unknown.push_back(context.prefix + filter.unknown);
+      continue;
+    }
+    RootSet set{context.index, filter.roots->zeroes, filter.roots->poles};
+    if (set.zeroes.empty() && set.poles.empty()) {
+      unknown.push_back(context.prefix + "no zeroes or poles: a constant gain");
+      continue;
+    }
+    for (const std::vector<RootMark> *marks : {&set.zeroes, &set.poles}) {
+      for (const RootMark &mark : *marks) {
+        extent = std::max({extent, std::abs(mark.value.real()), std::abs(mark.value.imag())});
+      }
+    }
+    panel.sets.push_back(std::move(set));
+  }
+  const double half = extent * 1.3;
+  panel.range = {-half, half};
+  (panel.sets.empty() ? panel.empty : panel.notes) = std::move(unknown);
   return panel;
 }
 
@@ -210,6 +392,35 @@ std::string file_name_part(const std::string &name) {
     c = kept ? c : '_';
   }
   return part;
+}
+
+std::string title_text(std::span<const BoxRecord *const> boxes,
+                       const std::vector<SeriesContext> &series, const PlotOptions &options) {
+  std::string title;
+  if (boxes.size() == 1) {
+    title = "box " + boxes[0]->name + " (" + boxes[0]->class_name + ")";
+  } else {
+    title = "boxes";
+    const bool one_class = std::all_of(boxes.begin(), boxes.end(), [&](const BoxRecord *box) {
+      return box->class_name == boxes[0]->class_name;
+    });
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      title += (i == 0 ? " " : ", ") + boxes[i]->name;
+      if (!one_class) {
+        title += " (" + boxes[i]->class_name + ")";
+      }
+    }
+    if (one_class) {
+      title += " (" + boxes[0]->class_name + ")";
+    }
+  }
+  if (options.sample_rate > 0) {
+    title += " at " + format_value(options.sample_rate) + " Hz";
+  }
+  if (boxes.size() == 1) {
+    title += ": " + (series[0].newest != nullptr ? series[0].newest->message : "no list sent");
+  }
+  return title;
 }
 
 } // namespace
@@ -228,17 +439,24 @@ std::optional<PlotFormat> plot_format(const std::filesystem::path &path) {
 }
 
 PanelFrame panel_frame(size_t index) {
-  // Room on the left for the value labels, between the columns for the
-  // right column's labels, between the rows for an axis label and a panel
-  // title.
-  constexpr double left_margin = 0.09;
-  constexpr double column_gap = 0.11;
-  constexpr double right_margin = 0.025;
+  // The six list panels take the left three quarters of the page: room on
+  // the left for the value labels, between the columns for the right
+  // column's labels, between the rows for an axis label and a panel title.
+  constexpr double left_margin = 0.07;
+  constexpr double column_gap = 0.08;
+  constexpr double lists_right = 0.75;
   constexpr double top = 0.905;
   constexpr double bottom_margin = 0.065;
   constexpr double row_gap = 0.1;
-  constexpr double width = (1 - left_margin - column_gap - right_margin) / 2;
+  constexpr double width = (lists_right - left_margin - column_gap) / 2;
   constexpr double height = (top - bottom_margin - 2 * row_gap) / 3;
+  if (index == pole_zero_frame) {
+    // Square on the page, right of the lists.
+    constexpr double left = 0.805;
+    constexpr double right = 0.98;
+    constexpr double side = (right - left) * figure_width / figure_height;
+    return {left, right, top - side, top};
+  }
   const auto column = static_cast<double>(index % 2);
   const auto row = static_cast<double>(index / 2);
   const double left = left_margin + column * (width + column_gap);
@@ -246,26 +464,46 @@ PanelFrame panel_frame(size_t index) {
   return {left, left + width, panel_top - height, panel_top};
 }
 
+PanelFrame legend_frame() {
+  const PanelFrame pole_zero = panel_frame(pole_zero_frame);
+  constexpr double below_axis_label = 0.06;
+  return {pole_zero.left - 0.03, pole_zero.right, 0.065, pole_zero.bottom - below_axis_label};
+}
+
 bool has_figure(const BoxRecord &box) { return box.outlets.size() == panel_definitions.size(); }
 
-Figure make_figure(const BoxRecord &box, const PlotOptions &options) {
-  const SentList *newest = nullptr;
-  for (const OutletRecord &outlet : box.outlets) {
-    if (outlet.sent && (newest == nullptr || outlet.sent->sequence > newest->sequence)) {
-      newest = &*outlet.sent;
-    }
-  }
+Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &options) {
   Figure figure;
-  figure.title = "box " + box.name + " (" + box.class_name +
-                 "): " + (newest != nullptr ? newest->message : "no list sent");
-  figure.log_frequency = options.log_frequency;
-  figure.x_label_frequency = options.log_frequency ? "normalised frequency (cycles/sample, log)"
-                                                   : "normalised frequency (cycles/sample)";
-  figure.x_label_samples = "sample index n";
-  const int64_t newest_sequence = newest != nullptr ? newest->sequence : 0;
-  for (size_t i = 0; i < figure.panels.size(); ++i) {
-    figure.panels[i] = make_panel(i, box.outlets.at(i), newest_sequence, options);
+  figure.overlay = boxes.size() > 1;
+  std::vector<SeriesContext> series;
+  const PanelFrame legend = legend_frame();
+  // The legend's colour sample takes about four characters.
+  const auto legend_width =
+      static_cast<size_t>((legend.right - legend.left) / note_character_width) - 5;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const SentList *newest = newest_list(*boxes[i]);
+    series.push_back({i, boxes[i], newest, figure.overlay ? boxes[i]->name + ": " : ""});
+    const std::string entry =
+        boxes[i]->name + ": " + (newest != nullptr ? newest->message : "no list sent");
+    figure.series.push_back(
+        {figure.overlay ? fit_text(entry, legend_width, note_lines) : std::vector<std::string>{}});
   }
+  const auto title_width = static_cast<size_t>(0.94 / title_character_width);
+  figure.title = fit_text(title_text(boxes, series, options), title_width, title_lines);
+  figure.log_frequency = options.log_frequency;
+  const std::string unit =
+      options.sample_rate > 0 ? "frequency (Hz" : "normalised frequency (cycles/sample";
+  figure.x_label_frequency = unit + (options.log_frequency ? ", log)" : ")");
+  figure.x_label_samples = "sample index n";
+  for (size_t i = 0; i < figure.panels.size(); ++i) {
+    Panel &panel = figure.panels[i];
+    panel = make_panel(i, series, options);
+    fit_notes(panel.notes, panel_frame(i));
+    place_notes(panel, panel_frame(i));
+  }
+  figure.pole_zero = make_pole_zero(series);
+  fit_notes(figure.pole_zero.notes, legend);
+  fit_notes(figure.pole_zero.empty, panel_frame(pole_zero_frame), reason_lines);
   return figure;
 }
 

@@ -1,15 +1,17 @@
-// What a plot of one box shows, worked out from the lists the box sent and
-// free of any drawing: the six panels with their titles, axis labels and
-// ranges, the points of each curve, and the notes about values left out.
-// plot.cpp draws it.
+// What a plot shows, worked out from the lists that boxes sent and free of
+// any drawing: the six panels of the lists with their titles, axis labels,
+// ranges and ticks, the curves of each box, the pole-zero panel, the notes
+// and where they go, and the legend of an overlay. plot_draw.cpp draws it.
 #pragma once
 
 #include "patch.h"
+#include "plot_roots.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,29 @@ enum class PlotFormat { svg, png };
 // The format that the file's extension names (.svg or .png, in any case).
 std::optional<PlotFormat> plot_format(const std::filesystem::path &path);
 
+// The magnitude panel in dB shows this far below its highest value unless
+// told otherwise: the passband and a deep stopband, not the -300 dB of a
+// notch's one point.
+inline constexpr double default_decibel_range = 150;
+
+// Impulse and step responses of up to this many samples are drawn as stems
+// with a marker on each; longer ones as lines, where stems would merge.
+inline constexpr size_t most_stems = 64;
+
 struct PlotOptions {
   bool linear_magnitude = false; // the linear ratio instead of dB
   bool log_frequency = false;    // a log frequency axis
+  // Frequencies in Hz at this sample rate; 0 for cycles per sample.
+  double sample_rate = 0;
+  // How far below its highest value the magnitude panel shows, in dB.
+  double decibel_range = default_decibel_range;
+  // All boxes in one figure instead of one figure each.
+  bool overlay = false;
 };
 
 enum class PanelAxis { frequency, sample_index };
+
+enum class CurveStyle { line, stems };
 
 // A stretch of consecutive drawable points; a value left out ends one.
 struct CurvePiece {
@@ -31,9 +50,35 @@ struct CurvePiece {
   std::vector<double> y;
 };
 
+// One box's list in a panel; series is its place in Figure::series.
+struct Curve {
+  size_t series = 0;
+  CurveStyle style = CurveStyle::line;
+  std::vector<CurvePiece> pieces;
+};
+
 struct AxisRange {
   double low = 0;
   double high = 1;
+};
+
+// A tick of an axis that the figure labels itself; minor ticks have no
+// label.
+struct AxisTick {
+  double position = 0;
+  std::string label;
+};
+
+enum class NoteCorner { top_right, top_left, bottom_right, bottom_left };
+
+// Where a panel's notes go, as fractions of its frame from the bottom left:
+// a corner that no curve crosses.
+struct NoteBox {
+  NoteCorner corner = NoteCorner::top_right;
+  double left = 0;
+  double right = 0;
+  double bottom = 0;
+  double top = 0;
 };
 
 struct Panel {
@@ -41,46 +86,97 @@ struct Panel {
   std::string title;
   std::string y_label;
   PanelAxis axis = PanelAxis::frequency;
-  bool has_list = false;
-  std::vector<CurvePiece> pieces;
+  std::vector<Curve> curves;
   // x is the frequency, or log10 of it on a log axis, or the sample index.
   AxisRange x_range;
   AxisRange y_range;
-  // Said in the panel: values left out, an unconnected outlet, a list from
-  // an earlier message than the title's.
+  // The frequency axis's ticks; the sample axis and every value axis get
+  // the plotting library's.
+  std::vector<AxisTick> x_ticks;
+  // Said in the panel, one line each: values left out or below the range,
+  // an unconnected outlet, a list from an earlier message than the title's.
   std::vector<std::string> notes;
+  NoteBox note_box;
+  // Set when the panel has no curve at all: it says why in its middle and
+  // shows no value axis.
+  std::vector<std::string> empty;
+};
+
+// The zeroes and poles of one box's filter.
+struct RootSet {
+  size_t series = 0;
+  std::vector<RootMark> zeroes;
+  std::vector<RootMark> poles;
+};
+
+// The z-plane with the unit circle; one square range for both axes.
+struct PoleZeroPanel {
+  std::string title;
+  std::vector<RootSet> sets;
+  AxisRange range;
+  // Below the panel: boxes whose filter the host does not know, roots left
+  // out.
+  std::vector<std::string> notes;
+  // Set when no box has a root to show: why, in the panel's middle.
+  std::vector<std::string> empty;
+};
+
+// A box of the figure: its colour and line style follow its place.
+struct Series {
+  // Its legend entry in an overlay, fitted to the legend's width.
+  std::vector<std::string> legend;
 };
 
 struct Figure {
-  std::string title;
+  std::vector<std::string> title; // one or two lines
   std::string x_label_frequency;
   std::string x_label_samples;
   bool log_frequency = false;
+  std::vector<Series> series;
+  bool overlay = false; // several boxes: a legend is drawn
   std::array<Panel, 6> panels;
+  PoleZeroPanel pole_zero;
 };
 
 // The page of every figure: pixels in a PNG, points in an SVG.
-inline constexpr int figure_width = 1200;
+inline constexpr int figure_width = 1600;
 inline constexpr int figure_height = 1050;
 
-// Where a panel's frame lies on the page, in fractions of its width and
-// height counted from the bottom left. Panels go in three rows of two:
-// magnitude and phase, phase delay and group delay, impulse and step.
+// The drawing's text sizes as fractions of the page: the width of one
+// character (a generous average, so that fitted texts stay inside) and the
+// height of one line of the small text of notes and legend, and the width
+// of one character of the title.
+inline constexpr double note_character_width = 10.5 / figure_width;
+inline constexpr double note_line_height = 19.0 / figure_height;
+inline constexpr double title_character_width = 14.5 / figure_width;
+
+// Where a frame lies on the page, in fractions of its width and height
+// counted from the bottom left.
 struct PanelFrame {
   double left = 0;
   double right = 0;
   double bottom = 0;
   double top = 0;
 };
+
+// Frames 0 to 5 hold the lists in three rows of two: magnitude and phase,
+// phase delay and group delay, impulse and step response. Frame 6, right of
+// them, is the square pole-zero panel.
+inline constexpr size_t pole_zero_frame = 6;
 PanelFrame panel_frame(size_t index);
+
+// Below the pole-zero panel: its notes, then the legend of an overlay.
+PanelFrame legend_frame();
 
 // Whether the box has the six outlets of a filter analysis.
 bool has_figure(const BoxRecord &box);
 
-// The figure of a box for which has_figure holds: magnitude, phase, phase
-// delay, group delay, impulse and step response. The title names the box,
-// its class and the message that its newest list answered.
-Figure make_figure(const BoxRecord &box, const PlotOptions &options);
+// The figure of boxes for which has_figure holds: one box, or several drawn
+// over each other (one colour each and a legend). The title names the box,
+// its class and the message that its newest list answered (for several,
+// the boxes; the legend gives their messages), and the sample rate when
+// one is given.
+Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &options);
 
 // The file of each box's figure: the path itself for one box; for several,
 // the box name joined to the stem by '-' ("demo-f.png"). Characters other

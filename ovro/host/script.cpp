@@ -3,7 +3,10 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <istream>
+#include <new>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <system_error>
 
@@ -75,4 +78,56 @@ Value parse_word(std::string_view word) {
 
 bool is_number_word(std::string_view word) {
   return !std::holds_alternative<std::string>(parse_word(word));
+}
+
+LineRead read_script_line(std::istream &in, std::string &line, size_t max_bytes) {
+  line.clear();
+  if (in.bad()) {
+    return LineRead::read_error;
+  }
+  std::streambuf *buffer = in.rdbuf();
+  if (buffer == nullptr) {
+    return LineRead::read_error;
+  }
+  bool read_any = false;
+  try {
+    for (;;) {
+      const std::streambuf::int_type c = buffer->sbumpc();
+      if (std::streambuf::traits_type::eq_int_type(c, std::streambuf::traits_type::eof())) {
+        in.setstate(std::ios::eofbit);
+        return read_any ? LineRead::line : LineRead::end;
+      }
+      read_any = true;
+      if (std::streambuf::traits_type::to_char_type(c) == '\n') {
+        return LineRead::line;
+      }
+      if (line.size() >= max_bytes) {
+        line.clear();
+        return LineRead::too_long;
+      }
+      line.push_back(std::streambuf::traits_type::to_char_type(c));
+    }
+  } catch (const std::bad_alloc &) {
+    line.clear();
+    line.shrink_to_fit();
+    return LineRead::out_of_memory;
+  } catch (...) {
+    // A stream buffer that throws has failed to read, as a stream reports it.
+    in.setstate(std::ios::badbit);
+    line.clear();
+    return LineRead::read_error;
+  }
+}
+
+std::string line_read_failure(LineRead status, size_t max_bytes) {
+  switch (status) {
+  case LineRead::too_long:
+    return "the line is longer than " + std::to_string(max_bytes) + " bytes";
+  case LineRead::out_of_memory:
+    return "out of memory";
+  case LineRead::read_error:
+    return "read error";
+  default:
+    return "no failure";
+  }
 }

@@ -4,8 +4,31 @@
 
 #include "value.h"
 
+#include <cstddef>
+#include <iosfwd>
+#include <string>
 #include <string_view>
 #include <vector>
+
+// The longest script line the host reads, in bytes: far more than a list of
+// 32767 numbers needs, and a bound on what a file without line ends (a
+// device, a binary file) can make the host hold.
+constexpr size_t max_script_line_bytes = size_t{16} << 20;
+
+// What reading one script line gave.
+enum class LineRead {
+  line,          // a line, without its '\n' (the last one may have none)
+  end,           // the end of the text, no line
+  too_long,      // a line longer than the limit; nothing of it is kept
+  out_of_memory, // the line could not be held
+  read_error,    // the stream failed (its bad bit is set)
+};
+
+// Reads the next line of the stream into line.
+LineRead read_script_line(std::istream &in, std::string &line, size_t max_bytes);
+
+// The reason for a status other than line or end, as error messages give it.
+std::string line_read_failure(LineRead status, size_t max_bytes);
 
 // The words of one line: everything from the first '#' on is a comment, and
 // words are separated by spaces, tabs, carriage returns, form feeds and

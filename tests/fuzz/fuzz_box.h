@@ -91,10 +91,24 @@ inline void check_instance(const t_sorvane *x, int64_t blocks_of_empty_box) {
           "a host block is live that the instance does not hold");
 }
 
-// A numpoints value: the edges that matter, a modest count, or any 64-bit
-// integer (which mostly clamps to 0 or to the largest list).
+// Above this many points a message is expensive: lists at the largest
+// counts take most of a run's time and find nothing that smaller ones miss.
+inline constexpr int64_t cheap_points = 4096;
+
+// A numpoints value: now and then (7 times in 256) a count above
+// cheap_points or beyond the largest list, otherwise the edges that matter,
+// a modest count or a negative one (which counts as 0).
 inline int64_t draw_numpoints(FuzzedDataProvider &data) {
-  static constexpr std::array<int64_t, 16> edges = {
+  static constexpr std::array<int64_t, 7> large = {
+      cheap_points + 1,
+      8191,
+      sorvane_max_points,
+      sorvane_max_points + 1,
+      65536 + 5,
+      std::numeric_limits<int32_t>::max(),
+      std::numeric_limits<int64_t>::max(),
+  };
+  static constexpr std::array<int64_t, 12> edges = {
       0,
       1,
       2,
@@ -102,24 +116,31 @@ inline int64_t draw_numpoints(FuzzedDataProvider &data) {
       7,
       64,
       512,
+      cheap_points,
       -1,
       -512,
-      sorvane_max_points,
-      sorvane_max_points + 1,
-      65536 + 5,
-      std::numeric_limits<int32_t>::max(),
       std::numeric_limits<int32_t>::min(),
-      std::numeric_limits<int64_t>::max(),
       std::numeric_limits<int64_t>::min(),
   };
-  switch (data.ConsumeIntegralInRange(0, 3)) {
+  if (data.ConsumeIntegral<uint8_t>() < 7) {
+    return large[data.ConsumeIntegralInRange<size_t>(0, large.size() - 1)];
+  }
+  switch (data.ConsumeIntegralInRange(0, 2)) {
   case 0:
-  case 1:
     return edges[data.ConsumeIntegralInRange<size_t>(0, edges.size() - 1)];
-  case 2:
+  case 1:
     return data.ConsumeIntegralInRange<int64_t>(-16, 2048);
   default:
-    return data.ConsumeIntegral<int64_t>();
+    return data.ConsumeIntegralInRange<int64_t>(std::numeric_limits<int64_t>::min(), 0);
+  }
+}
+
+// Sets a box that holds more than cheap_points back to a small count.
+inline void limit_points(void *box) {
+  if (expected_points(static_cast<const t_sorvane *>(box)) > cheap_points) {
+    ovro_atom points;
+    atom_setlong(&points, 64);
+    ovro_send(box, gensym("numpoints"), 1, &points);
   }
 }
 

@@ -1,10 +1,22 @@
-// Fuzz target: random bytes as ovro-host reads them, as script lines and as a
-// JSON dictionary file. Beside surviving any input, the readers must keep
-// their promises: a word read as a number prints in a form that reads back
-// to the same value, every output line in JSON form is valid JSON, and the
-// dictionary loader reports a bad text only as a DictionaryError.
+// Fuzz target: random bytes as ovro-host reads them. The text runs as a whole
+// patch script through the statement runner, line by line as the host reads
+// a script, against the sorvane module and a folder of dictionary files, so
+// that new, send, dict, connect, disconnect and delete, file reading and
+// module loading all run; the same text is read as words and as a JSON
+// dictionary. Beside surviving any input, the host must keep its promises: a
+// word read as a number prints in a form that reads back to the same value,
+// every output line in JSON form is valid JSON, the line reader gives back
+// the text it read, the dictionary loader reports a bad text only as a
+// DictionaryError, and a finished patch leaves no host block live.
+//
+// The run is confined: the module folder is a temporary folder that holds
+// only a link to the built module, so a script can load nothing else (class
+// names cannot leave the folder), and scripts write nothing anywhere.
+#include "fuzz_box.h"
+
 #include "format.h"
 #include "json_dictionary.h"
+#include "patch.h"
 #include "script.h"
 
 #include <nlohmann/json.hpp>
@@ -15,12 +27,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
+
+namespace fs = std::filesystem;
 
 [[noreturn]] void fail(const char *what, std::string_view input) {
   std::fprintf(stderr, "fuzz check failed: %s: \"%.*s\"\n", what, static_cast<int>(input.size()),
@@ -80,6 +99,170 @@ void check_line(std::string_view line) {
   format_text_line(box, 0, list);
 }
 
+void check_dictionary_text(std::string_view text) {
+  try {
+    const std::vector<DictionaryEntry> entries = parse_json_dictionary(text);
+    for (const DictionaryEntry &entry : entries) {
+      if (!entry.is_array && entry.values.size() != 1) {
+        fail("a single-atom entry does not hold one atom", entry.key);
+      }
+    }
+  } catch (const DictionaryError &) {
+    // A text that is not a dictionary is reported, which is all it may do.
+  }
+}
+
+// Small limits, so that scripts reach the refusals of long lines and large
+// dictionary files within the fuzzer's input size.
+constexpr size_t line_limit = 512;
+constexpr uintmax_t dictionary_limit = 2048;
+
+// The fuzzer's folder under the system's temporary folder, one a user and
+// shared by every fuzzing process of that user (libFuzzer ends its
+// processes without running exit handlers, so a folder of each would
+// stay behind): the module folder with its one link, and the dictionary
+// files that scripts name. Each file is written under a name of the
+// process's own and renamed into place, so a process that reads it while
+// another writes it still reads it whole.
+struct Sandbox {
+  fs::path folder;
+  fs::path modules;
+};
+
+void put_file(const fs::path &path, const std::string &text) {
+  const fs::path written = path.string() + "." + std::to_string(getpid());
+  {
+    std::ofstream file(written, std::ios::binary);
+    file << text;
+    fuzz_box::require(static_cast<bool>(file), "a sandbox file could not be written");
+  }
+  fs::rename(written, path);
+}
+
+void put_link(const fs::path &target, const fs::path &link) {
+  const fs::path made = link.string() + "." + std::to_string(getpid());
+  fs::remove(made);
+  fs::create_symlink(target, made);
+  fs::rename(made, link);
+}
+
+const Sandbox &sandbox() {
+  static const Sandbox made = [] {
+    const fs::path folder =
+        fs::temp_directory_path() / ("sorvane-fuzz-" + std::to_string(getuid()));
+    Sandbox s{folder, folder / "modules"};
+    fs::create_directories(s.modules);
+    fs::create_directories(s.folder / "folder");
+    put_link(SORVANE_MODULE_PATH, s.modules / "sorvane.so");
+    put_file(s.folder / "lowpass.json",
+             R"({"schema": "draskel", "numerator": [0.25, 0.5, 0.25],
+                 "denominator": [1, -0.5, 0.25]})");
+    put_file(s.folder / "zeropole.json",
+             R"({"schema": "draskel", "gain": 0.5, "zeroes": [-1, 0, -1, 0],
+                 "poles": [0.3, 0.4, 0.3, -0.4]})");
+    put_file(s.folder / "fewer.json", R"({"schema": "draskel", "gain": 2, "zeroes": [0.5, 0],
+                 "poles": [0.9, 0, 0.5, 0.5, 0.5, -0.5]})");
+    put_file(s.folder / "both.json",
+             R"({"schema": "draskel", "gain": 1, "zeroes": [1, 0], "poles": [0.5, 0],
+                 "numerator": [1, -1], "denominator": [1, -0.5]})");
+    put_file(s.folder / "nonfinite.json", R"({"schema": "draskel", "numerator": [1, "inf"],
+                 "denominator": ["nan", 1], "gain": "inf", "zeroes": ["-inf", "x"]})");
+    put_file(s.folder / "other.json", R"({"schema": "other", "numerator": [1]})");
+    put_file(s.folder / "bad.json", R"({"schema": "draskel", "numerator": [1, [2]]})");
+    put_file(s.folder / "large.json",
+             "{\"numerator\": [" + std::string(dictionary_limit, '1') + "]}");
+    return s;
+  }();
+  return made;
+}
+
+// A box of the sorvane class, or null for a box of another class.
+const t_sorvane *sorvane_of(const BoxRecord &record) {
+  return record.class_name == "sorvane" ? static_cast<const t_sorvane *>(record.box) : nullptr;
+}
+
+// One send statement per script may run while a box holds more than
+// cheap_points; after it, every such box is set back to a small count.
+bool holds_many_points(const Patch &patch) {
+  return std::any_of(patch.boxes().begin(), patch.boxes().end(), [](const BoxRecord &record) {
+    const t_sorvane *x = sorvane_of(record);
+    return x != nullptr && fuzz_box::expected_points(x) > fuzz_box::cheap_points;
+  });
+}
+
+void limit_points(const Patch &patch) {
+  for (const BoxRecord &record : patch.boxes()) {
+    if (sorvane_of(record) != nullptr) {
+      fuzz_box::limit_points(record.box);
+    }
+  }
+}
+
+void check_json_output(std::ostringstream &out) {
+  std::istringstream lines(out.str());
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!nlohmann::json::accept(line)) {
+      fail("a printed line in JSON form is not valid JSON", line);
+    }
+  }
+  out.str("");
+}
+
+// Runs the text as a script, as run_stream reads it, and checks that the
+// lines read give back the text.
+void run_script(std::string_view text, bool json) {
+  const Sandbox &s = sandbox();
+  const int64_t blocks_before = ovro_sysmem_live_blocks();
+  std::ostringstream out;
+  std::ostringstream err;
+  {
+    Patch patch({s.modules, json ? OutputFormat::json : OutputFormat::text, true, dictionary_limit},
+                out, err);
+    const ScriptOrigin origin{"fuzz", s.folder};
+    std::istringstream in{std::string(text)};
+    std::string line;
+    std::string read_back;
+    bool many_points_spent = false;
+    for (int64_t number = 1;; ++number) {
+      const LineRead status = read_script_line(in, line, line_limit);
+      if (status == LineRead::end) {
+        break;
+      }
+      if (status != LineRead::line) {
+        if (status != LineRead::too_long) {
+          fail("a script in memory could not be read", text);
+        }
+        read_back.clear();
+        break;
+      }
+      read_back += line;
+      read_back += '\n';
+      patch.run_line(line, origin, number);
+      if (json) {
+        check_json_output(out);
+      } else {
+        out.str("");
+      }
+      err.str("");
+      if (holds_many_points(patch)) {
+        const std::vector<std::string_view> words = split_words(line);
+        many_points_spent |= !words.empty() && words.front() == "send";
+        if (many_points_spent) {
+          limit_points(patch);
+        }
+      }
+    }
+    if (!read_back.empty() && read_back != text && read_back != std::string(text) + '\n') {
+      fail("the lines read do not give back the script", text);
+    }
+    patch.finish();
+  }
+  if (ovro_sysmem_live_blocks() != blocks_before) {
+    fail("a finished patch left host blocks live", text);
+  }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
@@ -91,16 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     check_line(text.substr(start, end - start));
     start = end + 1;
   }
-
-  try {
-    const std::vector<DictionaryEntry> entries = parse_json_dictionary(text);
-    for (const DictionaryEntry &entry : entries) {
-      if (!entry.is_array && entry.values.size() != 1) {
-        fail("a single-atom entry does not hold one atom", entry.key);
-      }
-    }
-  } catch (const DictionaryError &) {
-    // A text that is not a dictionary is reported, which is all it may do.
-  }
+  check_dictionary_text(text);
+  // The output form is chosen by the input, so that both print.
+  run_script(text, size % 2 == 1);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzz target: a sequence of random messages to a sorvane box, as a patch
 // could send them: the object's own selectors and others, atoms of every
-// kind and count, numpoints from the edges of its range and beyond,
+// kind and count, numpoints from the edges of its range and beyond (at most
+// one message an input at more than a few thousand points),
 // connections made and broken, help requests, and boxes deleted and made
 // again; now and then one host allocation of a message fails. After every
 // message the instance must be consistent; after the last, deleting the box
@@ -87,6 +88,11 @@ Box make_box(FuzzedDataProvider &data) {
     ovro_atom name;
     atom_setsym(&name, gensym("@numpoints"));
     args.push_back(name);
+    if (data.ConsumeBool()) {
+      ovro_atom points;
+      atom_setlong(&points, draw_numpoints(data));
+      args.push_back(points);
+    }
   }
   std::vector<ovro_atom> more = draw_atoms(data, nullptr, 3);
   args.insert(args.end(), more.begin(), more.end());
@@ -100,7 +106,13 @@ Box make_box(FuzzedDataProvider &data) {
   return b;
 }
 
-void send_message(FuzzedDataProvider &data, Box &b) {
+// Whether a message of this kind can compute lists.
+bool computes(int kind) { return kind == 0 || kind == 1 || kind == 2 || kind == 6; }
+
+// Sends one message drawn from the data. At most one message of an input
+// computes at more than cheap_points: once it has run, the box gets a
+// small count back after every message.
+void send_message(FuzzedDataProvider &data, Box &b, bool &many_points_spent) {
   const int kind = data.ConsumeIntegralInRange(0, 7);
   // Now and then one host allocation of the message fails.
   const bool failing = kind != 7 && data.ConsumeIntegralInRange(0, 3) == 0;
@@ -168,7 +180,13 @@ void send_message(FuzzedDataProvider &data, Box &b) {
     break;
   }
   ovro_sysmem_fail_request(0);
-  check_instance(static_cast<const t_sorvane *>(b.box), b.blocks_of_empty_box);
+  const auto *x = static_cast<const t_sorvane *>(b.box);
+  check_instance(x, b.blocks_of_empty_box);
+  if (expected_points(x) > cheap_points && (computes(kind) || many_points_spent)) {
+    many_points_spent = true;
+    limit_points(b.box);
+    check_instance(x, b.blocks_of_empty_box);
+  }
 }
 
 } // namespace
@@ -179,8 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   const int64_t blocks_before = ovro_sysmem_live_blocks();
   FuzzedDataProvider data(bytes, size);
   Box b = make_box(data);
+  bool many_points_spent = false;
   for (int message = 0; message < 64 && data.remaining_bytes() > 0; ++message) {
-    send_message(data, b);
+    send_message(data, b, many_points_spent);
   }
   object_free(b.box);
   require(ovro_sysmem_live_blocks() == blocks_before, "deleting the box left host blocks live");

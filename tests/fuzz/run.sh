@@ -3,7 +3,7 @@
 # runs each for a bounded time, all three at once, starting from its
 # committed corpus in tests/fuzz/corpus/<target>/. Every committed input runs
 # first, so an input that once crashed a target keeps guarding against the
-# fault. New inputs go to build/fuzz/corpus/<target>/, crashes to
+# fault. A target with a tests/fuzz/<target>.dict gets those words. New inputs go to build/fuzz/corpus/<target>/, crashes to
 # build/fuzz/artifacts/. Prints the executions per target; fails if any
 # target crashed, leaked, hung or failed one of its checks.
 #   SORVANE_FUZZ_SECONDS  time per target (default 60)
@@ -21,8 +21,11 @@ mkdir -p "$build/artifacts"
 for target in $targets; do
   rm -rf "$build/corpus/$target"
   mkdir -p "$build/corpus/$target"
+  dict=""
+  [ -f "tests/fuzz/$target.dict" ] && dict="-dict=tests/fuzz/$target.dict"
+  # shellcheck disable=SC2086
   "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=4096 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
+    $dict -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" \
     "$build/corpus/$target" "tests/fuzz/corpus/$target" >"$build/$target.log" 2>&1 &
   eval "pid_$target=$!"
 done

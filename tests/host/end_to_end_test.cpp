@@ -12,6 +12,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #endif
 
@@ -265,11 +266,147 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"delete e e", {"script.ovro:2: too many words; usage: delete BOX"}},
         BadLineCase{"delete nobody", {R"(script.ovro:2: no box "nobody")"}},
         BadLineCase{"dict d", {"script.ovro:2: missing words; usage: dict NAME FILE.json"}},
-        BadLineCase{"dict d missing.json",
-                    {R"(script.ovro:2: cannot read dictionary file "missing.json")"}},
+        BadLineCase{
+            "dict d missing.json",
+            {R"(script.ovro:2: cannot read dictionary file "missing.json": No such file or directory)"}},
         BadLineCase{
             "dict d nested.json",
             {R"(script.ovro:2: dictionary file "nested.json": key "a": nested objects are not supported)"}}));
+
+// Input at the host's edges: files that are not dictionaries, keys and
+// names that would be cut or lead elsewhere, scripts that cannot be read
+// to the end. Each case runs a whole script; its last statement is a good
+// one, which shows whether the host went on.
+struct HostInputCase {
+  std::string name;
+  std::string script;                                     // written as script.ovro
+  std::vector<std::pair<std::string, std::string>> files; // path, text
+  std::vector<std::string> options;                       // before the script
+  std::string out;
+  std::string err; // {modules} stands for the module folder
+  int status = 0;
+  std::string script_path = "script.ovro"; // the script the host is given
+  bool sorvane = false;                    // the sorvane module's folder, not echo's
+};
+
+void PrintTo(const HostInputCase &c, std::ostream *out) { *out << c.name; }
+
+// The common frame: an echo box, the line under test, and a good send.
+HostInputCase framed(std::string name, const std::string &line, const std::string &error,
+                     std::vector<std::pair<std::string, std::string>> files = {},
+                     std::vector<std::string> options = {}) {
+  return {std::move(name),
+          "new e echo\n" + line + "\nsend e 9\n",
+          std::move(files),
+          std::move(options),
+          lines({"e 1 list 1", "e 0 list 9"}),
+          error.empty() ? lines({"e: freed"}) : lines({"script.ovro:2: " + error, "e: freed"}),
+          error.empty() ? 0 : 1};
+}
+
+std::string repeated(const std::string &text, size_t count) {
+  std::string joined;
+  for (size_t i = 0; i < count; ++i) {
+    joined += text;
+  }
+  return joined;
+}
+
+const std::string small_dictionary = R"({"order": 2, "gain": [0.5, 0.25]})";
+
+class OvroHostInput : public OvroHost, public ::testing::WithParamInterface<HostInputCase> {};
+
+TEST_P(OvroHostInput, IsRefusedWithItsReasonOrReadSoundly) {
+  const HostInputCase &c = GetParam();
+  for (const auto &[path, text] : c.files) {
+    write_file(path, text);
+  }
+  fs::create_directories(work / "folder");
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo((work / "pipe.json").c_str(), 0600), 0);
+#endif
+  write_file("script.ovro", c.script);
+  std::vector<std::string> args{"--modules", c.sorvane ? SORVANE_MODULE_DIR : modules};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back(c.script_path);
+  const HostRun result = run(args);
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.err, with_modules(c.err));
+  EXPECT_EQ(result.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OvroHostInput,
+    ::testing::Values(
+        framed("dictionary_folder", "dict d folder",
+               R"(dictionary file "folder" is a folder, not a regular file)"),
+        framed("dictionary_device", "dict d /dev/zero",
+               R"(dictionary file "/dev/zero" is a device, not a regular file)"),
+        framed("dictionary_pipe", "dict d pipe.json",
+               R"(dictionary file "pipe.json" is a pipe, not a regular file)"),
+        framed("dictionary_missing", "dict d missing.json",
+               R"(cannot read dictionary file "missing.json": No such file or directory)"),
+        framed(
+            "dictionary_over_the_limit", "dict d small.json",
+            R"(dictionary file "small.json" is 33 bytes, more than the limit of 32 (--max-dict-size raises it))",
+            {{"small.json", small_dictionary}}, {"--max-dict-size", "32"}),
+        framed("dictionary_at_the_limit", "dict d small.json", "",
+               {{"small.json", small_dictionary}}, {"--max-dict-size", "33"}),
+        framed("dictionary_limit_with_a_unit", "dict d big.json", "",
+               {{"big.json", "{\"a\": [" + repeated("1, ", 20000) + "1]}"}},
+               {"--max-dict-size", "1MB"}),
+        framed(
+            "dictionary_over_the_default_limit", "dict d big.json",
+            R"(dictionary file "big.json" is 4194305 bytes, more than the limit of 4194304 (--max-dict-size raises it))",
+            {{"big.json", "{\"a\": [" + std::string((size_t{4} << 20) - 8, '1') + "]}"}}),
+        framed("key_with_nul", "dict d nul.json",
+               R"(dictionary file "nul.json": key "numerator\u0000x" holds a NUL character)",
+               {{"nul.json", R"({"numerator": [1], "numerator\u0000x": [2]})"}}),
+        framed("class_name_with_parent_folder", "new g ../modules/echo",
+               R"(class name "../modules/echo" is not a plain name: it holds "/")"),
+        framed("class_name_with_backslash", "new g ..\\modules\\echo",
+               R"(class name "..\modules\echo" is not a plain name: it holds "\")"),
+        framed("class_name_with_drive", "new g C:echo",
+               R"(class name "C:echo" is not a plain name: it holds ":")"),
+        framed("class_name_of_two_dots", "new g ..echo",
+               R"(class name "..echo" is not a plain name: it holds "..")"),
+        framed("class_name_with_a_dot", "new g e.cho",
+               R"(no class "e.cho": no module file "{modules}/e.cho)" + suffix + "\""),
+        HostInputCase{
+            "non_finite_strings_read_as_floats",
+            "new f sorvane @numpoints 2\ndisconnect f 0 1 2 3\n"
+            "dict d nonfinite.json\nsend f dictionary d\n"
+            "dict s symbols.json\nsend f dictionary s\n",
+            {{"nonfinite.json",
+              R"({"schema": "draskel", "numerator": [1, "nan"], "denominator": [1]})"},
+             {"symbols.json",
+              R"({"schema": "draskel", "numerator": [1, "nan", "x"], "denominator": [1]})"}},
+            {},
+            lines({"f 5 list 1 nan", "f 4 list 1 nan", "f 5 list 1 1", "f 4 list 1 0"}),
+            "",
+            0,
+            "script.ovro",
+            true},
+        HostInputCase{"script_line_too_long",
+                      "new e echo\nsend e 9\n" + std::string((size_t{16} << 20) + 1, 'x') +
+                          "\nsend e 10\n",
+                      {},
+                      {},
+                      lines({"e 1 list 1", "e 0 list 9"}),
+                      lines({"script.ovro:3: cannot read the script further: the line is longer "
+                             "than 16777216 bytes",
+                             "e: freed"}),
+                      1},
+        HostInputCase{"script_without_line_ends",
+                      "",
+                      {},
+                      {},
+                      "",
+                      lines({"/dev/zero:1: cannot read the script further: the line is longer "
+                             "than 16777216 bytes"}),
+                      1,
+                      "/dev/zero"}),
+    [](const ::testing::TestParamInfo<HostInputCase> &info) { return info.param.name; });
 
 // An error that a box posts while it is created names the box, as the same
 // error from a message would, and makes the line bad; the box is made all

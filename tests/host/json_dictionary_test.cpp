@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
+#include <variant>
 #include <vector>
 
 // Found by GoogleTest through the argument's namespace.
@@ -42,6 +45,35 @@ TEST(JsonDictionary, ReadsEveryKindOfEntryInTextOrder) {
   EXPECT_EQ(parse_json_dictionary(text), expected);
 }
 
+// The host prints infinities and NaN as these strings; in an array of
+// numbers they read back as the floats, anywhere else they stay symbols.
+TEST(JsonDictionary, NonFiniteStringsInNumberArraysAreFloats) {
+  const std::vector<DictionaryEntry> entries = parse_json_dictionary(R"({
+    "values": [1, "inf", "-inf", "nan", 0.5],
+    "only": ["nan", "inf"],
+    "mixed": ["inf", "x"],
+    "other": [1, "Inf", "NaN", "infinity"],
+    "single": "inf"
+  })");
+  ASSERT_EQ(entries.size(), 5u);
+  const std::vector<Value> &values = entries[0].values;
+  ASSERT_EQ(values.size(), 5u);
+  EXPECT_EQ(values[0], Value(int64_t{1}));
+  EXPECT_EQ(values[1], Value(std::numeric_limits<double>::infinity()));
+  EXPECT_EQ(values[2], Value(-std::numeric_limits<double>::infinity()));
+  ASSERT_TRUE(std::holds_alternative<double>(values[3]));
+  EXPECT_TRUE(std::isnan(std::get<double>(values[3])));
+  EXPECT_EQ(values[4], Value(0.5));
+  ASSERT_EQ(entries[1].values.size(), 2u);
+  ASSERT_TRUE(std::holds_alternative<double>(entries[1].values[0]));
+  EXPECT_TRUE(std::isnan(std::get<double>(entries[1].values[0])));
+  EXPECT_EQ(entries[1].values[1], Value(std::numeric_limits<double>::infinity()));
+  EXPECT_EQ(entries[2].values, (std::vector<Value>{std::string("inf"), std::string("x")}));
+  EXPECT_EQ(entries[3].values, (std::vector<Value>{int64_t{1}, std::string("Inf"),
+                                                   std::string("NaN"), std::string("infinity")}));
+  EXPECT_EQ(entries[4].values, std::vector<Value>{std::string("inf")});
+}
+
 TEST(JsonDictionary, EmptyObjectHasNoEntries) { EXPECT_TRUE(parse_json_dictionary("{}").empty()); }
 
 struct RefusedCase {
@@ -75,7 +107,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{R"({"a": [1, false]})",
                     R"(key "a": an array may hold only numbers and strings)"},
         RefusedCase{R"({"a": [null]})", R"(key "a": an array may hold only numbers and strings)"},
+        RefusedCase{R"({"a": [1], "b": [[[[[[[[)",
+                    R"(key "b": an array may hold only numbers and strings)"},
+        RefusedCase{R"({"a": {"b": [[[[)", R"(key "a": nested objects are not supported)"},
         RefusedCase{R"({"a": 1, "a": 2})", R"(key "a" is given twice)"},
+        RefusedCase{R"({"numerator": [1], "numerator\u0000x": [2]})",
+                    R"(key "numerator\u0000x" holds a NUL character)"},
+        RefusedCase{R"({"\u0000": 1})", R"(key "\u0000" holds a NUL character)"},
         RefusedCase{"[1, 2]", "the top level is not a JSON object"},
         RefusedCase{"3", "the top level is not a JSON object"},
         RefusedCase{"", "parse error at line 1, column 1: syntax error while parsing value - "

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,22 @@ TEST_F(PatchSent, AnEmptyListIsRecordedAsSent) {
   ASSERT_TRUE(outlet(0).sent.has_value());
   EXPECT_TRUE(outlet(0).sent->values.empty());
   EXPECT_EQ(outlet(0).sent->message, "empty");
+}
+
+TEST_F(PatchSent, AMessageNamingAScriptDictionaryKeepsItsEntriesAsSent) {
+  const std::string first = ::testing::TempDir() + "patch_sent_first.json";
+  const std::string second = ::testing::TempDir() + "patch_sent_second.json";
+  std::ofstream(first) << R"({"gain": 2, "poles": [0.5, 0]})";
+  std::ofstream(second) << R"({"gain": 3})";
+  run({"new e echo", "dict d " + first, "send e readdict d gain", "dict d " + second});
+  ASSERT_TRUE(outlet(0).sent.has_value());
+  ASSERT_TRUE(outlet(0).sent->dictionary.has_value());
+  // The dictionary registered anew under the name changes nothing sent.
+  EXPECT_EQ(*outlet(0).sent->dictionary,
+            (std::vector<DictionaryEntry>{{"gain", {int64_t{2}}, false},
+                                          {"poles", {0.5, int64_t{0}}, true}}));
+  run({"send e 1"});
+  EXPECT_FALSE(outlet(0).sent->dictionary.has_value());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,37 @@ TEST_F(PatchRecord, BadLineMarksThePatchFailedAndLaterLinesStillRun) {
   EXPECT_TRUE(patch.failed());
   EXPECT_EQ(err.str(), "test:2: no box \"nobody\"\n");
   EXPECT_EQ(out.str(), "e 1 list 1\ne 0 list 2\n");
+}
+
+// A stream that gives its lines, then fails to read.
+class BreakingBuffer : public std::streambuf {
+public:
+  explicit BreakingBuffer(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+protected:
+  int_type underflow() override { throw std::runtime_error("the device failed"); }
+
+private:
+  std::string text_;
+};
+
+TEST_F(PatchRecord, StreamThatFailsEndsTheScriptWithItsReason) {
+  BreakingBuffer buffer("new e echo\nsend e 1\nsend e 2");
+  std::istream in(&buffer);
+  patch.run_stream(in, origin);
+  EXPECT_TRUE(patch.failed());
+  EXPECT_EQ(out.str(), "e 1 list 1\ne 0 list 1\n");
+  EXPECT_EQ(err.str(), "test:3: cannot read the script further: read error\n");
+}
+
+TEST_F(PatchRecord, StreamReadToItsEndLeavesThePatchGood) {
+  std::istringstream in("new e echo\n\nsend e 1");
+  patch.run_stream(in, origin);
+  EXPECT_FALSE(patch.failed());
+  EXPECT_EQ(out.str(), "e 1 list 1\ne 0 list 1\n");
+  EXPECT_EQ(err.str(), "");
 }
 
 } // namespace

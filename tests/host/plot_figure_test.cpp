@@ -1,12 +1,18 @@
 // What a figure shows, worked out from hand-made box records: panel labels,
 // the points of each curve and where values left out break it, the axis
-// ranges, the notes and the file names of several figures.
+// ranges, the magnitude's dB range, stems and lines, the frequency axis in
+// Hz, titles that fit, notes clear of the curves, empty panels, overlays,
+// the pole-zero panel and the file names of several figures.
 #include "plot_figure.h"
+#include "plot_notes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +23,24 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<Value> numbers(const std::vector<double> &values) {
   return {values.begin(), values.end()};
+}
+
+// The pieces of a panel's one curve; none when it has no curve.
+std::vector<CurvePiece> pieces(const Panel &panel) {
+  EXPECT_LE(panel.curves.size(), 1u);
+  return panel.curves.empty() ? std::vector<CurvePiece>{} : panel.curves[0].pieces;
+}
+
+PlotOptions with_log_frequency() {
+  PlotOptions options;
+  options.log_frequency = true;
+  return options;
+}
+
+PlotOptions with_linear_magnitude() {
+  PlotOptions options;
+  options.linear_magnitude = true;
+  return options;
 }
 
 class FigureOfABox : public ::testing::Test {
@@ -35,17 +59,22 @@ protected:
                 int64_t line = 2) {
     ++sequence;
     for (OutletRecord &outlet : box.outlets) {
-      outlet.sent = SentList{values, message, line, sequence};
+      outlet.sent = SentList{values, message, line, sequence, std::nullopt};
     }
   }
 
   void send(size_t outlet, const std::vector<Value> &values, const std::string &message,
             int64_t line) {
-    box.outlets[outlet].sent = SentList{values, message, line, ++sequence};
+    box.outlets[outlet].sent = SentList{values, message, line, ++sequence, std::nullopt};
+  }
+
+  Figure figure(const PlotOptions &options = {}) const {
+    const BoxRecord *boxes[] = {&box};
+    return make_figure(boxes, options);
   }
 
   Panel panel(size_t index, const PlotOptions &options = {}) const {
-    return make_figure(box, options).panels.at(index);
+    return figure(options).panels.at(index);
   }
 
   BoxRecord box;
@@ -83,52 +112,54 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FigureOfABox, MagnitudeInDecibelsLeavesOutZeroAndNegative) {
   send_all(numbers({1, 0.1, 0, 0.01, -0.5}));
   const Panel shown = panel(0);
-  ASSERT_EQ(shown.pieces.size(), 2u);
-  EXPECT_EQ(shown.pieces[0].y, (std::vector<double>{0, -20}));
-  ASSERT_EQ(shown.pieces[1].y.size(), 1u);
-  EXPECT_DOUBLE_EQ(shown.pieces[1].y[0], -40);
+  ASSERT_EQ(pieces(shown).size(), 2u);
+  EXPECT_EQ(pieces(shown)[0].y, (std::vector<double>{0, -20}));
+  ASSERT_EQ(pieces(shown)[1].y.size(), 1u);
+  EXPECT_DOUBLE_EQ(pieces(shown)[1].y[0], -40);
+  // A note longer than the panel is wide goes on in a second line.
   EXPECT_EQ(shown.notes,
-            std::vector<std::string>{"left out: 1 zero (-inf dB), 1 negative (no dB)"});
+            (std::vector<std::string>{"left out: 1 zero (-inf dB), 1 negative (no", "dB)"}));
 }
 
 TEST_F(FigureOfABox, LinearMagnitudeDrawsTheRatio) {
   send_all(numbers({1, 0.1, 0}));
-  const Panel shown = panel(0, PlotOptions{true, false});
+  const Panel shown = panel(0, with_linear_magnitude());
   EXPECT_EQ(shown.y_label, "magnitude (linear ratio)");
-  ASSERT_EQ(shown.pieces.size(), 1u);
-  EXPECT_EQ(shown.pieces[0].y, (std::vector<double>{1, 0.1, 0}));
+  ASSERT_EQ(pieces(shown).size(), 1u);
+  EXPECT_EQ(pieces(shown)[0].y, (std::vector<double>{1, 0.1, 0}));
   EXPECT_TRUE(shown.notes.empty());
 }
 
 TEST_F(FigureOfABox, FrequenciesAreTheAnalysisGrid) {
   send_all(numbers({1, 2, 3, 4}));
   const Panel shown = panel(1);
-  ASSERT_EQ(shown.pieces.size(), 1u);
-  EXPECT_EQ(shown.pieces[0].x, (std::vector<double>{0, 0.125, 0.25, 0.375}));
+  ASSERT_EQ(pieces(shown).size(), 1u);
+  EXPECT_EQ(pieces(shown)[0].x, (std::vector<double>{0, 0.125, 0.25, 0.375}));
   EXPECT_EQ(shown.x_range.low, 0);
   EXPECT_EQ(shown.x_range.high, 0.5);
 }
 
 TEST_F(FigureOfABox, LogFrequencyLeavesOutZeroAndTakesLogarithms) {
   send_all(numbers({1, 2, 3, 4}));
-  const Panel shown = panel(1, PlotOptions{false, true});
-  ASSERT_EQ(shown.pieces.size(), 1u);
-  ASSERT_EQ(shown.pieces[0].x.size(), 3u);
-  EXPECT_DOUBLE_EQ(shown.pieces[0].x[0], std::log10(0.125));
-  EXPECT_DOUBLE_EQ(shown.pieces[0].x[2], std::log10(0.375));
-  EXPECT_EQ(shown.pieces[0].y, (std::vector<double>{2, 3, 4}));
-  EXPECT_DOUBLE_EQ(shown.x_range.low, std::log10(0.125));
+  const Panel shown = panel(1, with_log_frequency());
+  ASSERT_EQ(pieces(shown).size(), 1u);
+  ASSERT_EQ(pieces(shown)[0].x.size(), 3u);
+  EXPECT_DOUBLE_EQ(pieces(shown)[0].x[0], std::log10(0.125));
+  EXPECT_DOUBLE_EQ(pieces(shown)[0].x[2], std::log10(0.375));
+  EXPECT_EQ(pieces(shown)[0].y, (std::vector<double>{2, 3, 4}));
+  // The axis starts at the tick below the lowest point, 0.1.
+  EXPECT_DOUBLE_EQ(shown.x_range.low, std::log10(0.1));
   EXPECT_DOUBLE_EQ(shown.x_range.high, std::log10(0.5));
   EXPECT_TRUE(shown.notes.empty());
-  EXPECT_NE(make_figure(box, PlotOptions{false, true}).x_label_frequency.find("log"),
-            std::string::npos);
+  EXPECT_EQ(figure(with_log_frequency()).x_label_frequency,
+            "normalised frequency (cycles/sample, log)");
 }
 
 TEST_F(FigureOfABox, SamplesAreIndexedFromZero) {
   send_all(numbers({0.5, 0.25, 0.125}));
   const Panel shown = panel(4);
-  ASSERT_EQ(shown.pieces.size(), 1u);
-  EXPECT_EQ(shown.pieces[0].x, (std::vector<double>{0, 1, 2}));
+  ASSERT_EQ(pieces(shown).size(), 1u);
+  EXPECT_EQ(pieces(shown)[0].x, (std::vector<double>{0, 1, 2}));
   EXPECT_LT(shown.x_range.low, 0);
   EXPECT_GT(shown.x_range.high, 2);
 }
@@ -148,7 +179,7 @@ TEST_P(ValuesLeftOut, BreakTheCurveAndAreSaid) {
   send_all(c.values);
   const Panel shown = panel(1);
   std::vector<std::vector<double>> pieces;
-  for (const CurvePiece &piece : shown.pieces) {
+  for (const CurvePiece &piece : ::pieces(shown)) {
     EXPECT_EQ(piece.x.size(), piece.y.size());
     pieces.push_back(piece.y);
   }
@@ -200,7 +231,7 @@ TEST_P(ValueRange, HoldsEveryValueWithRoomToLabel) {
   ASSERT_TRUE(std::isfinite(range.high - range.low));
   const double size = std::max(std::abs(range.low), std::abs(range.high));
   EXPECT_GE(range.high - range.low, 0.01 * size);
-  for (const CurvePiece &piece : shown.pieces) {
+  for (const CurvePiece &piece : pieces(shown)) {
     for (double y : piece.y) {
       EXPECT_GT(y, range.low);
       EXPECT_LT(y, range.high);
@@ -221,33 +252,54 @@ INSTANTIATE_TEST_SUITE_P(Lists, ValueRange,
                                            RangeCase{"StemsAwayFromZero", {10, 11, 12}, 5}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(FigureOfABox, EmptyPanelsKeepASaneRange) {
-  const Panel shown = panel(2);
-  EXPECT_FALSE(shown.has_list);
-  EXPECT_TRUE(shown.pieces.empty());
+struct EmptyCase {
+  const char *name;
+  std::optional<std::vector<Value>> values; // nothing: no list sent
+  std::vector<std::string> said;
+};
+
+class EmptyPanel : public FigureOfABox, public ::testing::WithParamInterface<EmptyCase> {};
+
+// A panel with nothing to draw says so in its middle, with no value axis to
+// label; its range stays sane for the frame.
+TEST_P(EmptyPanel, SaysItIsEmptyAndWhy) {
+  if (GetParam().values) {
+    send_all(*GetParam().values);
+  }
+  const Panel shown = panel(4);
+  EXPECT_TRUE(shown.curves.empty());
+  EXPECT_EQ(shown.empty, GetParam().said);
   EXPECT_LT(shown.y_range.low, shown.y_range.high);
-  EXPECT_EQ(shown.notes, std::vector<std::string>{"no list sent"});
-  EXPECT_EQ(make_figure(box, {}).title, "box f (sorvane): no list sent");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, EmptyPanel,
+    ::testing::Values(
+        EmptyCase{"NoListSent", std::nullopt, {"empty panel", "no list sent"}},
+        EmptyCase{"EmptyList", std::vector<Value>{}, {"empty panel", "empty list"}},
+        EmptyCase{"NothingDrawable", numbers({nan, inf}), {"empty panel", "nothing to draw"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FigureOfABox, APanelWithACurveIsNotEmpty) {
+  send_all(numbers({1, 2}));
+  EXPECT_TRUE(panel(4).empty.empty());
+  EXPECT_EQ(figure().title, std::vector<std::string>{"box f (sorvane): buttertest_double"});
+}
+
+TEST_F(FigureOfABox, TheTitleOfABoxWithoutListsSaysSo) {
+  EXPECT_EQ(figure().title, std::vector<std::string>{"box f (sorvane): no list sent"});
 }
 
 TEST_F(FigureOfABox, TitleNamesTheNewestMessageAndOlderListsSayTheirs) {
   send_all(numbers({1, 2}), "dictionary notch", 28);
   box.outlets[2].connected = false;
   send(0, numbers({1, 2}), "dictionary lowpass", 33);
-  const Figure figure = make_figure(box, {});
-  EXPECT_EQ(figure.title, "box f (sorvane): dictionary lowpass");
-  EXPECT_TRUE(figure.panels[0].notes.empty());
-  EXPECT_EQ(figure.panels[1].notes, std::vector<std::string>{"from line 28: dictionary notch"});
-  EXPECT_EQ(figure.panels[2].notes,
+  const Figure shown = figure();
+  EXPECT_EQ(shown.title, std::vector<std::string>{"box f (sorvane): dictionary lowpass"});
+  EXPECT_TRUE(shown.panels[0].notes.empty());
+  EXPECT_EQ(shown.panels[1].notes, std::vector<std::string>{"from line 28: dictionary notch"});
+  EXPECT_EQ(shown.panels[2].notes,
             (std::vector<std::string>{"outlet 2 not connected", "from line 28: dictionary notch"}));
-}
-
-TEST_F(FigureOfABox, AnEmptyListIsSaid) {
-  send_all({});
-  const Panel shown = panel(4);
-  EXPECT_TRUE(shown.has_list);
-  EXPECT_TRUE(shown.pieces.empty());
-  EXPECT_EQ(shown.notes, std::vector<std::string>{"empty list"});
 }
 
 TEST_F(FigureOfABox, OnlyABoxWithSixOutletsHasAFigure) {
@@ -256,8 +308,8 @@ TEST_F(FigureOfABox, OnlyABoxWithSixOutletsHasAFigure) {
   EXPECT_FALSE(has_figure(box));
 }
 
-TEST(PanelFrames, SixFramesInsideThePageWithoutOverlap) {
-  for (size_t i = 0; i < 6; ++i) {
+TEST(PanelFrames, SevenFramesInsideThePageWithoutOverlap) {
+  for (size_t i = 0; i <= pole_zero_frame; ++i) {
     const PanelFrame a = panel_frame(i);
     EXPECT_GT(a.left, 0);
     EXPECT_LT(a.right, 1);
@@ -276,7 +328,372 @@ TEST(PanelFrames, SixFramesInsideThePageWithoutOverlap) {
   EXPECT_LT(panel_frame(0).left, panel_frame(1).left);
   EXPECT_GT(panel_frame(0).bottom, panel_frame(2).top);
   EXPECT_GT(panel_frame(2).bottom, panel_frame(4).top);
+  // The pole-zero panel is square on the page, right of the lists, and the
+  // legend lies below it.
+  const PanelFrame pole_zero = panel_frame(pole_zero_frame);
+  EXPECT_NEAR((pole_zero.right - pole_zero.left) * figure_width,
+              (pole_zero.top - pole_zero.bottom) * figure_height, 1e-9);
+  EXPECT_GT(pole_zero.left, panel_frame(1).right);
+  EXPECT_LT(legend_frame().top, pole_zero.bottom);
+  EXPECT_GT(legend_frame().bottom, 0);
 }
+
+struct DecibelCase {
+  const char *name;
+  std::vector<double> magnitudes;
+  double range;
+  std::vector<std::vector<double>> pieces; // y of each piece, crossings at the floor included
+  const char *note;                        // "" for none
+};
+
+class DecibelRange : public FigureOfABox, public ::testing::WithParamInterface<DecibelCase> {};
+
+// The magnitude shows the range below its highest point; points below are
+// cut away and counted, and the curve runs to the floor where it crosses it.
+TEST_P(DecibelRange, ShowsTheTopAndCountsThePointsBelow) {
+  const DecibelCase &c = GetParam();
+  send_all(numbers(c.magnitudes));
+  PlotOptions options;
+  options.decibel_range = c.range;
+  const Panel shown = panel(0, options);
+  std::vector<std::vector<double>> ys;
+  for (const CurvePiece &piece : pieces(shown)) {
+    ys.emplace_back();
+    for (double y : piece.y) {
+      ys.back().push_back(std::round(y * 1e9) / 1e9);
+    }
+  }
+  EXPECT_EQ(ys, c.pieces);
+  const std::vector<std::string> notes =
+      std::string(c.note).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.note};
+  EXPECT_EQ(shown.notes, notes);
+  for (const CurvePiece &piece : pieces(shown)) {
+    for (double y : piece.y) {
+      EXPECT_GT(y, shown.y_range.low);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DecibelRange,
+    ::testing::Values(
+        // 1, 1e-10 (-200 dB), 1: the notch's point goes, its sides end at -150.
+        DecibelCase{"Notch", {1, 1e-10, 1}, 150, {{0, -150}, {-150, 0}}, "1 point below -150 dB"},
+        DecibelCase{"WithinTheRange", {1, 1e-5, 1}, 150, {{0, -100, 0}}, ""},
+        DecibelCase{
+            "ASmallerRange", {1, 1e-5, 1}, 60, {{0, -60}, {-60, 0}}, "1 point below -60 dB"},
+        // The range hangs from the highest point, not from 0 dB.
+        DecibelCase{"FromTheTop", {100, 1, 1e-4}, 100, {{40, 0, -60}}, "1 point below -60 dB"},
+        DecibelCase{"StopbandToTheEnd",
+                    {1, 1e-9, 1e-12, 1e-13},
+                    150,
+                    {{0, -150}},
+                    "3 points below -150 dB"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FigureOfABox, TheLinearMagnitudeHasNoDecibelFloor) {
+  send_all(numbers({1, 1e-10, 1}));
+  EXPECT_EQ(pieces(panel(0, with_linear_magnitude())).size(), 1u);
+}
+
+struct StyleCase {
+  size_t samples;
+  CurveStyle style;
+};
+
+class TimeResponseStyle : public FigureOfABox, public ::testing::WithParamInterface<StyleCase> {};
+
+TEST_P(TimeResponseStyle, StemsWhileTheyStayReadableLinesBeyond) {
+  send_all(numbers(std::vector<double>(GetParam().samples, 0.5)));
+  for (size_t index : {4, 5}) {
+    const Panel shown = panel(index);
+    ASSERT_EQ(shown.curves.size(), 1u);
+    EXPECT_EQ(shown.curves[0].style, GetParam().style);
+  }
+  // Frequency panels are lines at any length.
+  EXPECT_EQ(panel(1).curves.at(0).style, CurveStyle::line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, TimeResponseStyle,
+                         ::testing::Values(StyleCase{1, CurveStyle::stems},
+                                           StyleCase{most_stems, CurveStyle::stems},
+                                           StyleCase{most_stems + 1, CurveStyle::line},
+                                           StyleCase{512, CurveStyle::line}));
+
+TEST_F(FigureOfABox, ASampleRateGivesFrequenciesInHertz) {
+  send_all(numbers({1, 2, 3, 4}));
+  PlotOptions options;
+  options.sample_rate = 48000;
+  const Figure shown = figure(options);
+  EXPECT_EQ(shown.title,
+            std::vector<std::string>{"box f (sorvane) at 48000 Hz: buttertest_double"});
+  EXPECT_EQ(shown.x_label_frequency, "frequency (Hz)");
+  const Panel &phase = shown.panels[1];
+  EXPECT_EQ(pieces(phase).at(0).x, (std::vector<double>{0, 6000, 12000, 18000}));
+  EXPECT_EQ(phase.x_range.high, 24000);
+  std::vector<std::string> labels;
+  for (const AxisTick &tick : phase.x_ticks) {
+    if (!tick.label.empty()) {
+      labels.push_back(tick.label);
+    }
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"0", "5k", "10k", "15k", "20k"}));
+  // The sample axis keeps its samples.
+  EXPECT_EQ(pieces(shown.panels[4]).at(0).x, (std::vector<double>{0, 1, 2, 3}));
+}
+
+TEST_F(FigureOfABox, ALogAxisInHertzLabelsEveryDecade) {
+  send_all(numbers(std::vector<double>(2048, 1)));
+  PlotOptions options = with_log_frequency();
+  options.sample_rate = 48000;
+  const Figure shown = figure(options);
+  EXPECT_EQ(shown.x_label_frequency, "frequency (Hz, log)");
+  const Panel &magnitude = shown.panels[0];
+  // The lowest point is 48000 / 4096, about 11.7 Hz: the axis starts at 10.
+  EXPECT_DOUBLE_EQ(magnitude.x_range.low, 1);
+  EXPECT_DOUBLE_EQ(magnitude.x_range.high, std::log10(24000));
+  EXPECT_DOUBLE_EQ(pieces(magnitude).at(0).x.front(), std::log10(48000.0 / 4096));
+  std::vector<std::string> labels;
+  for (const AxisTick &tick : magnitude.x_ticks) {
+    if (!tick.label.empty()) {
+      labels.push_back(tick.label);
+    }
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"10", "20", "50", "100", "200", "500", "1k", "2k",
+                                              "5k", "10k", "20k"}));
+}
+
+TEST_F(FigureOfABox, ALongMessageFitsTheTitle) {
+  std::string message = "list";
+  for (int i = 0; i < 60; ++i) {
+    message += " 0.12345678901234567";
+  }
+  send_all(numbers({1, 2}), message);
+  const std::vector<std::string> title = figure().title;
+  ASSERT_EQ(title.size(), 2u);
+  const auto width = static_cast<size_t>(0.94 / title_character_width);
+  for (const std::string &line : title) {
+    EXPECT_LE(line.size(), width) << line;
+  }
+  EXPECT_EQ(title[0].rfind("box f (sorvane): list 0.12345678901234567", 0), 0u);
+  EXPECT_NE(title[1].find(" more words)"), std::string::npos) << title[1];
+}
+
+struct NoteCase {
+  const char *name;
+  std::vector<double> values; // the phase panel's list
+  NoteCorner corner;
+  bool raised; // the range grew to make room
+};
+
+class NotePlacement : public FigureOfABox, public ::testing::WithParamInterface<NoteCase> {};
+
+// An unconnected outlet's note goes where no curve is.
+TEST_P(NotePlacement, NotesGoWhereNoCurveIs) {
+  const NoteCase &c = GetParam();
+  send_all(numbers(c.values));
+  box.outlets[1].connected = false;
+  box.outlets[1].sent->sequence = 0;
+  const Panel shown = panel(1);
+  ASSERT_FALSE(shown.notes.empty());
+  EXPECT_EQ(shown.note_box.corner, c.corner);
+  EXPECT_FALSE(crosses_curves(shown, shown.note_box));
+  double highest = -inf;
+  for (const CurvePiece &piece : pieces(shown)) {
+    highest = std::max(highest, *std::max_element(piece.y.begin(), piece.y.end()));
+  }
+  // Above the curves, a raised range has room for the notes; an unraised
+  // one only its small margin.
+  const double room = (shown.y_range.high - highest) / (shown.y_range.high - shown.y_range.low);
+  EXPECT_EQ(room > 0.1, c.raised) << room;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Curves, NotePlacement,
+    ::testing::Values(
+        NoteCase{"Falling", {10, 8, 6, 4, 2, 0, -2, -4}, NoteCorner::top_right, false},
+        NoteCase{"Rising", {-4, -2, 0, 2, 4, 6, 8, 10}, NoteCorner::top_left, false},
+        NoteCase{"Peak", {0, 2, 6, 10, 10, 6, 2, 0}, NoteCorner::top_right, true},
+        NoteCase{"Zigzag", {10, -4, 10, -4, 10, -4, 10, -4}, NoteCorner::top_right, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class Overlay : public FigureOfABox {
+protected:
+  Overlay() {
+    other = box;
+    other.name = "g";
+    send_all(numbers({1, 0.5, 0.25}), "dictionary lowpass", 3);
+    ++sequence;
+    for (OutletRecord &outlet : other.outlets) {
+      outlet.sent =
+          SentList{numbers({2, 1, 0.5, 0.25}), "list 1 0 0 0 0", 4, sequence, std::nullopt};
+    }
+    other.outlets[2].connected = false;
+  }
+
+  Figure overlay() const {
+    const BoxRecord *boxes[] = {&box, &other};
+    return make_figure(boxes, {});
+  }
+
+  BoxRecord other;
+};
+
+TEST_F(Overlay, EveryPanelHasOneCurveABoxAndTheLegendTheirMessages) {
+  const Figure shown = overlay();
+  EXPECT_TRUE(shown.overlay);
+  EXPECT_EQ(shown.title, std::vector<std::string>{"boxes f, g (sorvane)"});
+  ASSERT_EQ(shown.series.size(), 2u);
+  EXPECT_EQ(shown.series[0].legend, std::vector<std::string>{"f: dictionary lowpass"});
+  EXPECT_EQ(shown.series[1].legend, std::vector<std::string>{"g: list 1 0 0 0 0"});
+  for (const Panel &panel : shown.panels) {
+    ASSERT_EQ(panel.curves.size(), 2u) << panel.title;
+    EXPECT_EQ(panel.curves[0].series, 0u);
+    EXPECT_EQ(panel.curves[1].series, 1u);
+    EXPECT_EQ(panel.curves[1].pieces.at(0).x.size(), 4u);
+  }
+  // The time axis holds the longer list; notes name their box.
+  EXPECT_GT(shown.panels[4].x_range.high, 3);
+  EXPECT_EQ(shown.panels[2].notes, std::vector<std::string>{"g: outlet 2 not connected"});
+}
+
+TEST_F(Overlay, ABoxWithoutListsIsSaidWhereTheOtherDraws) {
+  for (OutletRecord &outlet : other.outlets) {
+    outlet.sent.reset();
+  }
+  const Figure shown = overlay();
+  EXPECT_EQ(shown.panels[0].curves.size(), 1u);
+  EXPECT_EQ(shown.panels[0].notes, std::vector<std::string>{"g: no list sent"});
+  EXPECT_EQ(shown.series[1].legend, std::vector<std::string>{"g: no list sent"});
+}
+
+TEST_F(Overlay, ThePoleZeroPanelShowsTheKnownFiltersAndSaysTheRest) {
+  const Figure shown = overlay();
+  // g's list 1 0 0 0 0 is (1 0 0) over (1 0 0): two zeroes and two poles at
+  // the origin; f's dictionary is not one the script registered.
+  ASSERT_EQ(shown.pole_zero.sets.size(), 1u);
+  EXPECT_EQ(shown.pole_zero.sets[0].series, 1u);
+  ASSERT_EQ(shown.pole_zero.sets[0].zeroes.size(), 1u);
+  EXPECT_EQ(shown.pole_zero.sets[0].zeroes[0].count, 2);
+  ASSERT_EQ(shown.pole_zero.sets[0].poles.size(), 1u);
+  EXPECT_EQ(shown.pole_zero.sets[0].poles[0].count, 2);
+  ASSERT_FALSE(shown.pole_zero.notes.empty());
+  EXPECT_EQ(shown.pole_zero.notes[0].rfind("f: no dictionary \"lowpass\"", 0), 0u);
+  EXPECT_TRUE(shown.pole_zero.empty.empty());
+}
+
+struct PoleZeroCase {
+  const char *name;
+  const char *message;
+  std::vector<DictionaryEntry> dictionary;
+  std::vector<std::complex<double>> zeroes; // one per mark
+  std::vector<int64_t> zero_counts;
+  std::vector<std::complex<double>> poles;
+  std::vector<int64_t> pole_counts;
+  const char *unknown; // part of the empty panel's text, "" when known
+};
+
+class PoleZeroOfABox : public FigureOfABox, public ::testing::WithParamInterface<PoleZeroCase> {};
+
+TEST_P(PoleZeroOfABox, ShowsTheRootsWithTheirCountsOrSaysWhy) {
+  const PoleZeroCase &c = GetParam();
+  send_all(numbers({1, 2}), c.message);
+  if (!c.dictionary.empty()) {
+    for (OutletRecord &outlet : box.outlets) {
+      outlet.sent->dictionary = c.dictionary;
+    }
+  }
+  const PoleZeroPanel shown = figure().pole_zero;
+  if (std::string(c.unknown).empty()) {
+    ASSERT_EQ(shown.sets.size(), 1u);
+    // The marks in order of their real, then imaginary parts.
+    const auto check = [](std::vector<RootMark> marks,
+                          const std::vector<std::complex<double>> &roots,
+                          const std::vector<int64_t> &counts) {
+      std::sort(marks.begin(), marks.end(), [](const RootMark &a, const RootMark &b) {
+        return std::pair(a.value.real(), a.value.imag()) <
+               std::pair(b.value.real(), b.value.imag());
+      });
+      ASSERT_EQ(marks.size(), roots.size());
+      for (size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_NEAR(std::abs(marks[i].value - roots[i]), 0, 1e-6) << i;
+        EXPECT_EQ(marks[i].count, counts[i]) << i;
+      }
+    };
+    check(shown.sets[0].zeroes, c.zeroes, c.zero_counts);
+    check(shown.sets[0].poles, c.poles, c.pole_counts);
+    for (const auto *marks : {&shown.sets[0].zeroes, &shown.sets[0].poles}) {
+      for (const RootMark &mark : *marks) {
+        EXPECT_LT(shown.range.low, std::min(mark.value.real(), mark.value.imag()));
+        EXPECT_GT(shown.range.high, std::max(mark.value.real(), mark.value.imag()));
+      }
+    }
+    EXPECT_TRUE(shown.empty.empty());
+    return;
+  }
+  EXPECT_TRUE(shown.sets.empty());
+  std::string said;
+  for (const std::string &line : shown.empty) {
+    said += line + " ";
+  }
+  EXPECT_NE(said.find(c.unknown), std::string::npos) << said;
+  EXPECT_LT(shown.range.low, -1);
+  EXPECT_GT(shown.range.high, 1);
+}
+
+const std::vector<DictionaryEntry> draskel{{"schema", {std::string("draskel")}, false}};
+
+std::vector<DictionaryEntry> draskel_with(std::vector<DictionaryEntry> entries) {
+  entries.insert(entries.begin(), draskel.begin(), draskel.end());
+  return entries;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, PoleZeroOfABox,
+    ::testing::Values(
+        PoleZeroCase{
+            "BiquadList", "list 0.25 0.5 0.25 0 -0.25", {}, {-1}, {2}, {-0.5, 0.5}, {1, 1}, ""},
+        // 0 1 0 0 0 is z^-1 = z / z^2: a zero and two poles at the origin.
+        PoleZeroCase{"Delay", "list 0 1 0 0 0", {}, {0}, {1}, {0}, {2}, ""},
+        PoleZeroCase{"ZeroPoleDictionary",
+                     "dictionary zp",
+                     draskel_with({{"gain", {0.5}, false},
+                                   {"zeroes", numbers({0, 1, 0, -1}), true},
+                                   {"poles", numbers({0.5, 0.5, 0.5, -0.5}), true}}),
+                     {{0, -1}, {0, 1}},
+                     {1, 1},
+                     {{0.5, -0.5}, {0.5, 0.5}},
+                     {1, 1},
+                     ""},
+        PoleZeroCase{"RepeatedRootsFromCoefficients",
+                     "dictionary c",
+                     draskel_with({{"numerator", numbers({1, 4, 6, 4, 1}), true},
+                                   {"denominator", numbers({1, -1.5, 0.5625}), true}}),
+                     {-1},
+                     {4},
+                     {0, 0.75},
+                     {2, 2},
+                     ""},
+        PoleZeroCase{"TestFilter", "buttertest_double", {}, {}, {}, {}, {}, "built into the box"},
+        PoleZeroCase{"UnregisteredDictionary",
+                     "dictionary nosuch",
+                     {},
+                     {},
+                     {},
+                     {},
+                     {},
+                     "no dictionary \"nosuch\""},
+        PoleZeroCase{"ZeroNumerator", "list 0 0 0 0.5 0", {}, {}, {}, {}, {}, "numerator is zero"},
+        PoleZeroCase{
+            "ConstantGain",
+            "dictionary one",
+            draskel_with({{"numerator", numbers({2}), true}, {"denominator", numbers({1}), true}}),
+            {},
+            {},
+            {},
+            {},
+            "no zeroes or poles"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct FormatCase {
   const char *path;

@@ -25,8 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// PLplot writes the curves in the figure's curve colour.
+// PLplot writes the curves in the colour of their box: the first box's
+// blue, then an overlay's second box's orange.
 const std::string curve_colour = "#1F77B4";
+const std::string second_curve_colour = "#FF7F0E";
 
 struct HostRun {
   std::string out;
@@ -58,7 +60,8 @@ struct Point {
 // points in page units counted up from the bottom (one flip for the page),
 // and texts whose characters are written as entities.
 struct Svg {
-  std::vector<std::vector<Point>> curves; // polylines in the curve colour
+  std::vector<std::vector<Point>> curves;        // polylines in the curve colour
+  std::vector<std::vector<Point>> second_curves; // polylines in the second box's
   std::vector<std::string> texts;
 };
 
@@ -83,7 +86,8 @@ Svg read_svg(const fs::path &path) {
   Svg svg;
   const std::regex polyline(R"re(<polyline[^>]*stroke="(#[0-9A-Fa-f]{6})"[^>]*points="([^"]*)")re");
   for (std::sregex_iterator it(text.begin(), text.end(), polyline), end; it != end; ++it) {
-    if ((*it)[1].str() != curve_colour) {
+    const bool first = (*it)[1].str() == curve_colour;
+    if (!first && (*it)[1].str() != second_curve_colour) {
       continue;
     }
     std::vector<Point> points;
@@ -94,7 +98,7 @@ Svg read_svg(const fs::path &path) {
       points.push_back(point);
     }
     EXPECT_TRUE(list.eof()) << "points that are no numbers: " << (*it)[2].str().substr(0, 200);
-    svg.curves.push_back(points);
+    (first ? svg.curves : svg.second_curves).push_back(points);
   }
   const std::regex element(R"(<text[^>]*>([\s\S]*?)</text>)");
   for (std::sregex_iterator it(text.begin(), text.end(), element), end; it != end; ++it) {
@@ -116,11 +120,19 @@ bool has_text_with(const std::vector<std::string> &texts, const std::string &par
 struct Frame {
   double left, right, bottom, top;
 
-  bool holds(Point p) const { return p.x >= left && p.x <= right && p.y >= bottom && p.y <= top; }
+  // PLplot rounds page positions to its own grid, a few hundredths of a
+  // unit off the frame's exact edges.
+  static constexpr double rounding = 0.05;
+
+  bool holds(Point p) const {
+    return p.x >= left - rounding && p.x <= right + rounding && p.y >= bottom - rounding &&
+           p.y <= top + rounding;
+  }
   // In the frame and a little away from its top and bottom lines, where a
   // value drawn out of range would end. (f = 0 lies on the left line.)
   bool holds_inside(Point p) const {
-    return p.x >= left && p.x <= right && p.y > bottom + 0.5 && p.y < top - 0.5;
+    return p.x >= left - rounding && p.x <= right + rounding && p.y > bottom + 0.5 &&
+           p.y < top - 0.5;
   }
 };
 
@@ -131,9 +143,10 @@ Frame frame_of(size_t panel) {
 }
 
 // The curve polylines whose first point lies in the panel's frame.
-std::vector<std::vector<Point>> curves_in(const Svg &svg, size_t panel) {
+std::vector<std::vector<Point>> curves_in(const std::vector<std::vector<Point>> &curves,
+                                          size_t panel) {
   std::vector<std::vector<Point>> found;
-  for (const std::vector<Point> &curve : svg.curves) {
+  for (const std::vector<Point> &curve : curves) {
     if (!curve.empty() && frame_of(panel).holds(curve.front())) {
       found.push_back(curve);
     }
@@ -257,8 +270,9 @@ protected:
     return result;
   }
 
-  // Every panel titled and labelled, the axis labels on their panels.
-  static void expect_labels(const Svg &svg) {
+  // Every panel titled and labelled, the axis labels on their panels; the
+  // pole-zero panel has axes when it has roots to show.
+  static void expect_labels(const Svg &svg, bool roots_shown = true) {
     for (const std::string &title : panel_titles) {
       EXPECT_EQ(count_of(svg.texts, title), 1u) << title;
     }
@@ -267,19 +281,26 @@ protected:
     }
     EXPECT_EQ(count_of(svg.texts, "normalised frequency (cycles/sample)"), 4u);
     EXPECT_EQ(count_of(svg.texts, "sample index n"), 2u);
-    // Tick labels: 0.0 to 0.5 on each frequency axis at least.
+    // Tick labels: 0 to 0.5 on each frequency axis at least.
     EXPECT_GE(count_of(svg.texts, "0.5"), 4u);
+    EXPECT_EQ(count_of(svg.texts, "zeroes (o) and poles (x)"), 1u);
+    EXPECT_EQ(count_of(svg.texts, "real part"), roots_shown ? 1u : 0u);
+    EXPECT_EQ(count_of(svg.texts, "imaginary part"), roots_shown ? 1u : 0u);
   }
 
-  // One curve of `points` points in each panel, every point inside its frame.
+  // One curve of `points` points in each panel, every point inside its
+  // frame: lines over frequency, and over the samples stems up to
+  // most_stems and lines beyond. The marks of the pole-zero panel are in
+  // its frame.
   static void expect_curves(const Svg &svg, size_t points) {
-    size_t assigned = 0;
+    size_t assigned = curves_in(svg.curves, pole_zero_frame).size();
     for (size_t panel = 0; panel < 6; ++panel) {
       SCOPED_TRACE(testing::Message() << "panel " << panel);
-      const std::vector<std::vector<Point>> lines = curves_in(svg, panel);
+      const std::vector<std::vector<Point>> lines = curves_in(svg.curves, panel);
       assigned += lines.size();
       ASSERT_FALSE(lines.empty());
-      EXPECT_EQ(panel < 4 ? joined_points(lines) : stems(lines), points);
+      const bool as_stems = panel >= 4 && points <= most_stems;
+      EXPECT_EQ(as_stems ? stems(lines) : joined_points(lines), points);
       for (const std::vector<Point> &line : lines) {
         for (const Point &p : line) {
           EXPECT_TRUE(frame_of(panel).holds_inside(p)) << p.x << "," << p.y;
@@ -301,9 +322,12 @@ struct ExampleCase {
 
 class PlotOfExample : public PlotFile, public ::testing::WithParamInterface<ExampleCase> {};
 
+// With a dB range wide enough for the demo notch's -300 dB, every point of
+// every list is drawn.
 TEST_P(PlotOfExample, SvgHasSixLabelledPanelsWithOneCurveEach) {
   const ExampleCase &c = GetParam();
-  const HostRun result = run({"--plot", "out.svg", fs::path(EXAMPLES_DIR) / c.script});
+  const HostRun result =
+      run({"--plot", "out.svg", "--db-range", "400", fs::path(EXAMPLES_DIR) / c.script});
   ASSERT_EQ(result.status, 0) << result.err;
   const Svg svg = read_svg(work / "out.svg");
   EXPECT_EQ(count_of(svg.texts, c.title), 1u);
@@ -328,6 +352,10 @@ TEST_F(PlotFile, DemoSaysWhichPanelsAreOlderAndUnconnected) {
     EXPECT_EQ(count_of(svg.texts, note), 1u);
   }
   EXPECT_EQ(count_of(svg.texts, "from line 28: dictionary notch"), 3u);
+  // The notch's one point at -300 dB lies below the top 150 dB.
+  EXPECT_EQ(count_of(svg.texts, "1 point below -150 dB"), 1u);
+  // The pole-zero panel marks the dictionary's two zeroes and two poles.
+  EXPECT_FALSE(curves_in(svg.curves, pole_zero_frame).empty());
 }
 
 TEST_F(PlotFile, PngOfTheTestFilterHasThePageSizeAndACurveInEveryPanel) {
@@ -343,13 +371,48 @@ TEST_F(PlotFile, PngOfTheTestFilterHasThePageSizeAndACurveInEveryPanel) {
 }
 
 TEST_F(PlotFile, TestFilterSvgHasEveryPointOfItsLists) {
-  const HostRun result =
-      run({"--plot", "filter.svg", "-e", "new f sorvane", "-e", "send f buttertest_double"});
+  const HostRun result = run({"--plot", "filter.svg", "--db-range", "1000", "-e", "new f sorvane",
+                              "-e", "send f buttertest_double"});
   ASSERT_EQ(result.status, 0) << result.err;
   const Svg svg = read_svg(work / "filter.svg");
   EXPECT_EQ(count_of(svg.texts, "box f (sorvane): buttertest_double"), 1u);
-  expect_labels(svg);
+  expect_labels(svg, false);
   expect_curves(svg, 512);
+  // The host never sees the built-in filter's coefficients, and says so.
+  EXPECT_TRUE(has_text_with(svg.texts, "buttertest_double:"));
+  EXPECT_TRUE(has_text_with(svg.texts, "the host does not see"));
+}
+
+TEST_F(PlotFile, OverlayDrawsEveryBoxIntoTheOneFile) {
+  const HostRun result =
+      run({"--plot", "out.svg", "--overlay", fs::path(EXAMPLES_DIR) / "plots" / "bandpass.ovro"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_FALSE(fs::exists(work / "out-c.svg"));
+  const Svg svg = read_svg(work / "out.svg");
+  EXPECT_EQ(count_of(svg.texts, "boxes c, z (sorvane)"), 1u);
+  EXPECT_TRUE(has_text_with(svg.texts, "bandpass_coefficients"));
+  EXPECT_TRUE(has_text_with(svg.texts, "bandpass_zero_pole"));
+  expect_labels(svg);
+  for (size_t panel = 0; panel <= pole_zero_frame; ++panel) {
+    EXPECT_FALSE(curves_in(svg.curves, panel).empty()) << "panel " << panel;
+    EXPECT_FALSE(curves_in(svg.second_curves, panel).empty()) << "panel " << panel;
+  }
+}
+
+TEST_F(PlotFile, SampleRateAndLogFrequencyLabelHertz) {
+  const HostRun result = run({"--plot", "out.svg", "--samplerate", "48000", "--logfreq",
+                              fs::path(EXAMPLES_DIR) / "plots" / "peaking_eq.ovro"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Svg svg = read_svg(work / "out.svg");
+  EXPECT_TRUE(has_text_with(svg.texts, "box eq (sorvane) at 48000 Hz: list 1.04395"));
+  EXPECT_EQ(count_of(svg.texts, "frequency (Hz, log)"), 4u);
+  for (const char *label : {"20", "50", "100", "200", "1k", "2k", "5k", "10k", "20k"}) {
+    EXPECT_EQ(count_of(svg.texts, label), 4u) << label;
+  }
+  // 2047 points above f = 0 in each frequency panel.
+  for (size_t panel = 0; panel < 4; ++panel) {
+    EXPECT_EQ(joined_points(curves_in(svg.curves, panel)), 2047u) << "panel " << panel;
+  }
 }
 
 struct UnstableCase {
@@ -358,6 +421,7 @@ struct UnstableCase {
   const char *format;
   const char *note; // a note that some panel of an SVG must show
   size_t panels_with_curves;
+  bool roots_shown; // the pole-zero panel has roots to show
 };
 
 class PlotOfUnstableFilter : public PlotFile, public ::testing::WithParamInterface<UnstableCase> {};
@@ -379,12 +443,12 @@ TEST_P(PlotOfUnstableFilter, StillPlotsAndSaysWhatIsLeftOut) {
     return;
   }
   const Svg svg = read_svg(work / file);
-  expect_labels(svg);
+  expect_labels(svg, c.roots_shown);
   EXPECT_TRUE(has_text_with(svg.texts, c.note)) << c.note;
   size_t panels_with_curves = 0;
   for (size_t panel = 0; panel < 6; ++panel) {
-    panels_with_curves += curves_in(svg, panel).empty() ? 0 : 1;
-    for (const std::vector<Point> &line : curves_in(svg, panel)) {
+    panels_with_curves += curves_in(svg.curves, panel).empty() ? 0 : 1;
+    for (const std::vector<Point> &line : curves_in(svg.curves, panel)) {
       for (const Point &p : line) {
         EXPECT_TRUE(frame_of(panel).holds_inside(p)) << "panel " << panel;
       }
@@ -393,17 +457,18 @@ TEST_P(PlotOfUnstableFilter, StillPlotsAndSaysWhatIsLeftOut) {
   EXPECT_EQ(panels_with_curves, c.panels_with_curves);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, PlotOfUnstableFilter,
-    ::testing::Values(
-        // A pole at 10: the time responses overflow to inf and then NaN.
-        UnstableCase{"GrowingSvg", "1 0 0 -10 0", "svg", "NaN", 6},
-        UnstableCase{"GrowingPng", "1 0 0 -10 0", "png", nullptr, 6},
-        // A double pole at 1: infinite magnitude at f = 0.
-        UnstableCase{"PoleOnTheCircleSvg", "1 0 0 -2 1", "svg", "left out: 1 inf", 6},
-        // No filter at all: a magnitude of 0 has no dB value anywhere.
-        UnstableCase{"ZeroFilterSvg", "0 0 0 0 0", "svg", "left out: 400 zero (-inf dB)", 5}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lists, PlotOfUnstableFilter,
+                         ::testing::Values(
+                             // A pole at 10: the time responses overflow to inf and then NaN.
+                             UnstableCase{"GrowingSvg", "1 0 0 -10 0", "svg", "NaN", 6, true},
+                             UnstableCase{"GrowingPng", "1 0 0 -10 0", "png", nullptr, 6, true},
+                             // A double pole at 1: infinite magnitude at f = 0.
+                             UnstableCase{"PoleOnTheCircleSvg", "1 0 0 -2 1", "svg",
+                                          "left out: 1 inf", 6, true},
+                             // No filter at all: a magnitude of 0 has no dB value anywhere.
+                             UnstableCase{"ZeroFilterSvg", "0 0 0 0 0", "svg",
+                                          "left out: 400 zero (-inf dB)", 5, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlotFile, SeveralBoxesGetOneFileEach) {
   const HostRun result =
@@ -425,7 +490,7 @@ TEST_F(PlotFile, LinearAndLogFrequencyChangeTheAxes) {
   EXPECT_EQ(count_of(svg.texts, "normalised frequency (cycles/sample, log)"), 4u);
   // f = 0 is left out of each frequency curve.
   for (size_t panel = 0; panel < 4; ++panel) {
-    EXPECT_EQ(joined_points(curves_in(svg, panel)), 511u) << "panel " << panel;
+    EXPECT_EQ(joined_points(curves_in(svg.curves, panel)), 511u) << "panel " << panel;
   }
 }
 
@@ -465,6 +530,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"OtherExtension", with_box({"--plot", "out.pdf"}), 2, "ends in .svg or .png"},
         RefusalCase{"LinearWithoutPlot", with_box({"--linear"}), 2, "--plot"},
         RefusalCase{"LogFrequencyWithoutPlot", with_box({"--logfreq"}), 2, "--plot"},
+        RefusalCase{"SampleRateWithoutPlot", with_box({"--samplerate", "48000"}), 2, "--plot"},
+        RefusalCase{"OverlayWithoutPlot", with_box({"--overlay"}), 2, "--plot"},
+        RefusalCase{"DecibelRangeWithoutPlot", with_box({"--db-range", "60"}), 2, "--plot"},
+        RefusalCase{"NegativeSampleRate", with_box({"--plot", "out.svg", "--samplerate", "-48000"}),
+                    2, "--samplerate"},
+        RefusalCase{"ZeroSampleRate", with_box({"--plot", "out.svg", "--samplerate", "0"}), 2,
+                    "--samplerate"},
+        RefusalCase{"SampleRateNotANumber", with_box({"--plot", "out.svg", "--samplerate", "fast"}),
+                    2, "--samplerate"},
+        RefusalCase{"SampleRateNaN", with_box({"--plot", "out.svg", "--samplerate", "nan"}), 2,
+                    "--samplerate"},
+        RefusalCase{"InfiniteDecibelRange", with_box({"--plot", "out.svg", "--db-range", "inf"}), 2,
+                    "--db-range"},
+        RefusalCase{"ZeroDecibelRange", with_box({"--plot", "out.svg", "--db-range", "0"}), 2,
+                    "--db-range"},
+        RefusalCase{"DecibelRangeOfALinearMagnitude",
+                    with_box({"--plot", "out.svg", "--linear", "--db-range", "60"}), 2, "--linear"},
         RefusalCase{"NoBox", {"--plot", "out.svg", "-e", "# nothing"}, 1, "no box to plot"},
         RefusalCase{"BoxOfAnotherKind",
                     {"--plot", "out.svg", "-e", "new e echo", "-e", "send e 1"},

@@ -5,7 +5,11 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -81,5 +85,100 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{".", std::string(".")}, WordCase{"e5", std::string("e5")},
                       WordCase{"1 2", std::string("1 2")},
                       WordCase{"@numpoints", std::string("@numpoints")}));
+
+// What read_script_line gives for a text, line after line, up to and
+// including the first status other than a line.
+struct LineReadCase {
+  std::string name;
+  std::string text;
+  size_t max_bytes;
+  std::vector<std::string> lines;
+  LineRead last;
+};
+
+void PrintTo(const LineReadCase &c, std::ostream *out) { *out << c.name; }
+
+class ReadScriptLine : public ::testing::TestWithParam<LineReadCase> {};
+
+TEST_P(ReadScriptLine, GivesEachLineThenTheEndOrWhyItStopped) {
+  const LineReadCase &c = GetParam();
+  std::istringstream in(c.text);
+  std::vector<std::string> lines;
+  std::string line;
+  LineRead status = LineRead::line;
+  while ((status = read_script_line(in, line, c.max_bytes)) == LineRead::line) {
+    lines.push_back(line);
+  }
+  EXPECT_EQ(lines, c.lines);
+  EXPECT_EQ(status, c.last);
+  EXPECT_EQ(line, "") << "a failed read keeps nothing of the line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ReadScriptLine,
+    ::testing::Values(
+        LineReadCase{"empty", "", 8, {}, LineRead::end},
+        LineReadCase{"one_empty_line", "\n", 8, {""}, LineRead::end},
+        LineReadCase{"last_line_without_end", "a b\nc", 8, {"a b", "c"}, LineRead::end},
+        LineReadCase{"carriage_returns_kept", "a\r\n\r\n", 8, {"a\r", "\r"}, LineRead::end},
+        LineReadCase{
+            "nul_bytes_kept", std::string("a\0b\n", 4), 8, {std::string("a\0b", 3)}, LineRead::end},
+        LineReadCase{"line_at_the_limit", "12345678\nx\n", 8, {"12345678", "x"}, LineRead::end},
+        LineReadCase{
+            "line_over_the_limit", "ok\n123456789\nnever\n", 8, {"ok"}, LineRead::too_long},
+        LineReadCase{"last_line_over_the_limit", "123456789", 8, {}, LineRead::too_long}),
+    [](const ::testing::TestParamInfo<LineReadCase> &info) { return info.param.name; });
+
+// A stream buffer that gives its text, then fails as the case asks: by
+// throwing what a read that runs out of memory or fails would throw.
+class FailingBuffer : public std::streambuf {
+public:
+  FailingBuffer(std::string text, bool out_of_memory)
+      : text_(std::move(text)), out_of_memory_(out_of_memory) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+protected:
+  int_type underflow() override {
+    if (out_of_memory_) {
+      throw std::bad_alloc();
+    }
+    throw std::runtime_error("the device failed");
+  }
+
+private:
+  std::string text_;
+  bool out_of_memory_;
+};
+
+TEST(ReadScriptLineFailure, OutOfMemoryIsReportedAsSuch) {
+  FailingBuffer buffer("first\nsecond", true);
+  std::istream in(&buffer);
+  std::string line;
+  EXPECT_EQ(read_script_line(in, line, 64), LineRead::line);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(read_script_line(in, line, 64), LineRead::out_of_memory);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(line_read_failure(LineRead::out_of_memory, 64), "out of memory");
+}
+
+TEST(ReadScriptLineFailure, AFailingStreamSetsItsBadBitAndStaysFailed) {
+  FailingBuffer buffer("first\n", false);
+  std::istream in(&buffer);
+  std::string line;
+  EXPECT_EQ(read_script_line(in, line, 64), LineRead::line);
+  EXPECT_EQ(read_script_line(in, line, 64), LineRead::read_error);
+  EXPECT_TRUE(in.bad());
+  EXPECT_EQ(read_script_line(in, line, 64), LineRead::read_error);
+  EXPECT_EQ(line_read_failure(LineRead::read_error, 64), "read error");
+}
+
+TEST(ReadScriptLineFailure, AStreamThatIsAlreadyBadReadsNothing) {
+  std::istringstream in("a line\n");
+  in.setstate(std::ios::badbit);
+  std::string line = "old";
+  EXPECT_EQ(read_script_line(in, line, 64), LineRead::read_error);
+  EXPECT_EQ(line, "");
+}
 
 } // namespace

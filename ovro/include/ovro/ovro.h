@@ -4,7 +4,10 @@
  *
  * Operations named after the host's own calls (gensym, class_new, outlet_list,
  * ...) are what modules use. Operations prefixed ovro_ are the host side: they
- * are what a host program or a test uses to drive boxes and to inspect them. */
+ * are what a host program or a test uses to drive boxes and to inspect them.
+ *
+ * No exception leaves an operation: one that needs memory and gets none
+ * reports it by its result (null, or an error code). */
 #ifndef OVRO_OVRO_H
 #define OVRO_OVRO_H
 
@@ -57,7 +60,8 @@ typedef struct ovro_symbol {
   const char *name;
 } ovro_symbol;
 
-/* Interns the text: equal texts give the identical symbol. */
+/* Interns the text: equal texts give the identical symbol; null when there
+ * is no memory for a new one. */
 OVRO_API ovro_symbol *gensym(const char *text);
 /* The host's translation of a label, as a symbol (identity here). */
 OVRO_API ovro_symbol *gensym_tr(const char *text);
@@ -181,7 +185,8 @@ typedef struct ovro_outlet ovro_outlet;
 
 /* A new outlet, placed left of every outlet created before it. */
 OVRO_API ovro_outlet *outlet_new(void *x, const char *type);
-/* Delivers the list to every connection before it returns. */
+/* Delivers the list to every connection before it returns. Returns null, or
+ * OVRO_ERR_GENERIC as a pointer when there was no memory to deliver it. */
 OVRO_API void *outlet_list(ovro_outlet *o, ovro_symbol *selector, short argc, ovro_atom *argv);
 /* The outlet connection test: non-zero when the outlet has a connection. */
 OVRO_API int64_t outlet_isconnected(ovro_outlet *o);
@@ -227,7 +232,7 @@ typedef void (*ovro_console_handler)(void *context, ovro_object *source, const c
 OVRO_API void ovro_console_set_handler(ovro_console_handler handler, void *context);
 
 /* Object names: a box is named after its class until the host renames it. */
-OVRO_API void ovro_object_set_name(void *x, const char *name);
+OVRO_API int64_t ovro_object_set_name(void *x, const char *name);
 OVRO_API const char *ovro_object_name(void *x);
 
 /* Modules: loads a module file (dlopen or LoadLibrary) and calls its
@@ -264,7 +269,8 @@ OVRO_API int64_t ovro_outlet_connect(ovro_outlet *o, ovro_receiver receiver, voi
 OVRO_API int64_t ovro_outlet_disconnect(ovro_outlet *o, ovro_receiver receiver, void *context);
 /* Every send is recorded on its outlet, connected or not. */
 OVRO_API int64_t ovro_outlet_send_count(ovro_outlet *o);
-/* The last list sent on the outlet (valid until the next send), or argc 0. */
+/* The last list sent on the outlet (valid until the next send), or argc 0;
+ * an error when there was no memory to record it. */
 OVRO_API int64_t ovro_outlet_last_list(ovro_outlet *o, int64_t *argc, const ovro_atom **argv);
 /* Sees every send of every outlet, in order, connected or not. */
 OVRO_API void ovro_set_send_observer(ovro_receiver observer, void *context);
