@@ -1,7 +1,10 @@
 // Complex values as pairs of doubles, their sum, product and modulus. The
 // plain textbook formulas: infinities and NaN pass through them with no
-// special treatment.
+// special treatment; only the modulus guards against overflow and
+// underflow of its squares.
 #pragma once
+
+#include <cmath>
 
 struct complex_value {
   double re;
@@ -12,5 +15,18 @@ struct complex_value {
 void complex_add(const complex_value &a, const complex_value &b, complex_value &result);
 // result = a * b
 void complex_mul(const complex_value &a, const complex_value &b, complex_value &result);
-// |value|, as the square root of re^2 + im^2.
-double complex_modulus(const complex_value &value);
+// |value|, as the square root of re^2 + im^2: exactly that formula where
+// the squares can neither overflow nor underflow, the same with both parts
+// scaled by a power of two elsewhere (so 1e300 + 1e300j gives 1.414e300,
+// not inf). A part that is not finite gives what the formula gives. The
+// common case inline, the rest in complex_modulus_beyond_range.
+double complex_modulus_beyond_range(const complex_value &value);
+inline double complex_modulus(const complex_value &value) {
+  const double a = std::fabs(value.re);
+  const double b = std::fabs(value.im);
+  const double larger = a > b ? a : b;
+  if (larger > 0x1p-500 && larger < 0x1p500) {
+    return std::sqrt(value.re * value.re + value.im * value.im);
+  }
+  return complex_modulus_beyond_range(value);
+}

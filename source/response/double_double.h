@@ -1,69 +1,66 @@
-// Error-free transformations and double-double arithmetic: a value held as
-// an unevaluated sum hi + lo of two doubles, about 106 bits in all. Used
-// where a sum of coefficients cancels too much for plain doubles.
+// Error-free transformations and double-double arithmetic over a lane type
+// (lanes.h): a value held as the unevaluated sum hi + lo of two doubles,
+// about 106 bits in all, in every lane at once. Written once for both lane
+// types; see lanes.h for why everything here has internal linkage.
 #pragma once
 
-#include <cmath>
+#include "response/lanes.h"
 
-struct double_double {
-  double hi;
-  double lo;
+namespace {
+
+template <typename Lane> struct double_double {
+  Lane hi;
+  Lane lo;
 };
 
 // s + e == a + b exactly, s = fl(a + b).
-inline double_double two_sum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
+template <typename Lane> inline double_double<Lane> two_sum(Lane a, Lane b) {
+  const Lane s = a + b;
+  const Lane bb = s - a;
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
 // As two_sum, for |a| >= |b| (or a == 0).
-inline double_double fast_two_sum(double a, double b) {
-  const double s = a + b;
+template <typename Lane> inline double_double<Lane> fast_two_sum(Lane a, Lane b) {
+  const Lane s = a + b;
   return {s, b - (s - a)};
 }
 
-// p + e == a * b exactly (barring underflow), p = fl(a * b). With hardware
-// FMA the remainder is one fused operation; elsewhere Dekker's splitting
-// gives the same exact remainder without calling a slow software fma.
-inline double_double two_prod(double a, double b) {
-  const double p = a * b;
-#if defined(__FMA__) || defined(__aarch64__)
-  return {p, std::fma(a, b, -p)};
-#else
-  constexpr double splitter = 134217729.0; // 2^27 + 1
-  const double ta = splitter * a;
-  const double ah = ta - (ta - a);
-  const double al = a - ah;
-  const double tb = splitter * b;
-  const double bh = tb - (tb - b);
-  const double bl = b - bh;
-  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
-#endif
+// p + e == a * b exactly (within the range that lanes.h states), p = fl(a * b).
+template <typename Lane> inline double_double<Lane> two_prod(Lane a, Lane b) {
+  const Lane p = a * b;
+  return {p, lane_product_remainder(a, b, p)};
 }
 
-inline double_double dd_add(double_double a, double_double b) {
-  double_double s = two_sum(a.hi, b.hi);
-  const double_double t = two_sum(a.lo, b.lo);
+template <typename Lane> inline double_double<Lane> dd_neg(double_double<Lane> a) {
+  return {-a.hi, -a.lo};
+}
+
+template <typename Lane>
+inline double_double<Lane> dd_add(double_double<Lane> a, double_double<Lane> b) {
+  double_double<Lane> s = two_sum(a.hi, b.hi);
+  const double_double<Lane> t = two_sum(a.lo, b.lo);
   s = fast_two_sum(s.hi, s.lo + t.hi);
   return fast_two_sum(s.hi, s.lo + t.lo);
 }
 
-inline double_double dd_neg(double_double a) { return {-a.hi, -a.lo}; }
-
-inline double_double dd_mul(double_double a, double_double b) {
-  const double_double p = two_prod(a.hi, b.hi);
+template <typename Lane>
+inline double_double<Lane> dd_mul(double_double<Lane> a, double_double<Lane> b) {
+  const double_double<Lane> p = two_prod(a.hi, b.hi);
   return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
 }
 
-inline double_double dd_mul(double_double a, double b) {
-  const double_double p = two_prod(a.hi, b);
+template <typename Lane> inline double_double<Lane> dd_mul(double_double<Lane> a, Lane b) {
+  const double_double<Lane> p = two_prod(a.hi, b);
   return fast_two_sum(p.hi, p.lo + a.lo * b);
 }
 
-inline double_double dd_div(double_double a, double b) {
+// a / b, for the portable lane only (the kernels do not divide).
+inline double_double<double> dd_div(double_double<double> a, double b) {
   const double q1 = a.hi / b;
-  const double_double p = two_prod(q1, b);
+  const double_double<double> p = two_prod(q1, b);
   const double q2 = (((a.hi - p.hi) - p.lo) + a.lo) / b;
   return fast_two_sum(q1, q2);
 }
+
+} // namespace

@@ -1,24 +1,38 @@
 // The instance's filter evaluated on the frequency grid, in whichever form
-// it holds it: numerator and denominator values in coefficient form, zero
-// and pole products in zero-pole form. The coefficient form is evaluated on
-// the grid of w.size() points (w holds that grid).
+// it holds it, and the one orchestration of the frequency group: allocate,
+// evaluate once, send the phase lists and the magnitude, release.
 #pragma once
 
 #include "host/sorvane.h"
 #include "response/complex.h"
 
+#include <cstdint>
 #include <span>
 
+// The filter on the grid: numerator and denominator values in coefficient
+// form, zero and pole products in zero-pole form. |H| is
+// |numerator| / |denominator| * 2^exponent in coefficient form, and
+// gain * |numerator| / |denominator| * 2^point_exponents[i] in zero-pole
+// form; the phase is arg numerator - arg denominator.
+struct frequency_values {
+  std::span<complex_value> numerator;
+  std::span<complex_value> denominator;
+  int32_t exponent;
+  std::span<double> point_exponents;
+};
+
+// Evaluates into values on the grid of values.numerator.size() points.
 // Returns false, with nothing evaluated, when the host allocator cannot give
-// the working storage of the coefficient form.
-bool sorvane_frequency_response(const t_sorvane *x, std::span<const double> w,
-                                std::span<complex_value> numerator_values,
-                                std::span<complex_value> denominator_values);
+// the working storage.
+bool sorvane_frequency_response(const t_sorvane *x, frequency_values &values);
 
 // The phase group (outlets 3, 2 and 1) and the magnitude (outlet 0) from
 // values already evaluated on the grid; w holds the grid and pi after it.
 void sorvane_phase_from_values(t_sorvane *x, std::span<const double> w,
-                               std::span<const complex_value> numerator_values,
-                               std::span<const complex_value> denominator_values);
-void sorvane_magnitude_from_values(t_sorvane *x, std::span<const complex_value> numerator_values,
-                                   std::span<const complex_value> denominator_values);
+                               const frequency_values &values);
+void sorvane_magnitude_from_values(t_sorvane *x, const frequency_values &values);
+
+// The phase group and the magnitude as chosen, from one evaluation. Each
+// sends all of its lists or none; when the storage for both cannot be had,
+// the phase group is dropped and the magnitude tried on its own.
+void sorvane_frequency_group(t_sorvane *x, bool phase, bool magnitude);

@@ -3,7 +3,6 @@
 // half-turn pass, group delay, then the three lists, group delay first.
 #include "host/sorvane.h"
 #include "response/frequency_response.h"
-#include "response/grid.h"
 #include "response/phase_angles.h"
 #include "response/result_list.h"
 #include "response/unwrap.h"
@@ -11,9 +10,8 @@
 #include <cstddef>
 
 void sorvane_phase_from_values(t_sorvane *x, std::span<const double> w,
-                               std::span<const complex_value> numerator_values,
-                               std::span<const complex_value> denominator_values) {
-  const auto n = static_cast<int32_t>(numerator_values.size());
+                               const frequency_values &values) {
+  const auto n = static_cast<int32_t>(values.numerator.size());
   auto *phi = working_array_new<double>(n);
   auto *phase_response = working_array_new<double>(n);
   auto *phase_delay = working_array_new<double>(n);
@@ -24,7 +22,7 @@ void sorvane_phase_from_values(t_sorvane *x, std::span<const double> w,
   if (phi != nullptr && phase_response != nullptr && phase_delay != nullptr && delay != nullptr &&
       phase_atoms != nullptr && phase_delay_atoms != nullptr && group_delay_atoms != nullptr) {
     const auto size = static_cast<std::size_t>(n);
-    phase_angles(numerator_values, denominator_values, {phi, size});
+    phase_angles(values.numerator, values.denominator, {phi, size});
     unwrap_whole_turns({phi, size}, {phase_response, size});
     unwrap_half_turns({phi, size}, w, {phase_delay, size});
     group_delay({phi, size}, w, {delay, size});
@@ -39,24 +37,4 @@ void sorvane_phase_from_values(t_sorvane *x, std::span<const double> w,
   sysmem_freeptr(phase_delay);
   sysmem_freeptr(phase_response);
   sysmem_freeptr(phi);
-}
-
-void sorvane_phase(t_sorvane *x) {
-  const int32_t n = sorvane_point_count(x);
-  // One radian frequency more than the grid: pi, half the sample rate.
-  auto *w = working_array_new<double>(n + 1);
-  auto *numerator_values = working_array_new<complex_value>(n);
-  auto *denominator_values = working_array_new<complex_value>(n);
-  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr) {
-    const auto size = static_cast<std::size_t>(n);
-    radian_frequency_grid(n, {w, size + 1});
-    if (sorvane_frequency_response(x, {w, size}, {numerator_values, size},
-                                   {denominator_values, size})) {
-      sorvane_phase_from_values(x, {w, size + 1}, {numerator_values, size},
-                                {denominator_values, size});
-    }
-  }
-  sysmem_freeptr(denominator_values);
-  sysmem_freeptr(numerator_values);
-  sysmem_freeptr(w);
 }

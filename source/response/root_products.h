@@ -1,16 +1,139 @@
-// The zero and pole products of the zero-pole form on the grid, many points
-// at a time: the same values, bit for bit, as the textbook products formed
-// point by point.
+// The zero and pole products of the zero-pole form on the frequency grid,
+// exact for any finite roots: each product is carried as a mantissa and a
+// power-of-two exponent, so that no finite roots overflow or underflow it,
+// and a point whose plain product is not known to be good enough is formed
+// again in double-double.
+//
+// Error analysis of the plain pass (u = 2^-53, round to nearest, no fused
+// operations):
+// - Premise: the plain unit e^ = (cos w, sin w) is the exact unit at the
+//   grid's own w rounded to nearest, give or take 2^-104 a part
+//   (unit_values.h), so |e^ - e| <= plain_unit_error u.
+// - Each root r is scaled by sigma = 2^-s, s = 0 for max(|Re r|, |Im r|) < 1
+//   and otherwise the exponent of 1 + max(|Re r|, |Im r|); every factor
+//   f = sigma (e - r) then has |f| < 3.5. The products by sigma are exact but
+//   for underflow, at most 2^-1074 a part. The factor is
+//   f^ = fl(fl(sigma e^) + fl(-sigma r)), whose sum rounds each part by at
+//   most u of itself: |f^ - f| <= a + u |f^| with
+//   a = plain_unit_error u sigma + 2^-1073, the root's own absolute error.
+// - A complex product without fused operations is within sqrt(5) u of its
+//   exact value; renormalising by powers of two is exact but for parts
+//   below 2^-1022 of the larger, which err by at most 2^-1074 of it.
+// - So the product of n factors has relative error at most, to first order,
+//   sum_k a_k / m_k + n (1 + sqrt(5)) u, with m_k = max(|Re f^_k|, |Im f^_k|)
+//   <= |f^_k|; the plain pass carries sum_k a_k / m_k as the ratio of two
+//   running products, and claims the whole times plain_bound_margin. The
+//   margin covers the second-order terms, the rounding of the bound itself
+//   and the difference between |f^_k| and |f_k|, while the bound is below
+//   the tolerance.
+// - A point is kept when the claimed bound is at most root_product_tolerance
+//   (a NaN or infinite bound is not); otherwise it is formed again.
+// Between renormalisations, which come every renormalisation_interval
+// factors, a kept product stays between 2^-650 and 2^60: a factor with
+// m_k below 2^-20 alone gives a bound above the tolerance (a_k is at least
+// u / 2 where sigma_k > 1/4, and m_k is at least 1/4 where sigma_k <= 1/4).
+//
+// The double-double pass: the factors from the double-double unit (within
+// 2^-104 a part) minus the exactly scaled roots, the products in
+// double-double, renormalised whenever they leave 2^-400 ... 2^400. Its
+// relative error is about 2^-104 sum_k 1 / |f_k| plus a few u^2 a factor:
+// where the product is at least 1e-20 of prod(1 + |r_k|), every |f_k| is at
+// least 1e-20 of (1 + |r_k|) sigma_k >= 1e-20, so the error stays below
+// about 1e-11.
+//
+// Magnitude and phase: two products within 3e-11 each, their moduli, the
+// ratio, the gain and atan2 add a few u; the magnitude is then within 1e-10
+// relative and the raw phase within 1e-10 radians.
+//
+// A change to the unit values' accuracy changes plain_unit_error; a change
+// to the arithmetic of the pass (fused operations, another product formula)
+// changes the per-factor terms. The near-threshold test of the bound fails
+// when plain_unit_error is halved: keep it so.
 #pragma once
 
 #include "response/complex.h"
+#include "response/unit_values.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
-// values[i] = product over the first count roots r_k, in stored order from
-// (1, 0), of (e^{j w[i]} - r_k), with cos and sin of w[i] from
-// unit_circle_values; roots holds real and imaginary parts interleaved, and
-// count is at most roots.size() / 2.
-void grid_root_products(std::span<const double> roots, std::size_t count, std::span<const double> w,
-                        std::span<complex_value> values);
+// The plain unit's error in modulus, in units of u: u |e| from rounding to
+// nearest, and 2^-104 a part from the double-double value it is rounded
+// from.
+inline constexpr double plain_unit_error = 1.0 + 0x1p-50;
+// The factor on the first-order bound.
+inline constexpr double plain_bound_margin = 1.01;
+// Largest relative bound that a plain product may carry and be kept.
+inline constexpr double root_product_tolerance = 3e-11;
+// Factors between two renormalisations of the plain products.
+inline constexpr int32_t renormalisation_interval = 32;
+
+// One root as the plain factors use it: sigma = 2^-shift that scales it,
+// -sigma r, and the absolute error a of its plain factors.
+struct scaled_root {
+  double sigma;
+  double neg_re;
+  double neg_im;
+  double error;
+  double shift;
+};
+
+// The running values of a block of points in the plain pass: the unit
+// (read), the product, and the two products whose ratio is
+// sum_k a_k / m_k (error_sum over size_product).
+struct root_factor_block {
+  const double *e_re;
+  const double *e_im;
+  double *re;
+  double *im;
+  double *error_sum;
+  double *size_product;
+};
+
+// What the products on one grid of n points share: the plain units of
+// every point, and the tables of the double-double units, built when a
+// point first needs them. Lives in caller storage of
+// root_product_grid_size(n) doubles.
+struct root_product_grid {
+  int32_t n;
+  const double *cosines;
+  const double *sines;
+  std::span<double> table_storage;
+  unit_tables tables;
+  bool tables_built;
+};
+
+std::size_t root_product_grid_size(int32_t n);
+root_product_grid root_product_grid_build(int32_t n, std::span<double> storage);
+
+// For each point i of the grid the product over the first count roots r_k
+// of (e^{j w_i} - r_k) equals mantissas[i] * 2^exponents[i]; roots holds
+// real and imaginary parts interleaved, and count is at most
+// roots.size() / 2. With finite roots, every mantissa that is not 0 has
+// its larger part between 0.5 and 1. A root that is not finite makes every
+// point the textbook product from (1, 0) in stored order, and its
+// exponent 0. mantissas and exponents hold grid.n values each.
+void grid_root_products(root_product_grid &grid, std::span<const double> roots, std::size_t count,
+                        std::span<complex_value> mantissas, std::span<double> exponents);
+
+// The plain pass alone, for finite roots: the same mantissas and exponents
+// where it keeps a point, and the bound it claims for every point.
+void grid_root_products_plain(const root_product_grid &grid, std::span<const double> roots,
+                              std::size_t count, std::span<complex_value> mantissas,
+                              std::span<double> exponents, std::span<double> bounds);
+
+// The double-double pass alone at point i, for finite roots.
+void root_product_exact(root_product_grid &grid, std::span<const double> roots, std::size_t count,
+                        int32_t i, complex_value &mantissa, double &exponent);
+
+// Both products of a zero-pole filter on a grid of n points, sharing one
+// grid: the zero and pole mantissas, and ratio_exponents[i], the zero
+// product's exponent less the pole product's. workspace: at least
+// zero_pole_workspace_size(n) doubles.
+std::size_t zero_pole_workspace_size(int32_t n);
+void grid_zero_pole_products(std::span<const double> zeroes, std::size_t zero_count,
+                             std::span<const double> poles, std::size_t pole_count,
+                             std::span<double> workspace, std::span<complex_value> zero_mantissas,
+                             std::span<complex_value> pole_mantissas,
+                             std::span<double> ratio_exponents);

@@ -1,7 +1,7 @@
 // The literal reference evaluations that the core tests compare against.
 #include "reference_response.h"
 
-#include "response/unit_circle.h"
+#include "response/unit_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,8 @@ void evaluate_root_product(std::span<const double> roots, std::size_t root_count
   const std::size_t count = std::min(root_count, roots.size() / 2);
   std::vector<double> cosines(w.size());
   std::vector<double> sines(w.size());
-  unit_circle_values(w, cosines, sines);
+  std::vector<double> tables(unit_tables_size(static_cast<int32_t>(w.size())));
+  grid_cos_sin(tables, cosines, sines);
   for (std::size_t i = 0; i < w.size(); ++i) {
     const complex_value e{cosines[i], sines[i]};
     complex_value product{1.0, 0.0};

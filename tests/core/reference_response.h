@@ -16,7 +16,7 @@ void evaluate_polynomial(std::span<const double> coefficients, std::span<const d
 
 // values[i] = product over the roots r_k of (e^{j w[i]} - r_k), multiplied
 // in stored order from (1, 0) with complex_add and complex_mul, e^{j w[i]}
-// from unit_circle_values over the whole of w. roots holds
+// from grid_cos_sin: w is the grid of w.size() points. roots holds
 // real and imaginary parts interleaved; root_count of them are used (at most
 // roots.size() / 2).
 void evaluate_root_product(std::span<const double> roots, std::size_t root_count,

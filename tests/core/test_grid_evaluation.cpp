@@ -1,16 +1,16 @@
 // Grid evaluation: agreement with the plain sums where they are good,
 // exactness where the plain sums fail, the grid's own frequency at zeros
-// that lie on multiples of pi/N, and the edge cases of the coefficient
-// arrays.
+// that lie on multiples of pi/N, the edge cases of the coefficient arrays,
+// and the scaling by a power of two that any finite array gets.
 #include "input/test_filter.h"
 #include "reference_response.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
+#include "response/unit_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,14 +22,18 @@ struct evaluated {
   std::vector<complex_value> plain;
 };
 
+// The accurate values, unscaled, and the literal sums.
 evaluated evaluate_both(const std::vector<double> &c, int32_t n) {
   const auto size = static_cast<std::size_t>(n);
   std::vector<double> w(size);
   radian_frequency_grid(n, w);
-  std::vector<double> workspace(grid_evaluation_workspace_size(n));
+  std::vector<std::byte> workspace(grid_evaluation_workspace_size(n, c.size()));
   evaluated e{std::vector<complex_value>(size, {99.0, 99.0}),
               std::vector<complex_value>(size, {99.0, 99.0})};
-  grid_evaluate(c, workspace, e.accurate);
+  const int32_t exponent = grid_evaluate(c, workspace, e.accurate);
+  for (complex_value &v : e.accurate) {
+    v = {std::ldexp(v.re, exponent), std::ldexp(v.im, exponent)};
+  }
   evaluate_polynomial(c, w, e.plain);
   return e;
 }
@@ -90,8 +94,8 @@ TEST(GridEvaluation, SingleCoefficientIsExactAndEmptyArrayIsZero) {
 
 TEST(GridEvaluation, NoPointsWritesNothing) {
   std::vector<complex_value> none;
-  grid_evaluate(std::vector<double>{1.0, 2.0}, {}, none);
-  EXPECT_EQ(grid_evaluation_workspace_size(0), 0u);
+  EXPECT_EQ(grid_evaluate(std::vector<double>{1.0, 2.0}, {}, none), 0);
+  EXPECT_EQ(grid_evaluation_workspace_size(0, 2), 0u);
 }
 
 // (1 - z^-1)^2 vanishes at w = 0: the sum is exactly zero there and both
@@ -115,26 +119,6 @@ TEST(GridEvaluation, ZeroOnAMultipleOfPiOverNTakesTheGridsOwnFrequency) {
   // 1 + e^{-2j(pi/2 + d)} = 1 - e^{-2jd} = 2d^2 + 2jd + O(d^3).
   EXPECT_NEAR(v.im, 2.0 * offset, 1e-30);
   EXPECT_NEAR(v.re, 0.0, 1e-30);
-}
-
-TEST(GridFrequencyOffset, IsTheGridsRoundingOfIPiOverN) {
-  struct offset_case {
-    int32_t i;
-    int32_t n;
-  };
-  for (const offset_case c :
-       {offset_case{1, 8}, offset_case{256, 512}, offset_case{5, 777}, offset_case{32766, 32767}}) {
-    SCOPED_TRACE(std::to_string(c.i) + "/" + std::to_string(c.n));
-    const double w = grid_normalised_frequency(c.i, 1.0 / c.n) * grid_two_pi;
-    const double d = grid_frequency_offset(c.i, c.n);
-    // Small against w, and w - d is i*pi/N to well beyond double precision:
-    // adding it back in long double arithmetic must land on the grid value.
-    EXPECT_LE(std::fabs(d), 4.0 * std::numeric_limits<double>::epsilon() * w);
-    const long double exact = static_cast<long double>(c.i) * 3.141592653589793238462643383279L /
-                              static_cast<long double>(c.n);
-    EXPECT_NEAR(static_cast<double>((static_cast<long double>(w) - exact) / w), d / w, 1e-3);
-  }
-  EXPECT_EQ(grid_frequency_offset(0, 512), 0.0);
 }
 
 // The order-20 test filter's denominator cancels by ten digits in the
@@ -179,9 +163,13 @@ TEST(GridEvaluateFilter, EqualsTwoSeparateEvaluations) {
   const std::vector<double> b = {0.25, 0.5, 0.25};
   const std::vector<double> a = {1.0, -1.9991114234707954, 0.9991118180796384};
   const int32_t n = 300;
-  std::vector<double> workspace(grid_evaluation_workspace_size(n));
+  std::vector<std::byte> workspace(grid_evaluation_workspace_size(n, 3));
   std::vector<complex_value> bv(n), av(n);
-  grid_evaluate_filter(b, a, workspace, bv, av);
+  const grid_filter_exponents e = grid_evaluate_filter(b, a, workspace, bv, av);
+  for (int32_t i = 0; i < n; ++i) {
+    bv[i] = {std::ldexp(bv[i].re, e.numerator), std::ldexp(bv[i].im, e.numerator)};
+    av[i] = {std::ldexp(av[i].re, e.denominator), std::ldexp(av[i].im, e.denominator)};
+  }
   const auto b_alone = evaluate_both(b, n).accurate;
   const auto a_alone = evaluate_both(a, n).accurate;
   for (int32_t i = 0; i < n; ++i) {
@@ -190,23 +178,5 @@ TEST(GridEvaluateFilter, EqualsTwoSeparateEvaluations) {
     EXPECT_EQ(bv[i].im, b_alone[i].im);
     EXPECT_EQ(av[i].re, a_alone[i].re);
     EXPECT_EQ(av[i].im, a_alone[i].im);
-  }
-}
-
-// The AVX2 loops (where the processor has them) and the portable loops give
-// the same bits, on a filter whose points take both the plain and the
-// compensated sums, with grid sizes that leave partial vectors.
-TEST(GridEvaluation, VectorAndPortableLoopsGiveTheSameBits) {
-  const std::vector<double> a(denominator_double.begin(), denominator_double.end());
-  for (const int32_t n : {7, 512, 1001}) {
-    SCOPED_TRACE(n);
-    const auto vector = evaluate_both(a, n).accurate;
-    grid_evaluation_force_portable(true);
-    const auto portable = evaluate_both(a, n).accurate;
-    grid_evaluation_force_portable(false);
-    for (int32_t i = 0; i < n; ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(std::memcmp(&vector[i], &portable[i], sizeof(complex_value)), 0);
-    }
   }
 }

@@ -1,7 +1,7 @@
 // Evaluation of coefficient sums and zero/pole products on the grid.
 #include "reference_response.h"
-#include "response/frequency_values.h"
 #include "response/grid.h"
+#include "response/magnitude_values.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,8 @@ struct MagnitudeCase {
   complex_value denominator;
   double coefficient_form; // |B| / |A|
   double zero_pole_gain;
-  double zero_pole_form; // (gain / |P|) * |Z|
+  double ratio_exponent;
+  double zero_pole_form; // gain * |Z| / |P| * 2^ratio_exponent
 };
 
 // Test names carry the case; gtest prints only the name.
@@ -135,9 +136,10 @@ TEST_P(MagnitudeValues, InBothForms) {
   const std::vector<complex_value> b = {c.numerator};
   const std::vector<complex_value> a = {c.denominator};
   std::vector<double> magnitude(1);
-  coefficient_magnitude(b, a, magnitude);
+  coefficient_magnitude(b, a, 0, magnitude);
   expect_same_value(magnitude[0], c.coefficient_form);
-  zero_pole_magnitude(c.zero_pole_gain, b, a, magnitude);
+  const std::vector<double> exponents = {c.ratio_exponent};
+  zero_pole_magnitude(c.zero_pole_gain, b, a, exponents, magnitude);
   expect_same_value(magnitude[0], c.zero_pole_form);
 }
 
@@ -147,13 +149,58 @@ constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     Cases, MagnitudeValues,
     ::testing::Values(
-        MagnitudeCase{"ratio_of_moduli", {3.0, 4.0}, {0.0, 2.0}, 2.5, 1.0, 2.5},
-        MagnitudeCase{"negative_gain_negates", {3.0, 4.0}, {0.0, 2.0}, 2.5, -2.0, -5.0},
-        MagnitudeCase{"no_factors_give_the_gain", {1.0, 0.0}, {1.0, 0.0}, 1.0, 0.75, 0.75},
+        MagnitudeCase{"ratio_of_moduli", {3.0, 4.0}, {0.0, 2.0}, 2.5, 1.0, 0.0, 2.5},
+        MagnitudeCase{"negative_gain_negates", {3.0, 4.0}, {0.0, 2.0}, 2.5, -2.0, 0.0, -5.0},
+        MagnitudeCase{"no_factors_give_the_gain", {1.0, 0.0}, {1.0, 0.0}, 1.0, 0.75, 0.0, 0.75},
+        MagnitudeCase{"zero_denominator_gives_infinity",
+                      {1.0, 1.0},
+                      {0.0, 0.0},
+                      infinity,
+                      1.0,
+                      0.0,
+                      infinity},
+        MagnitudeCase{"zero_over_zero_gives_nan",
+                      {0.0, 0.0},
+                      {0.0, 0.0},
+                      not_a_number,
+                      1.0,
+                      0.0,
+                      not_a_number},
+        // The ratio's exponent and the gain's meet before either leaves
+        // the range of doubles.
+        MagnitudeCase{"tiny_gain_huge_ratio", {0.5, 0.0}, {0.5, 0.0}, 1.0, 0x1p-600, 600.0, 1.0},
         MagnitudeCase{
-            "zero_denominator_gives_infinity", {1.0, 1.0}, {0.0, 0.0}, infinity, 1.0, infinity},
+            "huge_gain_tiny_ratio", {0.5, 0.0}, {0.5, 0.0}, 1.0, 0x1p1000, -1990.0, 0x1p-990},
+        MagnitudeCase{"largest_gain_ratio_two",
+                      {1.0, 0.0},
+                      {0.5, 0.0},
+                      2.0,
+                      std::numeric_limits<double>::max(),
+                      -1.0,
+                      std::numeric_limits<double>::max()},
         MagnitudeCase{
-            "zero_over_zero_gives_nan", {0.0, 0.0}, {0.0, 0.0}, not_a_number, 1.0, not_a_number}),
+            "subnormal_gain_kept", {0.5, 0.0}, {0.5, 0.0}, 1.0, 0x1p-1074, 0.0, 0x1p-1074},
+        MagnitudeCase{"result_beyond_range_is_infinite",
+                      {0.5, 0.0},
+                      {0.5, 0.0},
+                      1.0,
+                      0x1p1000,
+                      100.0,
+                      infinity},
+        MagnitudeCase{"zero_gain_over_zero_gives_nan",
+                      {1.0, 0.0},
+                      {0.0, 0.0},
+                      infinity,
+                      0.0,
+                      0.0,
+                      not_a_number},
+        MagnitudeCase{"infinite_gain_times_zero_gives_nan",
+                      {0.0, 0.0},
+                      {1.0, 0.0},
+                      0.0,
+                      infinity,
+                      0.0,
+                      not_a_number}),
     [](const ::testing::TestParamInfo<MagnitudeCase> &info) { return info.param.name; });
 
 TEST(RawPhase, IsDifferenceOfAngles) {

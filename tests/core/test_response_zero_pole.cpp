@@ -1,11 +1,14 @@
 // Zero-pole evaluation of an instance record: the products use n - 1 poles
 // and only the zeroes that are stored.
-#include "reference_response.h"
 #include "response/frequency_response.h"
-#include "response/grid.h"
+#include "response/magnitude_values.h"
+#include "response/phase_angles.h"
+#include "response/root_products.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <ostream>
 #include <vector>
 
@@ -42,22 +45,29 @@ TEST_P(ZeroPoleProducts, UseOnlyStoredRoots) {
   x.poles = poles.empty() ? nullptr : poles.data();
   x.zero_value_count = c.zero_value_count;
 
-  std::vector<double> w(6);
-  radian_frequency_grid(6, w);
-  std::vector<complex_value> z(w.size());
-  std::vector<complex_value> p(w.size());
-  sorvane_frequency_response(&x, w, z, p);
+  constexpr std::size_t points = 6;
+  std::vector<complex_value> z(points);
+  std::vector<complex_value> p(points);
+  std::vector<double> point_exponents(points);
+  frequency_values values{z, p, 99, point_exponents};
+  ASSERT_TRUE(sorvane_frequency_response(&x, values));
+  EXPECT_EQ(values.exponent, 0);
 
-  std::vector<complex_value> expected_z(w.size());
-  std::vector<complex_value> expected_p(w.size());
-  evaluate_root_product(zeroes, c.expected_zeroes, w, expected_z);
-  evaluate_root_product(poles, c.expected_poles, w, expected_p);
-  for (std::size_t i = 0; i < w.size(); ++i) {
+  std::vector<complex_value> expected_z(points);
+  std::vector<complex_value> expected_p(points);
+  std::vector<double> zero_exponents(points);
+  std::vector<double> pole_exponents(points);
+  std::vector<double> storage(root_product_grid_size(points));
+  root_product_grid grid = root_product_grid_build(points, storage);
+  grid_root_products(grid, zeroes, c.expected_zeroes, expected_z, zero_exponents);
+  grid_root_products(grid, poles, c.expected_poles, expected_p, pole_exponents);
+  for (std::size_t i = 0; i < points; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(z[i].re, expected_z[i].re);
     EXPECT_EQ(z[i].im, expected_z[i].im);
     EXPECT_EQ(p[i].re, expected_p[i].re);
     EXPECT_EQ(p[i].im, expected_p[i].im);
+    EXPECT_EQ(point_exponents[i], zero_exponents[i] - pole_exponents[i]);
   }
 }
 
@@ -72,3 +82,92 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZeroPoleProducts,
                          [](const ::testing::TestParamInfo<ZeroPoleCase> &info) {
                            return info.param.name;
                          });
+
+namespace {
+
+// Filters whose plain products lose digits or overflow, with the exact
+// magnitude and raw phase (50 digits, rounded) at one grid point.
+struct ExactCase {
+  const char *name;
+  double gain;
+  std::vector<double> zeroes;
+  std::vector<double> poles;
+  int32_t n;
+  std::size_t point;
+  double magnitude;
+  double phase;
+};
+
+void PrintTo(const ExactCase &c, std::ostream *os) { *os << c.name; }
+
+} // namespace
+
+class ZeroPoleExact : public ::testing::TestWithParam<ExactCase> {};
+
+TEST_P(ZeroPoleExact, MagnitudeAndPhaseWithinTheTarget) {
+  const ExactCase &c = GetParam();
+  std::vector<double> zeroes = c.zeroes;
+  std::vector<double> poles = c.poles;
+  t_sorvane x{};
+  x.zpk_mode = 1;
+  x.numerator_count = static_cast<int32_t>(poles.size() / 2 + 1);
+  x.denominator_count = x.numerator_count;
+  x.zeroes = zeroes.data();
+  x.poles = poles.data();
+  x.zero_value_count = static_cast<int32_t>(zeroes.size());
+  x.gain = c.gain;
+  const auto points = static_cast<std::size_t>(c.n);
+  std::vector<complex_value> z(points);
+  std::vector<complex_value> p(points);
+  std::vector<double> point_exponents(points);
+  frequency_values values{z, p, 0, point_exponents};
+  ASSERT_TRUE(sorvane_frequency_response(&x, values));
+  std::vector<double> magnitude(points);
+  std::vector<double> phase(points);
+  zero_pole_magnitude(c.gain, z, p, point_exponents, magnitude);
+  phase_angles(z, p, phase);
+  EXPECT_NEAR(magnitude[c.point], c.magnitude, 1e-10 * std::fabs(c.magnitude));
+  EXPECT_NEAR(std::remainder(phase[c.point] - c.phase, 2.0 * std::numbers::pi), 0.0, 1e-10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZeroPoleExact,
+    ::testing::Values(
+        // Poles at radius 1 - 1e-9 on grid point 100 of 512: the plain
+        // products gave 0.8683447471079706 and -0.9572040211468884.
+        ExactCase{"pole_pair_near_the_unit_circle",
+                  1e-9,
+                  {0.0, 0.0, 0.0, 0.0},
+                  {0.8175848123339989, 0.5758081908420372, 0.8175848123339989, -0.5758081908420372},
+                  512,
+                  100,
+                  0.86834477662894608,
+                  -0.95720400255919215},
+        // Zeroes at +-1e80 and gain 1e-160: the plain products gave inf.
+        ExactCase{"huge_zeroes_tiny_gain_quarter",
+                  1e-160,
+                  {1e80, 0.0, -1e80, 0.0},
+                  {0.0, 0.0, 0.0, 0.0},
+                  8,
+                  3,
+                  1.0,
+                  std::numbers::pi / 4},
+        ExactCase{"huge_zeroes_tiny_gain_three_quarters",
+                  1e-160,
+                  {1e80, 0.0, -1e80, 0.0},
+                  {0.0, 0.0, 0.0, 0.0},
+                  8,
+                  6,
+                  1.0,
+                  -std::numbers::pi / 2},
+        // A huge gain over a small pole product: gain / |P| alone would
+        // overflow; gain * |Z| / |P| is 2^990.
+        ExactCase{"huge_gain_over_a_small_pole_product",
+                  0x1p1000,
+                  {1.0 - 0x1p-40, 0.0},
+                  {1.0 - 0x1p-30, 0.0},
+                  4,
+                  0,
+                  0x1p990,
+                  0.0}),
+    [](const ::testing::TestParamInfo<ExactCase> &info) { return info.param.name; });

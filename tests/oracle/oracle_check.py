@@ -8,14 +8,28 @@ exact response of the same stored coefficients at the grid's own
 frequencies (the doubles that the grid forms). A point is checked where
 both |B| and |A| are at least 1e-20 of the sum of their coefficients'
 magnitudes; there the accurate evaluation must lie within 1e-10 relative
-in magnitude and 1e-10 radians in phase. Every point outside is printed,
+in magnitude and 1e-10 radians in phase (a magnitude in the subnormal range,
+where a double holds fewer digits, within 1e-10 relative or one unit of the
+subnormal spacing, 2^-1074). Every point outside is printed,
 and the summary gives the points checked, the worst errors, and the plain
 sums' worst errors on the same points.
 
-usage: oracle_check.py DRIVER [--sizes 512,777]"""
+The zero-pole filters of zero_pole_filters.json are checked the same way:
+the magnitude gain |Z| / |P| and the raw phase arg Z - arg P of the zero
+and pole products, a point checked where |Z| and |P| are each at least
+1e-20 of the product of 1 + |r| over their roots; the plain columns are
+the textbook products.
+
+The driver runs once per form with every filter and size on its stdin.
+--runner puts a command in front of it, for example the Windows build's
+driver under Wine:
+  oracle_check.py --runner /usr/lib/wine/wine64 build/windows/bin/grid_oracle_driver.exe
+
+usage: oracle_check.py DRIVER [--sizes 512,777] [--runner COMMAND]"""
 import argparse
 import json
 import pathlib
+import shlex
 import subprocess
 import sys
 
@@ -24,6 +38,7 @@ import mpmath
 HERE = pathlib.Path(__file__).resolve().parent
 TOLERANCE = mpmath.mpf("1e-10")
 THRESHOLD = mpmath.mpf("1e-20")
+SUBNORMAL_UNIT = mpmath.mpf(2) ** -1074
 
 
 def exact_values(coefficients, w):
@@ -38,6 +53,53 @@ def exact_values(coefficients, w):
     return total
 
 
+def magnitude_error(ours, exact):
+    """|ours - exact| relative to |exact| (a magnitude with a negative gain
+    is negative), or to the magnitude below which one subnormal unit is more
+    than the tolerance."""
+    return abs(mpmath.mpf(ours) - exact) / max(abs(exact), SUBNORMAL_UNIT / TOLERANCE)
+
+
+def root_product(roots, w):
+    """prod (e^{jw} - r) over the roots, at 50 digits."""
+    e = mpmath.expj(w)
+    total = mpmath.mpc(1)
+    for re, im in roots:
+        total *= e - mpmath.mpc(re, im)
+    return total
+
+
+def root_scale(roots):
+    total = mpmath.mpf(1)
+    for re, im in roots:
+        total *= 1 + abs(mpmath.mpc(re, im))
+    return total
+
+
+def driver_line(f, n):
+    """The driver's input line of filter f on n points."""
+    if "gain" not in f:
+        fields = [f["name"], str(n), str(len(f["b"]))] + [repr(v) for v in f["b"]]
+        fields += [str(len(f["a"]))] + [repr(v) for v in f["a"]]
+        return " ".join(fields)
+    fields = ["zero_pole", f["name"], str(n), float.hex(f["gain"])]
+    for roots in (f["zeroes"], f["poles"]):
+        fields += [str(len(roots))] + [float.hex(v) for root in roots for v in root]
+    return " ".join(fields)
+
+
+def exact_response(f, w):
+    """The exact numerator and denominator values of filter f at w, the
+    scales of which each must be at least 1e-20 for the point to be
+    checked, and the gain."""
+    if "gain" not in f:
+        return (exact_values(f["b"], w), exact_values(f["a"], w),
+                sum(abs(mpmath.mpf(v)) for v in f["b"]),
+                sum(abs(mpmath.mpf(v)) for v in f["a"]), mpmath.mpf(1))
+    return (root_product(f["zeroes"], w), root_product(f["poles"], w), root_scale(f["zeroes"]),
+            root_scale(f["poles"]), mpmath.mpf(f["gain"]))
+
+
 def phase_error(ours, exact):
     """|ours - exact| modulo 2 pi."""
     d = mpmath.mpf(ours) - exact
@@ -46,14 +108,10 @@ def phase_error(ours, exact):
     return abs(d)
 
 
-def check(filters, sizes, driver):
-    lines = []
-    for f in filters:
-        for n in sizes:
-            fields = [f["name"], str(n), str(len(f["b"]))] + [repr(v) for v in f["b"]]
-            fields += [str(len(f["a"]))] + [repr(v) for v in f["a"]]
-            lines.append(" ".join(fields))
-    run = subprocess.run([driver], input="\n".join(lines) + "\n", capture_output=True,
+def check(filters, sizes, command, title):
+    print(f"{title}:")
+    lines = [driver_line(f, n) for f in filters for n in sizes]
+    run = subprocess.run(command, input="\n".join(lines) + "\n", capture_output=True,
                          text=True, check=True)
     by_name = {f["name"]: f for f in filters}
     checked = 0
@@ -64,23 +122,20 @@ def check(filters, sizes, driver):
     for line in run.stdout.splitlines():
         result = json.loads(line)
         f = by_name[result["name"]]
-        sum_b = sum(abs(mpmath.mpf(v)) for v in f["b"])
-        sum_a = sum(abs(mpmath.mpf(v)) for v in f["a"])
         for i, w, mag, phase, plain_mag, plain_phase in result["points"]:
             w = mpmath.mpf(float.fromhex(w))
-            b = exact_values(f["b"], w)
-            a = exact_values(f["a"], w)
-            if abs(b) < THRESHOLD * sum_b or abs(a) < THRESHOLD * sum_a:
+            b, a, scale_b, scale_a, gain = exact_response(f, w)
+            if abs(b) < THRESHOLD * scale_b or abs(a) < THRESHOLD * scale_a:
                 continue
             checked += 1
-            exact_mag = abs(b) / abs(a)
+            exact_mag = gain * abs(b) / abs(a)
             exact_phase = mpmath.arg(b) - mpmath.arg(a)
             errors = {
-                "magnitude": abs(mpmath.mpf(float.fromhex(mag)) - exact_mag) / exact_mag,
+                "magnitude": magnitude_error(float.fromhex(mag), exact_mag),
                 "phase": phase_error(float.fromhex(phase), exact_phase),
             }
             plain = {
-                "magnitude": abs(mpmath.mpf(float.fromhex(plain_mag)) - exact_mag) / exact_mag,
+                "magnitude": magnitude_error(float.fromhex(plain_mag), exact_mag),
                 "phase": phase_error(float.fromhex(plain_phase), exact_phase),
             }
             for key in errors:
@@ -106,11 +161,18 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("driver")
     parser.add_argument("--sizes", default="512,777")
+    parser.add_argument("--runner", default="",
+                        help="command (split as the shell splits) that runs the driver")
     args = parser.parse_args()
     mpmath.mp.dps = 50
-    filters = json.loads((HERE / "filters.json").read_text())["filters"]
     sizes = [int(s) for s in args.sizes.split(",")]
-    sys.exit(0 if check(filters, sizes, args.driver) else 1)
+    command = shlex.split(args.runner) + [args.driver]
+    results = []
+    for title, file in (("coefficient form", "filters.json"),
+                        ("zero-pole form", "zero_pole_filters.json")):
+        filters = json.loads((HERE / file).read_text())["filters"]
+        results.append(check(filters, sizes, command, title))
+    sys.exit(0 if all(results) else 1)
 
 
 if __name__ == "__main__":

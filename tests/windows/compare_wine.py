@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Runs patch scripts with the Windows ovro-host.exe under Wine and with the
 Linux ovro-host, and compares their --json output: the same lists in the
-same order from the same boxes and outlets, every value equal within a
-relative tolerance, the same console errors and the same exit status.
+same order from the same boxes and outlets, every value equal within its
+list's tolerance, the same console errors and the same exit status.
+Magnitudes and time responses agree within 1e-12 relative, the phase
+response within 1e-12 radians, the delays within what the phase's last bits
+allow over the frequency step they divide by (delay_bounds).
 
 Usage: compare_wine.py --wine WINE64 --prefix DIR --linux-host PATH
                        --linux-modules DIR --windows-host PATH
@@ -12,6 +15,7 @@ drive, so that both hosts see the same script and dictionary paths."""
 
 import argparse
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -19,23 +23,18 @@ import sys
 
 STRICT = 1e-12
 
-# A value that is zero in exact arithmetic (the magnitude at a zero that lies
-# on a grid point) comes out as rounding noise whose relative difference
-# between the runtimes is arbitrary. Two values that both lie below this
-# fraction of their list's largest magnitude are taken as zero alike.
-ROUNDING_LEVEL = 1e-14
+# The outlets: magnitude, phase response, phase delay, group delay, impulse
+# response, step response.
+MAGNITUDE, PHASE, PHASE_DELAY, GROUP_DELAY, IMPULSE, STEP = range(6)
 
-# The order-20 test filter is evaluated from its expanded coefficients, which
-# are badly conditioned: a last-bit difference between the two C runtimes'
-# sine and cosine grows by orders of magnitude in the numerator and
-# denominator sums. On the example scripts' grids its magnitude still agrees
-# within 1e-9 (on a 512-point grid it does not: 4e-8 near frequency 0). Its
-# phase lists (phase response, phase delay, group delay) are dominated by
-# that rounding where the response is tiny, so only their lengths are
-# compared. The time responses use no sine or cosine and stay strict.
-ILL_CONDITIONED_SELECTORS = {"buttertest_double", "buttertest_float"}
-ILL_CONDITIONED_TOLERANCE = {0: 1e-9, 1: None, 2: None, 3: None, 4: STRICT, 5: STRICT}
-FILTER_SELECTORS = {"list", "dictionary"} | ILL_CONDITIONED_SELECTORS
+# Both builds run the same arithmetic, so their phases may differ in the last
+# bits only. Where the numerator and denominator values agree to their last
+# bits, each of the two angles of the raw phase lies within about one unit in
+# the last place of the other build's, their difference rounds once more, and
+# each unwrapping correction rounds once at the magnitude it reaches: four
+# units of the place of max(2 pi, |phase|) cover that. The raw phase lies
+# within 2 pi, so its units are never finer than those of 2 pi.
+PHASE_UNITS = 4
 
 # Wine must neither open windows nor offer to install Mono or Gecko, and
 # stays quiet about its own workings.
@@ -44,108 +43,115 @@ PREFIX_TIMEOUT_SECONDS = 240
 RUN_TIMEOUT_SECONDS = 120
 
 
-def is_number(word):
-    try:
-        float(word)
-        return True
-    except ValueError:
-        return False
-
-
-def filter_messages(script_path):
-    """For each box, the selectors of the filter messages that the script
-    sends it, in order."""
-    messages = {}
-    with open(script_path, encoding="utf-8") as script:
-        for line in script:
-            words = line.split("#", 1)[0].split()
-            if len(words) < 3 or words[0] != "send":
-                continue
-            selector = "list" if is_number(words[2]) else words[2]
-            if selector in FILTER_SELECTORS:
-                messages.setdefault(words[1], []).append(selector)
-    return messages
-
-
 def response_groups(records):
     """Splits each box's lists into the answers to single filter messages:
     one message sends on its outlets from right to left, so a list on an
-    outlet at or right of the one before starts the next answer."""
+    outlet at or right of the one before starts the next answer. Yields each
+    answer as a map from outlet to record index."""
     groups = {}
     last_outlet = {}
     for index, record in enumerate(records):
         box = record["box"]
         if box not in groups or record["outlet"] >= last_outlet[box]:
-            groups.setdefault(box, []).append([])
-        groups[box][-1].append(index)
+            groups.setdefault(box, []).append({})
+        groups[box][-1][record["outlet"]] = index
         last_outlet[box] = record["outlet"]
-    return groups
+    for answers in groups.values():
+        yield from answers
 
 
-def tolerances(script_path, records):
-    """The tolerance for each list (None: lengths only), and notes on where
-    the relaxed rule for the ill-conditioned filter applies."""
-    chosen = [STRICT] * len(records)
-    notes = []
-    messages = filter_messages(script_path)
-    for box, groups in response_groups(records).items():
-        selectors = messages.get(box, [])
-        if len(selectors) == len(groups):
-            relaxed = [selector in ILL_CONDITIONED_SELECTORS for selector in selectors]
-        else:
-            # Some message sent nothing (refused input, no connection), so
-            # the answers cannot be matched one to one: relax every answer of
-            # a box that ever gets the test filter.
-            ill = any(selector in ILL_CONDITIONED_SELECTORS for selector in selectors)
-            relaxed = [ill] * len(groups)
-        for group, relax in zip(groups, relaxed):
-            if relax:
-                for index in group:
-                    chosen[index] = ILL_CONDITIONED_TOLERANCE.get(records[index]["outlet"],
-                                                                  STRICT)
-        if any(relaxed):
-            notes.append(f"box {box}: {sum(relaxed)} answer(s) to the order-20 test filter "
-                         "compared with the relaxed rule")
-    return chosen, notes
+def grid(n):
+    """The radian frequencies of an n-point grid, formed as the object forms
+    them (Python's floats are the same doubles)."""
+    return [(i * (1.0 / n)) * 0.5 * 6.283185307179586 for i in range(n)]
 
 
-def peak(values):
-    """The largest magnitude among the numbers of a list (inf and nan are
+def phase_resolution(phase):
+    """What the phase's last bits amount to at a phase value."""
+    return PHASE_UNITS * math.ulp(max(2.0 * math.pi, abs(phase)))
+
+
+def larger_magnitude(*values):
+    """The larger magnitude of the numbers among the values (inf and nan are
     strings in the output)."""
-    return max((abs(value) for value in values if not isinstance(value, str)), default=0.0)
+    return max((abs(v) for v in values if not isinstance(v, str)), default=0.0)
 
 
-def value_difference(linux, windows, tolerance, zero_level):
-    """None when the two values agree, else a description."""
+def delay_bounds(outlet, answer, pairs):
+    """Per point, how far the two builds' delays may differ beyond their own
+    rounding: the phase's last bits divided by the frequency step that the
+    delay divides by. The phase delay at point m is -phi[m] / w[m] (point 0
+    takes point 1's phase and frequency), so the phase it divides is
+    |delay| w[m]. The group delay at q is -(phi[q] - phi[q-1]) /
+    (w[q] - w[q-1]) (point 0 repeats point 1) over the phases of the phase
+    delay list, whose point 0 is the phase response's, never corrected. None
+    where the answer lacks the lists that the bound needs."""
+    if PHASE_DELAY not in answer or PHASE not in answer:
+        return None
+    delays = [pairs[answer[PHASE_DELAY]][side]["values"] for side in (0, 1)]
+    phase = [pairs[answer[PHASE]][side]["values"] for side in (0, 1)]
+    n = len(delays[0])
+    if any(len(values) != n for values in delays + phase):
+        return None
+    w = grid(n)
+    divisors = [w[1]] + w[1:]
+    divided = [larger_magnitude(delays[0][m], delays[1][m]) * divisors[m] for m in range(n)]
+    if outlet == PHASE_DELAY:
+        return [phase_resolution(divided[m]) / divisors[m] for m in range(n)]
+    phi = [larger_magnitude(phase[0][0], phase[1][0])] + divided[1:]
+    bounds = [(phase_resolution(phi[q]) + phase_resolution(phi[q - 1])) / (w[q] - w[q - 1])
+              for q in range(1, n)]
+    return bounds[:1] + bounds
+
+
+def value_difference(linux, windows, outlet, bound):
+    """None when the two values agree, else a description. bound is the
+    delay lists' allowance from the phase (delay_bounds); a delay also
+    rounds once itself."""
     if isinstance(linux, str) or isinstance(windows, str):
         return None if linux == windows else f"{linux!r} against {windows!r}"
     if linux == windows:
         return None
     scale = max(abs(linux), abs(windows))
-    if abs(linux - windows) <= tolerance * scale or scale <= zero_level:
+    difference = abs(linux - windows)
+    if outlet == PHASE:
+        allowed = STRICT
+    elif outlet in (PHASE_DELAY, GROUP_DELAY):
+        allowed = bound + math.ulp(scale)
+    else:
+        allowed = STRICT * scale
+    if difference <= allowed:
         return None
-    return f"{linux!r} against {windows!r} (relative {abs(linux - windows) / scale:.3g})"
+    return f"{linux!r} against {windows!r} (difference {difference:.3g}, allowed {allowed:.3g})"
 
 
-def compare_records(linux_records, windows_records, chosen):
+def compare_records(linux_records, windows_records):
     problems = []
     if len(linux_records) != len(windows_records):
         problems.append(f"{len(linux_records)} lists on Linux, {len(windows_records)} under Wine")
-    for index, (linux, windows) in enumerate(zip(linux_records, windows_records)):
-        where = f"list {index} ({linux['box']} outlet {linux['outlet']})"
+    pairs = list(zip(linux_records, windows_records))
+    for index, (linux, windows) in enumerate(pairs):
         heads = [(record["box"], record["outlet"], record["selector"], len(record["values"]))
                  for record in (linux, windows)]
         if heads[0] != heads[1]:
-            problems.append(f"{where}: box, outlet, selector, length {heads[0]} against {heads[1]}")
-            continue
-        if chosen[index] is None:
-            continue
-        zero_level = ROUNDING_LEVEL * max(peak(linux["values"]), peak(windows["values"]))
-        for position, (a, b) in enumerate(zip(linux["values"], windows["values"])):
-            difference = value_difference(a, b, chosen[index], zero_level)
-            if difference:
-                problems.append(f"{where} value {position}: {difference}")
-                break
+            problems.append(f"list {index} ({linux['box']} outlet {linux['outlet']}): box, "
+                            f"outlet, selector, length {heads[0]} against {heads[1]}")
+            return problems
+    for answer in response_groups(linux_records):
+        for outlet, index in sorted(answer.items()):
+            linux, windows = pairs[index]
+            where = f"list {index} ({linux['box']} outlet {outlet})"
+            bounds = [0.0] * len(linux["values"])
+            if outlet in (PHASE_DELAY, GROUP_DELAY) and len(bounds) > 1:
+                bounds = delay_bounds(outlet, answer, pairs)
+                if bounds is None:
+                    problems.append(f"{where}: a delay list without the phase lists of its answer")
+                    continue
+            for position, (a, b) in enumerate(zip(linux["values"], windows["values"])):
+                difference = value_difference(a, b, outlet, bounds[position])
+                if difference:
+                    problems.append(f"{where} value {position}: {difference}")
+                    break
     return problems
 
 
@@ -221,9 +227,8 @@ def compare_script(script, arguments, environment):
         problems.append(f"exit status {linux.returncode} on Linux, {windows.returncode} under Wine")
     if normalise_console(linux.stderr) != normalise_console(windows.stderr):
         problems.append(f"console differs:\n--- Linux\n{linux.stderr}--- Wine\n{windows.stderr}")
-    chosen, notes = tolerances(script, linux_records)
-    problems += compare_records(linux_records, windows_records, chosen)
-    return len(linux_records), problems, notes
+    problems += compare_records(linux_records, windows_records)
+    return len(linux_records), problems
 
 
 def main():
@@ -242,9 +247,7 @@ def main():
     try:
         create_prefix(arguments.wine, environment)
         for script in arguments.scripts:
-            count, problems, notes = compare_script(script, arguments, environment)
-            for note in notes:
-                print(f"      {script}: {note}")
+            count, problems = compare_script(script, arguments, environment)
             if problems:
                 failed += 1
                 print(f"FAIL  {script}: Wine run differs from the Linux run")

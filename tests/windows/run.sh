@@ -2,9 +2,11 @@
 # The Windows check: cross-builds the Windows targets (build/windows) and the
 # Linux build they are compared with (build/wincheck-linux), installs the
 # Windows build into build/windows-install, checks the PE files of the
-# module, the API library and the host, then runs every example script with
-# the installed host under Wine, compares its output with the Linux run's,
-# and checks the install tree and the host's refusal of --plot.
+# module, the API library and the host, then runs every example script and
+# the scripts here with the installed host under Wine, compares their output
+# with the Linux run's, checks the install tree and the host's refusal of
+# --plot, and last holds the Windows build's grid evaluation to the 50-digit
+# oracle on the same filters as the Linux test suite.
 set -eu
 cd "$(dirname "$0")/../.."
 
@@ -25,7 +27,8 @@ cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_BUILD_TESTS
 cmake --build "$linux"
 
 for file in "$windows/bin/OvroAPI.dll" "$windows/lib/OvroAPI.dll.a" \
-  "$windows/bin/ovro-host.exe" "$windows/modules/sorvane.ovx64"; do
+  "$windows/bin/ovro-host.exe" "$windows/modules/sorvane.ovx64" \
+  "$windows/bin/grid_oracle_driver.exe"; do
   if [ ! -f "$file" ]; then
     echo "test-windows: the Windows build did not make $file" >&2
     exit 1
@@ -50,6 +53,8 @@ if [ ! -f "$1" ]; then
   echo "test-windows: no example scripts (examples/*.ovro) to run" >&2
   exit 1
 fi
+# Beside the examples, the inputs that tell the builds' unit values apart.
+set -- "$@" tests/windows/*.ovro
 # The installed Windows host runs without --modules: its default, modules\
 # beside its own bin\ folder, must find the module.
 /usr/bin/python3 tests/windows/compare_wine.py \
@@ -59,4 +64,13 @@ fi
   "$@" || status=1
 /usr/bin/python3 tests/windows/check_install.py \
   --wine "$wine" --prefix "$windows/wineprefix" "$installed" || status=1
+
+# The oracle test runs the Windows driver in the prefix that the comparison
+# created, with Wine as quiet and windowless as there.
+WINEPREFIX="$(pwd)/$windows/wineprefix"
+export WINEPREFIX
+env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  /usr/bin/python3 tests/oracle/oracle_check.py --runner "$wine" \
+  "$windows/bin/grid_oracle_driver.exe" || status=1
+"$(dirname "$wine")/wineserver" -k || true
 exit $status

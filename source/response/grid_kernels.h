@@ -1,0 +1,69 @@
+// The kernels of the grid evaluation, chosen in one place. Each kernel text
+// (unit_values_kernels.h, plain_horner_kernels.h,
+// double_double_horner_kernels.h) is instantiated once per lane type; a table
+// entry holds one instantiation of every kernel. The table lists the
+// portable entry first and, where the processor has AVX2 and FMA (probed
+// once), the AVX2 entry after it. Every entry gives the same bits.
+#pragma once
+
+#include "response/complex.h"
+#include "response/root_products.h"
+#include "response/unit_values.h"
+
+#include <cstdint>
+#include <span>
+
+// Every count passed to a kernel is a multiple of this (the widest lane),
+// so that no kernel has a partial vector to deal with: callers pad their
+// arrays and lists.
+inline constexpr int32_t grid_kernel_lanes = 4;
+
+// count rounded up to a multiple of grid_kernel_lanes.
+constexpr int32_t grid_kernel_padded(int32_t count) {
+  return (count + grid_kernel_lanes - 1) / grid_kernel_lanes * grid_kernel_lanes;
+}
+
+struct grid_kernels {
+  const char *name;
+  // cos and sin of m[j] * pi/(2N) for j < count, as records of four doubles
+  // (cos hi, cos lo, sin hi, sin lo), by Taylor series as far as terms says.
+  void (*table_entries)(const unit_table_request &request, const double *m, int32_t count,
+                        const taylor_terms &terms, double *records);
+  // e^{-j w_i} in double-double for the listed points.
+  void (*unit_values)(const unit_table_request &request, const unit_table_view &tables,
+                      const int32_t *points, int32_t count, const unit_value_parts &out);
+  // e^{-j w_i} rounded to plain re + j im for the listed points.
+  void (*plain_unit_values)(const unit_table_request &request, const unit_table_view &tables,
+                            const int32_t *points, int32_t count, double *re, double *im);
+  // Plain Horner's rule on count consecutive points with units u_re + j u_im,
+  // and each point's running sum for the error bound (grid_evaluation.h).
+  void (*plain_horner)(const double *c, int32_t nc, const double *u_re, const double *u_im,
+                       int32_t count, double *re, double *im, double *running);
+  // Double-double Horner's rule for count points whose units sit at
+  // positions slots[j] of units; the values rounded to plain re + j im.
+  void (*dd_horner)(const double *c, int32_t nc, const unit_value_parts &units,
+                    const int32_t *slots, int32_t count, double *re, double *im);
+  // phi[i] = arg b[i] - arg a[i] for i < count (phase_angles_kernels.h).
+  void (*raw_phase)(const complex_value *b, const complex_value *a, double *phi, int32_t count);
+  // The plain factors of count roots multiplied into a block of points
+  // (root_products_kernels.h).
+  void (*root_factors)(const scaled_root *roots, int32_t count, int32_t points,
+                       const root_factor_block &block);
+};
+
+// Every entry this processor can run, portable first.
+std::span<const grid_kernels> grid_kernel_table();
+
+// The entry the evaluation uses: the last of the table, or the portable one
+// while forced.
+const grid_kernels &grid_kernels_chosen();
+
+// With true, the portable entry is chosen even where the processor has
+// more; for tests and comparisons.
+void grid_kernels_force_portable(bool portable);
+
+// The instantiations (grid_kernels_portable.cpp, grid_kernels_avx2.cpp).
+extern const grid_kernels grid_kernels_portable;
+#if defined(SORVANE_GRID_KERNELS_AVX2)
+extern const grid_kernels grid_kernels_avx2;
+#endif

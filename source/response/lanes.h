@@ -1,0 +1,179 @@
+// The lane type of the numerical core's kernels. A kernel is written once,
+// as a template over its lane type, and instantiated once per type:
+//   double      one point at a time, on any processor (the portable lane)
+//   avx2_lane   four points in an AVX2 register
+// Arithmetic is + - * / and unary - on both; the rest goes through
+// lane_traits<Lane> (width, broadcast, load, store, gather, gather_records,
+// store_integers), the overloads lane_abs, lane_floor, lane_select_less and
+// lane_product_remainder below, and the comparisons and the selection at the
+// end (a mask per lane: bool, or a register whose sign bits mark the lanes).
+//
+// How the AVX2 code is compiled. The AVX2 instantiations live in files of
+// their own, *_avx2.cpp, that CMake compiles with -mavx2 -mfma; avx2_lane
+// exists only where __AVX2__ and __FMA__ are defined, so in those files
+// alone. Every file with kernels, portable or AVX2, is compiled with
+// -ffp-contract=off: a * b + c is always two roundings, never a fused
+// operation the other lane type lacks.
+// Everything in this header and in the kernel texts sits in an unnamed
+// namespace, so each file has its own private copy of every inline function
+// and the linker can never pick an AVX2 copy for a portable caller. The AVX2
+// files use no standard-library function that could be emitted out of line,
+// and are entered only through the kernel table after the CPU probe has
+// seen AVX2 and FMA (grid_kernels.h). A processor without them never runs
+// an AVX2 instruction. MinGW cannot align its stack to 32 bytes, so the
+// Windows build assembles those files with unaligned vector moves
+// throughout.
+//
+// The exact remainder of a product, a * b - fl(a * b), is a fused
+// multiply-subtract in the AVX2 lane and Dekker's splitting in the portable
+// lane (an fma there only where the build targets hardware FMA). Both are
+// exact while |a|, |b| < 2^995 and the remainder is not subnormal, so the
+// two lanes give the same bits; the core keeps its values in that range.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#if defined(__AVX2__) && defined(__FMA__)
+#include <immintrin.h>
+#define SORVANE_LANES_AVX2 1
+#endif
+
+namespace {
+
+template <typename Lane> struct lane_traits;
+
+template <> struct lane_traits<double> {
+  static constexpr int width = 1;
+  static double broadcast(double value) { return value; }
+  static double load(const double *from) { return *from; }
+  static void store(double *to, double value) { *to = value; }
+  // from[index[0]]
+  static double gather(const double *from, const int32_t *index) { return from[*index]; }
+  // The lanes, whole numbers below 2^31, as integers.
+  static void store_integers(int32_t *to, double value) { *to = static_cast<int32_t>(value); }
+  // The four doubles of the record at from + index[0], one part each.
+  static void gather_records(const double *from, const int32_t *index, double part[4]) {
+    const double *record = from + *index;
+    for (int k = 0; k < 4; ++k) {
+      part[k] = record[k];
+    }
+  }
+};
+
+inline double lane_abs(double value) { return std::fabs(value); }
+inline double lane_floor(double value) { return std::floor(value); }
+// a < b ? x : y
+inline double lane_select_less(double a, double b, double x, double y) { return a < b ? x : y; }
+
+// a * b - p exactly, for p = fl(a * b).
+inline double lane_product_remainder(double a, double b, double p) {
+#if defined(__FMA__) || defined(__aarch64__)
+  return std::fma(a, b, -p);
+#else
+  constexpr double splitter = 134217729.0; // 2^27 + 1
+  const double ta = splitter * a;
+  const double ah = ta - (ta - a);
+  const double al = a - ah;
+  const double tb = splitter * b;
+  const double bh = tb - (tb - b);
+  const double bl = b - bh;
+  return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
+#endif
+}
+
+#if defined(SORVANE_LANES_AVX2)
+
+struct avx2_lane {
+  __m256d v;
+};
+
+inline avx2_lane operator+(avx2_lane a, avx2_lane b) { return {_mm256_add_pd(a.v, b.v)}; }
+inline avx2_lane operator-(avx2_lane a, avx2_lane b) { return {_mm256_sub_pd(a.v, b.v)}; }
+inline avx2_lane operator*(avx2_lane a, avx2_lane b) { return {_mm256_mul_pd(a.v, b.v)}; }
+inline avx2_lane operator/(avx2_lane a, avx2_lane b) { return {_mm256_div_pd(a.v, b.v)}; }
+inline avx2_lane operator-(avx2_lane a) { return {_mm256_xor_pd(a.v, _mm256_set1_pd(-0.0))}; }
+
+inline avx2_lane lane_abs(avx2_lane a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
+inline avx2_lane lane_floor(avx2_lane a) { return {_mm256_floor_pd(a.v)}; }
+inline avx2_lane lane_select_less(avx2_lane a, avx2_lane b, avx2_lane x, avx2_lane y) {
+  return {_mm256_blendv_pd(y.v, x.v, _mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ))};
+}
+
+inline avx2_lane lane_product_remainder(avx2_lane a, avx2_lane b, avx2_lane p) {
+  return {_mm256_fmsub_pd(a.v, b.v, p.v)};
+}
+
+template <> struct lane_traits<avx2_lane> {
+  static constexpr int width = 4;
+  static avx2_lane broadcast(double value) { return {_mm256_set1_pd(value)}; }
+  static avx2_lane load(const double *from) { return {_mm256_loadu_pd(from)}; }
+  static void store(double *to, avx2_lane value) { _mm256_storeu_pd(to, value.v); }
+  // from[index[0]], ..., from[index[3]]
+  static avx2_lane gather(const double *from, const int32_t *index) {
+    return {_mm256_set_pd(from[index[3]], from[index[2]], from[index[1]], from[index[0]])};
+  }
+  // The lanes, whole numbers below 2^31, as integers.
+  static void store_integers(int32_t *to, avx2_lane value) {
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm256_cvttpd_epi32(value.v));
+  }
+  // The records of four doubles at from + index[lane], transposed: part k
+  // holds double k of each lane's record. One load a record.
+  static void gather_records(const double *from, const int32_t *index, avx2_lane part[4]) {
+    const __m256d r0 = _mm256_loadu_pd(from + index[0]);
+    const __m256d r1 = _mm256_loadu_pd(from + index[1]);
+    const __m256d r2 = _mm256_loadu_pd(from + index[2]);
+    const __m256d r3 = _mm256_loadu_pd(from + index[3]);
+    const __m256d even_01 = _mm256_unpacklo_pd(r0, r1); // parts 0 and 2 of lanes 0, 1
+    const __m256d even_23 = _mm256_unpacklo_pd(r2, r3);
+    const __m256d odd_01 = _mm256_unpackhi_pd(r0, r1); // parts 1 and 3 of lanes 0, 1
+    const __m256d odd_23 = _mm256_unpackhi_pd(r2, r3);
+    part[0] = {_mm256_permute2f128_pd(even_01, even_23, 0x20)};
+    part[1] = {_mm256_permute2f128_pd(odd_01, odd_23, 0x20)};
+    part[2] = {_mm256_permute2f128_pd(even_01, even_23, 0x31)};
+    part[3] = {_mm256_permute2f128_pd(odd_01, odd_23, 0x31)};
+  }
+};
+
+#endif
+
+// Comparisons (false where either value is NaN), the sign bit, NaN, the
+// mask operations, and the selection mask ? if_true : if_false per lane.
+inline bool lane_less(double a, double b) { return a < b; }
+inline bool lane_less_equal(double a, double b) { return a <= b; }
+inline bool lane_equal(double a, double b) { return a == b; }
+inline bool lane_sign_bit(double a) { return __builtin_signbit(a) != 0; }
+inline bool lane_is_nan(double a) { return a != a; }
+inline bool lane_or(bool a, bool b) { return a || b; }
+inline bool lane_xor(bool a, bool b) { return a != b; }
+inline double lane_select(bool mask, double if_true, double if_false) {
+  return mask ? if_true : if_false;
+}
+
+#if defined(SORVANE_LANES_AVX2)
+
+// Only the sign bit of each lane counts, as in the blend that selects.
+struct avx2_mask {
+  __m256d v;
+};
+
+inline avx2_mask lane_less(avx2_lane a, avx2_lane b) {
+  return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)};
+}
+inline avx2_mask lane_less_equal(avx2_lane a, avx2_lane b) {
+  return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ)};
+}
+inline avx2_mask lane_equal(avx2_lane a, avx2_lane b) {
+  return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)};
+}
+inline avx2_mask lane_sign_bit(avx2_lane a) { return {a.v}; }
+inline avx2_mask lane_is_nan(avx2_lane a) { return {_mm256_cmp_pd(a.v, a.v, _CMP_UNORD_Q)}; }
+inline avx2_mask lane_or(avx2_mask a, avx2_mask b) { return {_mm256_or_pd(a.v, b.v)}; }
+inline avx2_mask lane_xor(avx2_mask a, avx2_mask b) { return {_mm256_xor_pd(a.v, b.v)}; }
+inline avx2_lane lane_select(avx2_mask mask, avx2_lane if_true, avx2_lane if_false) {
+  return {_mm256_blendv_pd(if_false.v, if_true.v, mask.v)};
+}
+
+#endif
+
+} // namespace

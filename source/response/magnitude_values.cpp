@@ -1,0 +1,54 @@
+// Per-point magnitude. Division follows IEEE 754: a zero denominator gives
+// an infinity or NaN, which is passed on.
+#include "response/magnitude_values.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+constexpr double largest_exponent = 4096.0;
+
+// value * 2^exponent, rounded once: a product by the power itself where it
+// is a normal double, ldexp beyond.
+double times_power_of_two(double value, double exponent) {
+  if (exponent >= -1022.0 && exponent <= 1023.0) {
+    const auto biased = static_cast<uint64_t>(static_cast<int64_t>(exponent) + 1023);
+    return value * std::bit_cast<double>(biased << 52);
+  }
+  return std::ldexp(value, static_cast<int>(exponent));
+}
+
+} // namespace
+
+void coefficient_magnitude(std::span<const complex_value> numerator_values,
+                           std::span<const complex_value> denominator_values, int32_t exponent,
+                           std::span<double> magnitude) {
+  // 2^exponent as one factor where it is a normal double: the product is
+  // then rounded once, as ldexp rounds it.
+  const bool one_factor = exponent >= -1022 && exponent <= 1023;
+  const double factor = one_factor ? std::ldexp(1.0, exponent) : 1.0;
+  for (std::size_t i = 0; i < magnitude.size(); ++i) {
+    const double ratio =
+        complex_modulus(numerator_values[i]) / complex_modulus(denominator_values[i]);
+    magnitude[i] = one_factor ? ratio * factor : std::ldexp(ratio, exponent);
+  }
+}
+
+void zero_pole_magnitude(double gain, std::span<const complex_value> zero_product,
+                         std::span<const complex_value> pole_product,
+                         std::span<const double> ratio_exponents, std::span<double> magnitude) {
+  // gain = gain_mantissa * 2^gain_exponent, the mantissa between 0.5 and 1.
+  int gain_exponent = 0;
+  const double gain_mantissa = std::isfinite(gain) ? std::frexp(gain, &gain_exponent) : gain;
+  for (std::size_t i = 0; i < magnitude.size(); ++i) {
+    const double ratio = complex_modulus(zero_product[i]) / complex_modulus(pole_product[i]);
+    // Beyond this the result is 0 or an infinity whatever the mantissas.
+    const double exponent =
+        std::clamp(ratio_exponents[i] + gain_exponent, -largest_exponent, largest_exponent);
+    magnitude[i] = times_power_of_two(gain_mantissa * ratio, exponent);
+  }
+}

@@ -1,0 +1,138 @@
+// The kernel text of the raw phase, phi = arg B - arg A, over a lane type
+// (lanes.h): the project's own two-argument arctangent, so that the angles
+// are the same bits on every build and on every lane type, whatever the
+// platform's C library does.
+//
+// atan2(y, x) is formed in four steps:
+//  1. The smaller and the larger of |x| and |y| give a ratio t in [0, 1].
+//     Both are first scaled by one power of two, the larger into
+//     [2^-474, 2^425], so that the sums and the exact product remainders
+//     below neither overflow nor underflow; the ratio does not change.
+//  2. Below t = 1/2 the angle is atan(q) with q = small / large; from 1/2 on
+//     it is pi/4 + atan(q) with q = (small - large) / (small + large), whose
+//     numerator is exact (Sterbenz) and whose denominator is held as an
+//     exact sum hi + lo. Either way |q| <= 1/2, and the rounding of q is
+//     recovered exactly as delta = (numerator - q denominator) / denominator
+//     from the product remainder (left out below |q| = 2^-400, where it is
+//     far below the last place and the remainder could underflow).
+//  3. atan(q + delta) = q + q^3 P(q^2) + delta (1 - q^2): P is a polynomial
+//     of degree 12 in q^2, a Chebyshev fit of (atan(q) - q) / q^3 on
+//     q^2 in [0, 1/4] (mpmath, error below 4e-18, well under a unit in the
+//     last place of P), evaluated by Estrin's scheme. Its rounding errors
+//     are scaled down by q^2 <= 1/4.
+//  4. The octant of the whole circle: angle = m pi/4 + sigma atan(...), with
+//     m in 0..4 and sigma = +-1 from the octant, pi/4 in two parts whose
+//     high part has three spare bits so that m times it is exact, the sum
+//     of m pi/4 and sigma q exact, and the small parts added before the one
+//     final rounding. The sign of y goes on last.
+// Error: the final rounding (half a unit in the last place) plus the
+// roundings of the polynomial, the correction and the small parts, which
+// the factor q^2 keeps to about a quarter of a unit; measured against
+// high-precision references over half a million points, below 0.8 units.
+// The IEEE special values come out of the same text: atan2(+-0, +0) = +-0,
+// atan2(+-0, -0) = +-pi, the axes, the infinities (+-pi/4, +-3pi/4), and a
+// NaN for a NaN argument (y's, quieted, where both are NaN).
+#pragma once
+
+#include "response/complex.h"
+#include "response/double_double.h"
+#include "response/lanes.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+inline constexpr double atan2_infinity = std::numeric_limits<double>::infinity();
+
+// Coefficients of P, from the power 0 of q^2 up.
+inline constexpr double atan_polynomial[13] = {
+    -0x1.5555555555555p-2, 0x1.99999999998e1p-3, -0x1.2492492488296p-3, 0x1.c71c71c01b24cp-4,
+    -0x1.745d16026efd7p-4, 0x1.3b138e6372dcap-4, -0x1.110ea50256abfp-4, 0x1.e1a7b2562efc5p-5,
+    -0x1.ad44da04adea3p-5, 0x1.7b20b751c966ap-5, -0x1.37d750492dd9bp-5, 0x1.99b4e0c058248p-6,
+    -0x1.2dfbaab9786efp-7};
+// pi/4 = quarter_pi_high + quarter_pi_low to about 2^-107; the high part has
+// 50 significant bits, so m * quarter_pi_high is exact for m <= 4.
+inline constexpr double quarter_pi_high = 0x1.921fb54442d18p-1;
+inline constexpr double quarter_pi_low = 0x1.1a62633145c07p-55;
+
+template <typename Lane> Lane lane_atan2(Lane y, Lane x) {
+  using traits = lane_traits<Lane>;
+  const auto constant = [](double value) { return traits::broadcast(value); };
+  const Lane one = constant(1.0);
+  const Lane zero = constant(0.0);
+
+  // Step 1: the first octant's ratio; two zeros or two infinities become
+  // the ratio 0 or 1 that gives their IEEE angle.
+  const Lane abs_x = lane_abs(x);
+  const Lane abs_y = lane_abs(y);
+  const auto steep = lane_less(abs_x, abs_y);
+  Lane small = lane_select(steep, abs_x, abs_y);
+  Lane large = lane_select(steep, abs_y, abs_x);
+  const auto both_infinite = lane_equal(small, constant(atan2_infinity));
+  small = lane_select(both_infinite, one, small);
+  large = lane_select(lane_or(both_infinite, lane_equal(large, zero)), one, large);
+  const Lane scale =
+      lane_select(lane_less(constant(0x1p500), large), constant(0x1p-600),
+                  lane_select(lane_less(large, constant(0x1p-500)), constant(0x1p600), one));
+  const Lane n = small * scale;
+  const Lane d = large * scale;
+
+  // Step 2: q and the exact rounding error of the division that formed it.
+  // Below one half, q divides the unscaled values, so that a ratio in the
+  // subnormal range rounds once.
+  const auto upper = lane_less_equal(d, n + n);
+  const double_double<Lane> sum = two_sum(n, d);
+  const Lane numerator = lane_select(upper, n - d, n);
+  const Lane denominator = lane_select(upper, sum.hi, d);
+  const Lane denominator_low = lane_select(upper, sum.lo, zero);
+  const Lane q = lane_select(upper, numerator, small) / lane_select(upper, denominator, large);
+  const double_double<Lane> product = two_prod(q, denominator);
+  const Lane remainder = ((numerator - product.hi) - product.lo) - q * denominator_low;
+  const Lane delta =
+      lane_select(lane_less_equal(constant(0x1p-400), lane_abs(q)), remainder / denominator, zero);
+
+  // Step 3: atan(q + delta) - q.
+  const Lane s = q * q;
+  // P(s) by Estrin's scheme: pairs, then pairs of pairs, so that the chain
+  // of dependent operations is four steps long instead of twelve.
+  const auto c = [&](int power) { return constant(atan_polynomial[power]); };
+  const Lane s2 = s * s;
+  const Lane s4 = s2 * s2;
+  const Lane p0_3 = (c(0) + c(1) * s) + (c(2) + c(3) * s) * s2;
+  const Lane p4_7 = (c(4) + c(5) * s) + (c(6) + c(7) * s) * s2;
+  const Lane p8_12 = ((c(8) + c(9) * s) + (c(10) + c(11) * s) * s2) + c(12) * s4;
+  const Lane polynomial = (p0_3 + p4_7 * s4) + p8_12 * (s4 * s4);
+  const Lane tail = q * s * polynomial + delta * (one - s);
+
+  // Step 4: angle = m pi/4 + sigma (q + tail) in the octant of (x, y).
+  const auto left = lane_sign_bit(x);
+  const Lane sigma = lane_select(lane_xor(steep, left), constant(-1.0), one);
+  const Lane m = lane_select(steep, constant(2.0), lane_select(left, constant(4.0), zero)) +
+                 sigma * lane_select(upper, one, zero);
+  const double_double<Lane> high = two_sum(m * constant(quarter_pi_high), sigma * q);
+  const Lane angle = high.hi + ((high.lo + m * constant(quarter_pi_low)) + sigma * tail);
+
+  const Lane signed_angle = lane_select(lane_sign_bit(y), -angle, angle);
+  return lane_select(lane_is_nan(y), y + y, lane_select(lane_is_nan(x), x + x, signed_angle));
+}
+
+// phi[i] = atan2(b[i]) - atan2(a[i]) for i < count, count a multiple of the
+// lane's width. The parts are gathered from the pairs as doubles (a
+// complex_value is two doubles and nothing else).
+template <typename Lane>
+void raw_phase_angles(const complex_value *b, const complex_value *a, double *phi, int32_t count) {
+  using traits = lane_traits<Lane>;
+  static constexpr int32_t real_parts[] = {0, 2, 4, 6};
+  static constexpr int32_t imaginary_parts[] = {1, 3, 5, 7};
+  for (int32_t i = 0; i < count; i += traits::width) {
+    const auto *bp = reinterpret_cast<const double *>(b + i);
+    const auto *ap = reinterpret_cast<const double *>(a + i);
+    traits::store(
+        phi + i,
+        lane_atan2(traits::gather(bp, imaginary_parts), traits::gather(bp, real_parts)) -
+            lane_atan2(traits::gather(ap, imaginary_parts), traits::gather(ap, real_parts)));
+  }
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+// Kernel text of the plain stage: Horner's rule in plain complex
+// arithmetic over a block of consecutive points, with the running sum that
+// the error bound of grid_evaluation.h is formed from. Written once over
+// the lane type (lanes.h); instantiated by grid_kernels_portable.cpp and
+// grid_kernels_avx2.cpp.
+#pragma once
+
+#include "response/lanes.h"
+
+#include <cstdint>
+
+namespace {
+
+// For each of the count points (a multiple of the lane width), with unit
+// u = u_re + j u_im: r = c[nc-1]; r = c[k] + u * r for k = nc-2 ... 0, and
+// running = |c[nc-1]| + the sum over the steps of |re r| + |im r|. Three
+// groups of lanes run side by side, as each step waits on the one before.
+template <typename Lane, int groups>
+inline void plain_horner_groups(const double *c, int32_t nc, const double *u_re, const double *u_im,
+                                double *re, double *im, double *running) {
+  using L = lane_traits<Lane>;
+  Lane ur[groups];
+  Lane ui[groups];
+  Lane x[groups];
+  Lane y[groups];
+  Lane sum[groups];
+  const Lane last = L::broadcast(c[nc - 1]);
+  for (int g = 0; g < groups; ++g) {
+    ur[g] = L::load(u_re + g * L::width);
+    ui[g] = L::load(u_im + g * L::width);
+    x[g] = last;
+    y[g] = L::broadcast(0.0);
+    sum[g] = lane_abs(last);
+  }
+  for (int32_t k = nc - 2; k >= 0; --k) {
+    const Lane ck = L::broadcast(c[k]);
+    for (int g = 0; g < groups; ++g) {
+      const Lane next_re = (x[g] * ur[g] - y[g] * ui[g]) + ck;
+      const Lane next_im = x[g] * ui[g] + y[g] * ur[g];
+      x[g] = next_re;
+      y[g] = next_im;
+      sum[g] = sum[g] + (lane_abs(next_re) + lane_abs(next_im));
+    }
+  }
+  for (int g = 0; g < groups; ++g) {
+    L::store(re + g * L::width, x[g]);
+    L::store(im + g * L::width, y[g]);
+    L::store(running + g * L::width, sum[g]);
+  }
+}
+
+template <typename Lane>
+void plain_horner(const double *c, int32_t nc, const double *u_re, const double *u_im,
+                  int32_t count, double *re, double *im, double *running) {
+  constexpr int32_t width = lane_traits<Lane>::width;
+  constexpr int groups = 3;
+  int32_t j = 0;
+  for (; j + groups * width <= count; j += groups * width) {
+    plain_horner_groups<Lane, groups>(c, nc, u_re + j, u_im + j, re + j, im + j, running + j);
+  }
+  for (; j < count; j += width) {
+    plain_horner_groups<Lane, 1>(c, nc, u_re + j, u_im + j, re + j, im + j, running + j);
+  }
+}
+
+} // namespace

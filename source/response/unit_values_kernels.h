@@ -1,0 +1,375 @@
+// Kernel text of the unit-values stage, written once over the lane type
+// (lanes.h) and instantiated by grid_kernels_portable.cpp and
+// grid_kernels_avx2.cpp:
+//   table_entries   double-double cos and sin of m*pi/(2N) by their Taylor
+//                   series, for the two-level tables
+//   unit_values     e^{-j w_i} in double-double at the grid's own w_i, from
+//                   the tables and the small offset w_i - i*pi/N
+//   plain_unit_values  the same rounded to plain doubles, more cheaply
+#pragma once
+
+#include "response/double_double.h"
+#include "response/unit_values.h"
+
+#include <cstdint>
+
+namespace {
+
+// pi as the sum of three doubles.
+constexpr double pi_hi = 3.141592653589793;
+constexpr double pi_mid = 1.2246467991473532e-16;
+constexpr double pi_lo = -2.9947698097183397e-33;
+constexpr double two_pi = 6.283185307179586; // the grid's 2pi, fl(2 pi)
+
+// 1/k! in double-double for k = 0 ... last, each from the one before by an
+// exact-enough division (relative error below k * 2^-104).
+template <int last> struct inverse_factorials {
+  double_double<double> value[last + 1];
+  inverse_factorials() {
+    value[0] = {1.0, 0.0};
+    for (int k = 1; k <= last; ++k) {
+      value[k] = dd_div(value[k - 1], static_cast<double>(k));
+    }
+  }
+};
+
+// The angles of the tables lie in [0, pi/4]: (pi/4)^29 / 29! is below
+// 2^-110, so no series needs a term beyond x^28 / 28!.
+constexpr int taylor_last = 28;
+
+// How far the series of angles up to some largest need to go: the last
+// power, even, so that the first term left out, x^(last+1) / (last+1)!, lies
+// below 2^-110; and the step of Horner's rule from which down the sums need
+// double-double: the steps k at or above it, whose sums scale with
+// x^(k-1) / (k-1)! at most 2^-57, err by less than 2^-110 in plain
+// arithmetic.
+
+inline taylor_terms taylor_terms_for(double largest) {
+  double term = largest; // x^k / k!
+  int k = 1;
+  int first_small = 0; // the first k with x^k / k! <= 2^-57
+  while (k <= taylor_last && term > 0x1p-110) {
+    if (first_small == 0 && term <= 0x1p-57) {
+      first_small = k;
+    }
+    term = term * largest / (k + 1);
+    ++k;
+  }
+  int last = k % 2 == 1 ? k - 1 : k;
+  last = last < 2 ? 2 : (last > taylor_last ? taylor_last : last);
+  // Plain for the steps k with k - 1 >= first_small.
+  return {last, first_small == 0 ? last + 2 : first_small + 1};
+}
+
+template <typename Lane> inline double_double<Lane> dd_broadcast(double_double<double> v) {
+  using L = lane_traits<Lane>;
+  return {L::broadcast(v.hi), L::broadcast(v.lo)};
+}
+
+template <typename Lane> inline double_double<Lane> dd_broadcast(double_pair v) {
+  using L = lane_traits<Lane>;
+  return {L::broadcast(v.hi), L::broadcast(v.lo)};
+}
+
+// m * pi / (2N) in double-double, for m < 2^31 held exactly in a double;
+// half_reciprocal is 1/(2N) in double-double.
+template <typename Lane>
+inline double_double<Lane> multiple_of_pi(Lane m, double_double<Lane> half_reciprocal) {
+  using L = lane_traits<Lane>;
+  const double_double<Lane> high = two_prod(m, L::broadcast(pi_hi));
+  const double_double<Lane> mid = two_prod(m, L::broadcast(pi_mid));
+  double_double<Lane> angle = fast_two_sum(high.hi, high.lo + mid.hi);
+  angle = fast_two_sum(angle.hi, angle.lo + (mid.lo + m * L::broadcast(pi_lo)));
+  return dd_mul(angle, half_reciprocal);
+}
+
+// cos and sin of m[j] * pi/(2N), 0 <= m[j] <= N/2, for count entries (a
+// multiple of the lane width), stored as records of four doubles: cos hi,
+// cos lo, sin hi, sin lo; the series go as far as terms says
+// (taylor_terms_for).
+template <typename Lane, int groups>
+inline void table_entry_groups(const double_double<Lane> &half_reciprocal, const double *m,
+                               const taylor_terms &terms, const double_double<double> *factorial,
+                               double *records) {
+  using L = lane_traits<Lane>;
+  double_double<Lane> x[groups];
+  double_double<Lane> x2[groups];
+  Lane plain_c[groups];
+  Lane plain_s[groups];
+  for (int g = 0; g < groups; ++g) {
+    x[g] = multiple_of_pi(L::load(m + g * L::width), half_reciprocal);
+    x2[g] = dd_mul(x[g], x[g]);
+    plain_c[g] = L::broadcast(factorial[terms.last].hi);
+    plain_s[g] = L::broadcast(factorial[terms.last - 1].hi);
+  }
+  // Horner's rule in x^2 for cos x = sum (-1)^k x^2k / (2k)! and
+  // sin x / x = sum (-1)^k x^2k / (2k+1)!, from the last term down: the
+  // small high terms in plain arithmetic, the rest in double-double.
+  int k = terms.last - 2;
+  for (; k >= terms.plain_from && k > 0; k -= 2) {
+    for (int g = 0; g < groups; ++g) {
+      plain_c[g] = L::broadcast(factorial[k].hi) - plain_c[g] * x2[g].hi;
+      plain_s[g] = L::broadcast(factorial[k - 1].hi) - plain_s[g] * x2[g].hi;
+    }
+  }
+  double_double<Lane> c[groups];
+  double_double<Lane> s[groups];
+  for (int g = 0; g < groups; ++g) {
+    c[g] = {plain_c[g], L::broadcast(0.0)};
+    s[g] = {plain_s[g], L::broadcast(0.0)};
+  }
+  for (; k >= 0; k -= 2) {
+    for (int g = 0; g < groups; ++g) {
+      c[g] = dd_add(dd_broadcast<Lane>(factorial[k]), dd_neg(dd_mul(c[g], x2[g])));
+      if (k > 0) {
+        s[g] = dd_add(dd_broadcast<Lane>(factorial[k - 1]), dd_neg(dd_mul(s[g], x2[g])));
+      }
+    }
+  }
+  for (int g = 0; g < groups; ++g) {
+    const double_double<Lane> sine = dd_mul(s[g], x[g]);
+    alignas(32) double parts[4][4];
+    L::store(parts[0], c[g].hi);
+    L::store(parts[1], c[g].lo);
+    L::store(parts[2], sine.hi);
+    L::store(parts[3], sine.lo);
+    for (int lane = 0; lane < L::width; ++lane) {
+      double *record = records + 4 * static_cast<std::ptrdiff_t>(g * L::width + lane);
+      for (int part = 0; part < 4; ++part) {
+        record[part] = parts[part][lane];
+      }
+    }
+  }
+}
+
+// Two groups of lanes side by side, as each step of the series waits on
+// the one before.
+template <typename Lane>
+void table_entries(const unit_table_request &request, const double *m, int32_t count,
+                   const taylor_terms &terms, double *records) {
+  constexpr int32_t width = lane_traits<Lane>::width;
+  static const inverse_factorials<taylor_last> factorial;
+  const double_double<Lane> half_reciprocal = dd_broadcast<Lane>(request.half_reciprocal);
+  int32_t j = 0;
+  for (; j + 2 * width <= count; j += 2 * width) {
+    table_entry_groups<Lane, 2>(half_reciprocal, m + j, terms, factorial.value, records + 4 * j);
+  }
+  for (; j < count; j += width) {
+    table_entry_groups<Lane, 1>(half_reciprocal, m + j, terms, factorial.value, records + 4 * j);
+  }
+}
+
+// w_i - i*pi/N in double-double, for the grid's w_i = ((i * (1/N)) * 0.5) *
+// fl(2pi): N*w_i - i*pi with every product exact (the high parts cancel
+// exactly), the small remainders summed in double-double, times 1/N in
+// double-double. Relative error about 2^-100.
+template <typename Lane>
+inline double_double<Lane> frequency_offset(Lane i, Lane w, const unit_table_request &request) {
+  using L = lane_traits<Lane>;
+  const double_double<Lane> nw = two_prod(L::broadcast(request.n), w);
+  const double_double<Lane> high = two_prod(i, L::broadcast(pi_hi));
+  const double_double<Lane> mid = two_prod(i, L::broadcast(pi_mid));
+  double_double<Lane> sum = two_sum(nw.hi - high.hi, nw.lo);
+  sum = dd_add(sum, double_double<Lane>{-high.lo, -mid.hi});
+  sum = dd_add(sum, double_double<Lane>{-mid.lo, -(i * L::broadcast(pi_lo))});
+  return dd_mul(sum, dd_broadcast<Lane>(request.reciprocal));
+}
+
+// w_i - i*pi/N in plain precision, within a few units in its last place
+// (below 2^-102 absolute): the exact products as above, the remainders
+// summed in plain arithmetic.
+template <typename Lane>
+inline Lane plain_frequency_offset(Lane i, Lane w, const unit_table_request &request) {
+  using L = lane_traits<Lane>;
+  const double_double<Lane> nw = two_prod(L::broadcast(request.n), w);
+  const double_double<Lane> high = two_prod(i, L::broadcast(pi_hi));
+  const Lane sum = (((nw.hi - high.hi) + nw.lo) - high.lo) - i * L::broadcast(pi_mid);
+  return sum * L::broadcast(request.reciprocal.hi);
+}
+
+// The grid's w_i, as grid.cpp forms it.
+template <typename Lane> inline Lane grid_frequency(Lane i, const unit_table_request &request) {
+  using L = lane_traits<Lane>;
+  return ((i * L::broadcast(request.reciprocal.hi)) * L::broadcast(0.5)) * L::broadcast(two_pi);
+}
+
+template <typename Lane> struct gathered_entry {
+  double_double<Lane> cos;
+  double_double<Lane> sin;
+};
+
+template <typename Lane>
+inline gathered_entry<Lane> gather_entries(const double *records, const int32_t *index) {
+  Lane part[4];
+  lane_traits<Lane>::gather_records(records, index, part);
+  return {{part[0], part[1]}, {part[2], part[3]}};
+}
+
+// The table entries of width listed points, and how to unfold them: the
+// point index as a double, the coarse and the fine entry, and the factors
+// of the unfolding (see fold_points).
+template <typename Lane> struct point_entries {
+  Lane index;
+  gathered_entry<Lane> coarse;
+  gathered_entry<Lane> fine;
+  Lane swap;
+  Lane keep;
+  Lane cos_sign;
+};
+
+// Points folded at a time: the folding of a chunk runs ahead of its table
+// loads, so that their long chain of dependences does not hold up the
+// arithmetic.
+constexpr int32_t fold_chunk = 64;
+
+// The folding of a chunk of listed points: where each one's entries are in
+// the two levels, and the factors that unfold them.
+struct folded_chunk {
+  alignas(32) double index[fold_chunk];
+  alignas(32) double swap[fold_chunk];
+  alignas(32) double cos_sign[fold_chunk];
+  int32_t coarse[fold_chunk];
+  int32_t fine[fold_chunk];
+};
+
+// Point i of N lies at i*pi/N = k*pi/(2N), k = 2i < 2N; with t = |k - N|
+// it folds onto m*pi/(2N), 0 <= m <= N/2:
+//   first eighth   2k <= N              m = k       cos C, sin S
+//   second         N/2 < k <= N         m = N - k   cos S, sin C
+//   third          N < k, 2(k-N) <= N   m = k - N   cos -S, sin C
+//   fourth         the rest             m = 2N - k  cos -C, sin S
+// All of it integers held exactly in doubles, so the lanes compute it; count
+// is at most fold_chunk and a multiple of the lane width.
+template <typename Lane>
+inline void fold_points(const unit_table_request &request, const unit_table_view &tables,
+                        const int32_t *points, int32_t count, folded_chunk &f) {
+  using L = lane_traits<Lane>;
+  for (int32_t j = 0; j < count; ++j) {
+    f.index[j] = static_cast<double>(points[j]);
+  }
+  const Lane n = L::broadcast(request.n);
+  const Lane one = L::broadcast(1.0);
+  const Lane zero = L::broadcast(0.0);
+  const Lane half = L::broadcast(0.5);
+  const Lane step = L::broadcast(static_cast<double>(tables.step));
+  const Lane inverse_step = L::broadcast(tables.inverse_step);
+  for (int32_t j = 0; j < count; j += L::width) {
+    const Lane i = L::load(f.index + j);
+    const Lane k = i + i;
+    const Lane t = lane_abs(k - n);
+    // Swapped in the second and third eighths; a tie 2t = N (k = N/2 or
+    // 3N/2) counts to the first and to the third.
+    const Lane upper = lane_select_less(n, k, one, zero);
+    const Lane swap = lane_select_less(t + t, n + half * upper, one, zero);
+    const Lane m = swap * t + (one - swap) * (n - t);
+    // m = q * step + r: the quotient of m + 1/2 is never within rounding
+    // of an integer, so its floor is exact.
+    const Lane q = lane_floor((m + half) * inverse_step);
+    L::store(f.swap + j, swap);
+    L::store(f.cos_sign + j, one - (upper + upper));
+    L::store_integers(f.coarse + j, L::broadcast(4.0) * q);
+    L::store_integers(f.fine + j, L::broadcast(4.0) * (m - q * step));
+  }
+}
+
+template <typename Lane>
+inline point_entries<Lane> entries_at(const unit_table_view &tables, const folded_chunk &f,
+                                      int32_t j) {
+  using L = lane_traits<Lane>;
+  const Lane swap = L::load(f.swap + j);
+  return {L::load(f.index + j),
+          gather_entries<Lane>(tables.coarse, f.coarse + j),
+          gather_entries<Lane>(tables.fine, f.fine + j),
+          swap,
+          L::broadcast(1.0) - swap,
+          L::load(f.cos_sign + j)};
+}
+
+// cos and sin of i*pi/N from those of the folded angle: products by 0, 1
+// or -1 and sums with a zero, all exact.
+template <typename Lane>
+inline gathered_entry<Lane> unfolded(const point_entries<Lane> &e, const gathered_entry<Lane> &f) {
+  return {{e.cos_sign * (e.keep * f.cos.hi + e.swap * f.sin.hi),
+           e.cos_sign * (e.keep * f.cos.lo + e.swap * f.sin.lo)},
+          {e.keep * f.sin.hi + e.swap * f.cos.hi, e.keep * f.sin.lo + e.swap * f.cos.lo}};
+}
+
+// e^{-j w_i} in double-double for the count listed points (count a multiple
+// of the lane width): the table entries of the folded angle, combined by
+// the angle-sum formulas, unfolded, then turned by the small offset d:
+// cos w = C - S d - C d^2/2, sin w = S + C d - S d^2/2 (|d| < 2^-50, so the
+// next terms lie below 2^-150).
+template <typename Lane>
+void unit_values(const unit_table_request &request, const unit_table_view &tables,
+                 const int32_t *points, int32_t count, const unit_value_parts &out) {
+  using L = lane_traits<Lane>;
+  folded_chunk f;
+  for (int32_t j = 0; j < count; j += L::width) {
+    if (j % fold_chunk == 0) {
+      fold_points<Lane>(request, tables, points + j,
+                        count - j < fold_chunk ? count - j : fold_chunk, f);
+    }
+    const point_entries<Lane> e = entries_at<Lane>(tables, f, j % fold_chunk);
+    const gathered_entry<Lane> &a = e.coarse;
+    const gathered_entry<Lane> &b = e.fine;
+    const gathered_entry<Lane> u =
+        unfolded(e, {dd_add(dd_mul(a.cos, b.cos), dd_neg(dd_mul(a.sin, b.sin))),
+                     dd_add(dd_mul(a.sin, b.cos), dd_mul(a.cos, b.sin))});
+    const double_double<Lane> d =
+        frequency_offset(e.index, grid_frequency(e.index, request), request);
+    const Lane half_d2 = (L::broadcast(0.5) * d.hi) * d.hi;
+    const double_double<Lane> cos_turned = dd_add(u.cos, dd_neg(dd_mul(u.sin, d)));
+    const double_double<Lane> sin_turned = dd_add(u.sin, dd_mul(u.cos, d));
+    const double_double<Lane> cos_w =
+        fast_two_sum(cos_turned.hi, cos_turned.lo - u.cos.hi * half_d2);
+    const double_double<Lane> sin_w =
+        fast_two_sum(sin_turned.hi, sin_turned.lo - u.sin.hi * half_d2);
+    L::store(out.re_hi + j, cos_w.hi);
+    L::store(out.re_lo + j, cos_w.lo);
+    L::store(out.im_hi + j, -sin_w.hi);
+    L::store(out.im_lo + j, -sin_w.lo);
+  }
+}
+
+// hi + lo of a * b to within 2^-104 relative, unnormalised: the exact
+// product of the high parts, the cross terms in plain arithmetic.
+template <typename Lane>
+inline double_double<Lane> product_sketch(double_double<Lane> a, double_double<Lane> b) {
+  const double_double<Lane> p = two_prod(a.hi, b.hi);
+  return {p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi)};
+}
+
+// e^{-j w_i} rounded to plain doubles for the count listed points, as
+// unit_values forms it but with the cheaper arithmetic that rounding
+// allows: the angle sums from exact products of the high parts with the
+// rest in plain arithmetic, the offset d (below 2^-51) in plain precision.
+// Each part is the exact value rounded to nearest, give or take 2^-100.
+template <typename Lane>
+void plain_unit_values(const unit_table_request &request, const unit_table_view &tables,
+                       const int32_t *points, int32_t count, double *re, double *im) {
+  using L = lane_traits<Lane>;
+  folded_chunk f;
+  for (int32_t j = 0; j < count; j += L::width) {
+    if (j % fold_chunk == 0) {
+      fold_points<Lane>(request, tables, points + j,
+                        count - j < fold_chunk ? count - j : fold_chunk, f);
+    }
+    const point_entries<Lane> e = entries_at<Lane>(tables, f, j % fold_chunk);
+    const gathered_entry<Lane> &a = e.coarse;
+    const gathered_entry<Lane> &b = e.fine;
+    const double_double<Lane> cc = product_sketch(a.cos, b.cos);
+    const double_double<Lane> ss = product_sketch(a.sin, b.sin);
+    const double_double<Lane> sc = product_sketch(a.sin, b.cos);
+    const double_double<Lane> cs = product_sketch(a.cos, b.sin);
+    const double_double<Lane> big_c = two_sum(cc.hi, -ss.hi);
+    const double_double<Lane> big_s = two_sum(sc.hi, cs.hi);
+    const gathered_entry<Lane> u = unfolded(
+        e, {{big_c.hi, big_c.lo + (cc.lo - ss.lo)}, {big_s.hi, big_s.lo + (sc.lo + cs.lo)}});
+    const Lane d = plain_frequency_offset(e.index, grid_frequency(e.index, request), request);
+    const Lane half_d2 = (L::broadcast(0.5) * d) * d;
+    L::store(re + j, u.cos.hi + ((u.cos.lo - u.sin.hi * d) - u.cos.hi * half_d2));
+    L::store(im + j, -(u.sin.hi + ((u.sin.lo + u.cos.hi * d) - u.sin.hi * half_d2)));
+  }
+}
+
+} // namespace

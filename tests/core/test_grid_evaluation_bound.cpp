@@ -1,0 +1,194 @@
+// The plain stage's error bound held to account against a 113-bit reference
+// (GCC's __float128): at every point of a table of filters the bound it
+// claims is at least its true error, and points whose bound sits just
+// above the acceptance threshold come back exact from the evaluation, so
+// that a bound made too small (a smaller running_bound_factor) shows.
+#include "input/test_filter.h"
+#include "response/grid.h"
+#include "response/grid_evaluation.h"
+#include "response/grid_kernels.h"
+#include "response/unit_values.h"
+
+#include <gtest/gtest.h>
+
+#include <quadmath.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quad = __float128;
+
+struct plain_point {
+  complex_value value;
+  double bound;
+};
+
+// The plain stage at every point of a grid of n, through the chosen kernels,
+// on the unscaled coefficients (scaling by a power of two changes neither
+// the relative error nor the bound's relation to it).
+std::vector<plain_point> plain_stage(const std::vector<double> &c, int32_t n) {
+  std::vector<double> storage(unit_tables_size(n));
+  const unit_tables tables = unit_tables_build(n, storage);
+  const auto padded = static_cast<std::size_t>(grid_kernel_padded(n));
+  std::vector<double> re(padded), im(padded);
+  for (int32_t first = 0; first < n; first += plain_units_block) {
+    plain_units_of_range(tables, first, std::min(plain_units_block, n - first), re.data() + first,
+                         im.data() + first);
+  }
+  std::vector<double> x(padded), y(padded), running(padded);
+  const auto nc = static_cast<int32_t>(c.size());
+  grid_kernels_chosen().plain_horner(c.data(), nc, re.data(), im.data(),
+                                     static_cast<int32_t>(padded), x.data(), y.data(),
+                                     running.data());
+  std::vector<plain_point> result;
+  for (int32_t i = 0; i < n; ++i) {
+    result.push_back({{x[i], y[i]}, plain_error_bound(running[i])});
+  }
+  return result;
+}
+
+struct quad_complex {
+  quad re;
+  quad im;
+};
+
+// sum c[k] e^{-j k w_i} by Horner's rule in 113-bit arithmetic on the
+// 113-bit unit at the grid's own w_i: within some nc * 2^-110 of the sum of
+// |c[k]|.
+quad_complex exact_value(const std::vector<double> &c, int32_t i, int32_t n) {
+  const quad w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+  const quad ur = cosq(w);
+  const quad ui = -sinq(w);
+  quad_complex r{c.back(), 0};
+  for (std::size_t k = c.size() - 1; k-- > 0;) {
+    r = {r.re * ur - r.im * ui + c[k], r.re * ui + r.im * ur};
+  }
+  return r;
+}
+
+double distance(const complex_value &v, const quad_complex &exact) {
+  const quad dr = v.re - exact.re;
+  const quad di = v.im - exact.im;
+  return static_cast<double>(sqrtq(dr * dr + di * di));
+}
+
+double modulus(const quad_complex &v) {
+  return static_cast<double>(sqrtq(v.re * v.re + v.im * v.im));
+}
+
+std::vector<double> test_denominator() {
+  return {denominator_double.begin(), denominator_double.end()};
+}
+std::vector<double> test_numerator() { return {numerator_double.begin(), numerator_double.end()}; }
+
+double grid_w(int32_t i, int32_t n) {
+  return grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+}
+
+// A conjugate pair at radius r and angle theta, as 1 - 2 r cos(theta) z^-1 +
+// r^2 z^-2.
+std::vector<double> pair_at(double r, double theta) {
+  return {1.0, -2.0 * r * std::cos(theta), r * r};
+}
+
+std::vector<double> random_coefficients(int count, unsigned seed) {
+  std::mt19937_64 generator(seed);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  std::vector<double> c(static_cast<std::size_t>(count));
+  for (double &v : c) {
+    v = value(generator);
+  }
+  return c;
+}
+
+struct bound_case {
+  std::string name;
+  std::vector<double> coefficients;
+  int32_t n;
+};
+
+void PrintTo(const bound_case &c, std::ostream *os) { *os << c.name; }
+
+class PlainBound : public ::testing::TestWithParam<bound_case> {};
+
+struct threshold_case {
+  std::string name;
+  std::vector<double> coefficients;
+  int32_t n;
+  int32_t point;
+};
+
+void PrintTo(const threshold_case &c, std::ostream *os) { *os << c.name; }
+
+class NearTheThreshold : public ::testing::TestWithParam<threshold_case> {};
+
+} // namespace
+
+// The bound the plain stage claims is at least its true error, at every
+// point; the largest ratio of the two is printed.
+TEST_P(PlainBound, IsAtLeastTheTrueError) {
+  const bound_case &c = GetParam();
+  const std::vector<plain_point> plain = plain_stage(c.coefficients, c.n);
+  double largest_ratio = 0.0;
+  for (int32_t i = 0; i < c.n; ++i) {
+    SCOPED_TRACE(i);
+    const double error = distance(plain[i].value, exact_value(c.coefficients, i, c.n));
+    ASSERT_GE(plain[i].bound, error);
+    largest_ratio = std::max(largest_ratio, error / plain[i].bound);
+  }
+  std::printf("largest true error / bound: %.3g\n", largest_ratio);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, PlainBound,
+    ::testing::Values(
+        bound_case{"test_filter_denominator", test_denominator(), 4096},
+        bound_case{"test_filter_numerator", test_numerator(), 777},
+        bound_case{"poles_near_the_circle_on_a_grid_point", pair_at(1.0 - 1e-9, grid_w(100, 512)),
+                   512},
+        bound_case{"notch_on_a_grid_point", {1.0, -2.0 * std::cos(grid_w(37, 300)), 1.0}, 300},
+        bound_case{"one_delay_many_steps",
+                   [] {
+                     std::vector<double> c(64, 0.0);
+                     c.back() = 1.0;
+                     return c;
+                   }(),
+                   1000},
+        bound_case{"random_taps", random_coefficients(200, 7), 1024},
+        bound_case{"cancelling_first_step", {-0.7071067811865476, 1.0}, 4096}),
+    [](const ::testing::TestParamInfo<bound_case> &info) { return info.param.name; });
+
+// Points whose plain bound lies between 1.17 and 1.83 times the acceptance
+// threshold (found by a search over the grid, with the factor as derived):
+// the plain value there is off by some 1e-12, and the evaluation must give
+// the exact value instead. A bound half as large would accept these points
+// as they are, and this test fails.
+TEST_P(NearTheThreshold, PointsComeBackExact) {
+  const threshold_case &c = GetParam();
+  const quad_complex exact = exact_value(c.coefficients, c.point, c.n);
+  const double size = modulus(exact);
+  const plain_point plain = plain_stage(c.coefficients, c.n)[static_cast<std::size_t>(c.point)];
+  ASSERT_GT(distance(plain.value, exact), 1e-14 * size) << "the plain value is exact already";
+  std::vector<std::byte> workspace(grid_evaluation_workspace_size(c.n, c.coefficients.size()));
+  std::vector<complex_value> values(static_cast<std::size_t>(c.n));
+  const int32_t exponent = grid_evaluate(c.coefficients, workspace, values);
+  const complex_value v = values[static_cast<std::size_t>(c.point)];
+  EXPECT_LE(distance({std::ldexp(v.re, exponent), std::ldexp(v.im, exponent)}, exact),
+            1e-15 * size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, NearTheThreshold,
+    ::testing::Values(threshold_case{"test_denominator_512_at_192", test_denominator(), 512, 192},
+                      threshold_case{"test_denominator_512_at_195", test_denominator(), 512, 195},
+                      threshold_case{"test_denominator_777_at_291", test_denominator(), 777, 291},
+                      threshold_case{"test_denominator_777_at_294", test_denominator(), 777, 294},
+                      threshold_case{"test_numerator_512_at_316", test_numerator(), 512, 316},
+                      threshold_case{"test_numerator_512_at_319", test_numerator(), 512, 319}),
+    [](const ::testing::TestParamInfo<threshold_case> &info) { return info.param.name; });

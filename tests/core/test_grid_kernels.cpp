@@ -1,0 +1,134 @@
+// Every entry of the kernel table against the portable entry, kernel by
+// kernel, bit for bit, on inputs that take every path (both levels of the
+// tables, every eighth of the turn, points the plain stage accepts and
+// points it sends on), with counts that leave partial vector groups; and
+// the whole evaluation with the choice forced either way.
+#include "input/test_filter.h"
+#include "response/grid_evaluation.h"
+#include "response/grid_kernels.h"
+#include "response/unit_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// What one entry's kernels give for a grid of n points and the test
+// filter's denominator.
+struct kernel_outputs {
+  std::vector<double> records;
+  std::vector<double> re_hi, re_lo, im_hi, im_lo;
+  std::vector<double> unit_re, unit_im;
+  std::vector<double> plain_re, plain_im, running;
+  std::vector<double> dd_re, dd_im;
+};
+
+kernel_outputs run_entry(const grid_kernels &k, int32_t n) {
+  std::vector<double> storage(unit_tables_size(n));
+  const unit_tables tables = unit_tables_build(n, storage);
+  const int32_t padded = grid_kernel_padded(n);
+  const auto size = static_cast<std::size_t>(padded);
+  kernel_outputs out;
+  std::vector<double> m(grid_kernel_padded(n / 2 + 1));
+  for (std::size_t j = 0; j < m.size(); ++j) {
+    m[j] = static_cast<double>(std::min<std::size_t>(j, n / 2));
+  }
+  out.records.resize(4 * m.size());
+  // Both the plain and the double-double part of the series.
+  k.table_entries(tables.request, m.data(), static_cast<int32_t>(m.size()), {28, 20},
+                  out.records.data());
+  std::vector<int32_t> points(size);
+  for (std::size_t j = 0; j < size; ++j) {
+    points[j] = std::min(static_cast<int32_t>(j), n - 1);
+  }
+  out.re_hi.resize(size);
+  out.re_lo.resize(size);
+  out.im_hi.resize(size);
+  out.im_lo.resize(size);
+  const unit_value_parts units{out.re_hi.data(), out.re_lo.data(), out.im_hi.data(),
+                               out.im_lo.data()};
+  k.unit_values(tables.request, tables.view, points.data(), padded, units);
+  out.unit_re.resize(size);
+  out.unit_im.resize(size);
+  k.plain_unit_values(tables.request, tables.view, points.data(), padded, out.unit_re.data(),
+                      out.unit_im.data());
+  const std::vector<double> c(denominator_double.begin(), denominator_double.end());
+  const auto nc = static_cast<int32_t>(c.size());
+  out.plain_re.resize(size);
+  out.plain_im.resize(size);
+  out.running.resize(size);
+  k.plain_horner(c.data(), nc, out.unit_re.data(), out.unit_im.data(), padded, out.plain_re.data(),
+                 out.plain_im.data(), out.running.data());
+  // Every point through the double-double kernel, in reverse order.
+  std::vector<int32_t> slots(size);
+  for (std::size_t j = 0; j < size; ++j) {
+    slots[j] = static_cast<int32_t>(size - 1 - j);
+  }
+  out.dd_re.resize(size);
+  out.dd_im.resize(size);
+  k.dd_horner(c.data(), nc, units, slots.data(), padded, out.dd_re.data(), out.dd_im.data());
+  return out;
+}
+
+class KernelEntries : public ::testing::TestWithParam<int32_t> {};
+
+} // namespace
+
+TEST_P(KernelEntries, GiveThePortableBits) {
+  const int32_t n = GetParam();
+  const std::span<const grid_kernels> table = grid_kernel_table();
+  ASSERT_STREQ(table.front().name, "portable");
+  const kernel_outputs portable = run_entry(table.front(), n);
+  for (const grid_kernels &entry : table.subspan(1)) {
+    SCOPED_TRACE(entry.name);
+    const kernel_outputs other = run_entry(entry, n);
+    EXPECT_TRUE(same_bits(other.records, portable.records)) << "table entries";
+    EXPECT_TRUE(same_bits(other.re_hi, portable.re_hi) && same_bits(other.re_lo, portable.re_lo) &&
+                same_bits(other.im_hi, portable.im_hi) && same_bits(other.im_lo, portable.im_lo))
+        << "unit values";
+    EXPECT_TRUE(same_bits(other.unit_re, portable.unit_re) &&
+                same_bits(other.unit_im, portable.unit_im))
+        << "plain unit values";
+    EXPECT_TRUE(same_bits(other.plain_re, portable.plain_re) &&
+                same_bits(other.plain_im, portable.plain_im) &&
+                same_bits(other.running, portable.running))
+        << "plain Horner";
+    EXPECT_TRUE(same_bits(other.dd_re, portable.dd_re) && same_bits(other.dd_im, portable.dd_im))
+        << "double-double Horner";
+  }
+}
+
+// Sizes with one point, partial groups of lanes, and the largest grid.
+INSTANTIATE_TEST_SUITE_P(GridSizes, KernelEntries, ::testing::Values(1, 7, 13, 512, 1001, 32767));
+
+// The evaluation as a whole, chosen entry against forced portable, on a
+// filter whose points take both the plain and the double-double stage.
+TEST(KernelChoice, ForcedPortableEvaluationGivesTheSameBits) {
+  const std::vector<double> b(numerator_double.begin(), numerator_double.end());
+  const std::vector<double> a(denominator_double.begin(), denominator_double.end());
+  for (const int32_t n : {7, 512, 1001}) {
+    SCOPED_TRACE(n);
+    std::vector<std::byte> workspace(grid_evaluation_workspace_size(n, a.size()));
+    auto evaluate = [&] {
+      std::vector<complex_value> bv(n), av(n);
+      grid_evaluate_filter(b, a, workspace, bv, av);
+      bv.insert(bv.end(), av.begin(), av.end());
+      return bv;
+    };
+    const auto chosen = evaluate();
+    grid_kernels_force_portable(true);
+    EXPECT_STREQ(grid_kernels_chosen().name, "portable");
+    const auto portable = evaluate();
+    grid_kernels_force_portable(false);
+    EXPECT_STREQ(grid_kernels_chosen().name, grid_kernel_table().back().name);
+    EXPECT_EQ(std::memcmp(chosen.data(), portable.data(), chosen.size() * sizeof(complex_value)),
+              0);
+  }
+}

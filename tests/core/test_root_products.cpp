@@ -1,0 +1,264 @@
+// The root products: where the plain pass keeps a point its value is the
+// textbook product bit for bit (roots that are not finite give the
+// textbook products everywhere); the bound that the plain pass claims
+// covers its true error against the double-double product at every point;
+// every value lies within the tolerance of that product, huge, tiny and
+// nearly unit roots included; and the portable and the AVX2 kernels give
+// the same bits.
+#include "reference_response.h"
+#include "response/grid.h"
+#include "response/grid_kernels.h"
+#include "response/root_products.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool same_value(double a, double b) {
+  return std::isnan(a) ? std::isnan(b) : std::memcmp(&a, &b, sizeof(double)) == 0;
+}
+
+// A grid of n points in storage of its own.
+struct product_grid {
+  std::vector<double> storage;
+  root_product_grid grid;
+  explicit product_grid(int32_t n)
+      : storage(root_product_grid_size(n)), grid(root_product_grid_build(n, storage)) {}
+  [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(grid.n); }
+};
+
+struct products {
+  std::vector<complex_value> mantissas;
+  std::vector<double> exponents;
+  std::vector<double> bounds;
+};
+
+products plain_products(const product_grid &g, const std::vector<double> &roots,
+                        std::size_t count) {
+  products p{std::vector<complex_value>(g.size()), std::vector<double>(g.size()),
+             std::vector<double>(g.size())};
+  grid_root_products_plain(g.grid, roots, count, p.mantissas, p.exponents, p.bounds);
+  return p;
+}
+
+products final_products(product_grid &g, const std::vector<double> &roots, std::size_t count) {
+  products p{std::vector<complex_value>(g.size()), std::vector<double>(g.size()), {}};
+  grid_root_products(g.grid, roots, count, p.mantissas, p.exponents);
+  return p;
+}
+
+struct exact_value {
+  complex_value mantissa;
+  double exponent;
+};
+
+exact_value exact_at(product_grid &g, const std::vector<double> &roots, std::size_t count,
+                     std::size_t i) {
+  exact_value v{};
+  root_product_exact(g.grid, roots, count, static_cast<int32_t>(i), v.mantissa, v.exponent);
+  return v;
+}
+
+// |a 2^ea - b 2^eb| / |b 2^eb|.
+double relative_difference(complex_value a, double ea, const exact_value &b) {
+  const int shift = static_cast<int>(ea - b.exponent);
+  const double re = std::ldexp(a.re, shift) - b.mantissa.re;
+  const double im = std::ldexp(a.im, shift) - b.mantissa.im;
+  return std::hypot(re, im) / std::hypot(b.mantissa.re, b.mantissa.im);
+}
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+struct roots_case {
+  std::string name;
+  std::vector<double> roots;
+  std::size_t count;
+  int32_t n;
+};
+
+std::string case_name(const ::testing::TestParamInfo<roots_case> &info) { return info.param.name; }
+
+class TextbookProducts : public ::testing::TestWithParam<roots_case> {};
+
+// n roots at radius r, spread evenly over the circle from angle first.
+std::vector<double> ring(std::size_t n, double r, double first) {
+  std::vector<double> roots;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double angle =
+        first + 2.0 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(n);
+    roots.push_back(r * std::cos(angle));
+    roots.push_back(r * std::sin(angle));
+  }
+  return roots;
+}
+
+// One root at radius 1 - distance on the direction of grid point i of n,
+// turned by offset steps of the grid.
+std::vector<double> near_unit_root(double distance, int32_t i, int32_t n, double offset) {
+  const double angle =
+      std::numbers::pi * (static_cast<double>(i) + offset) / static_cast<double>(n);
+  return {(1.0 - distance) * std::cos(angle), (1.0 - distance) * std::sin(angle)};
+}
+
+} // namespace
+
+TEST_P(TextbookProducts, WhereThePlainPassKeepsAPoint) {
+  const auto &c = GetParam();
+  std::vector<double> w(static_cast<std::size_t>(c.n));
+  radian_frequency_grid(c.n, w);
+  product_grid g(c.n);
+  const products p = final_products(g, c.roots, c.count);
+  std::vector<complex_value> literal(w.size(), {99.0, 99.0});
+  evaluate_root_product(c.roots, c.count, w, literal);
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int e = static_cast<int>(p.exponents[i]);
+    EXPECT_TRUE(same_value(std::ldexp(p.mantissas[i].re, e), literal[i].re))
+        << p.mantissas[i].re << " * 2^" << e << " vs " << literal[i].re;
+    EXPECT_TRUE(same_value(std::ldexp(p.mantissas[i].im, e), literal[i].im))
+        << p.mantissas[i].im << " * 2^" << e << " vs " << literal[i].im;
+  }
+}
+
+// Roots whose factors are never small, and roots that are not finite: the
+// textbook product at every point.
+INSTANTIATE_TEST_SUITE_P(
+    Roots, TextbookProducts,
+    ::testing::Values(
+        roots_case{"none", {}, 0, 9}, roots_case{"conjugate_pair", {0.5, 0.5, 0.5, -0.5}, 2, 777},
+        roots_case{"zeros_at_minus_one", {-1.0, 0.0, -1.0, 0.0, -1.0, 0.0}, 3, 1000},
+        roots_case{"count_beyond_stored", {0.9, 0.1}, 5, 300},
+        roots_case{"fewer_than_stored", {0.9, 0.1, 0.2, 0.3}, 1, 16},
+        roots_case{"infinite_root", {infinity, 0.0, 0.5, 0.0}, 2, 40},
+        roots_case{"nan_root", {not_a_number, 1.0}, 1, 33},
+        roots_case{"infinite_root_after_huge", {1e300, 0.0, 1e300, 0.0, -infinity, 0.0}, 3, 12}),
+    case_name);
+
+class ExactProducts : public ::testing::TestWithParam<roots_case> {};
+
+TEST_P(ExactProducts, PlainBoundCoversItsTrueError) {
+  const auto &c = GetParam();
+  product_grid g(c.n);
+  const products plain = plain_products(g, c.roots, c.count);
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    const double error = relative_difference(plain.mantissas[i], plain.exponents[i],
+                                             exact_at(g, c.roots, c.count, i));
+    // A bound that is not finite claims nothing and is never kept.
+    if (std::isfinite(plain.bounds[i])) {
+      EXPECT_LE(error, plain.bounds[i]) << "point " << i;
+    }
+  }
+}
+
+TEST_P(ExactProducts, EveryPointWithinTheToleranceOfTheDoubleDoubleProduct) {
+  const auto &c = GetParam();
+  product_grid g(c.n);
+  const products p = final_products(g, c.roots, c.count);
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    const exact_value exact = exact_at(g, c.roots, c.count, i);
+    const double larger = std::fmax(std::fabs(p.mantissas[i].re), std::fabs(p.mantissas[i].im));
+    if (exact.mantissa.re == 0.0 && exact.mantissa.im == 0.0) {
+      // A factor that is exactly 0: the product is 0, with no mantissa to
+      // normalise.
+      EXPECT_EQ(larger, 0.0) << "point " << i;
+      continue;
+    }
+    EXPECT_LE(relative_difference(p.mantissas[i], p.exponents[i], exact), root_product_tolerance)
+        << "point " << i;
+    EXPECT_GE(larger, 0.5) << "point " << i;
+    EXPECT_LT(larger, 1.0) << "point " << i;
+  }
+}
+
+TEST_P(ExactProducts, PortableAndAvx2KernelsGiveTheSameBits) {
+  const auto &c = GetParam();
+  grid_kernels_force_portable(true);
+  const product_grid portable_grid(c.n);
+  const products portable = plain_products(portable_grid, c.roots, c.count);
+  grid_kernels_force_portable(false);
+  const product_grid g(c.n);
+  const products here = plain_products(g, c.roots, c.count);
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(same_value(portable.mantissas[i].re, here.mantissas[i].re));
+    EXPECT_TRUE(same_value(portable.mantissas[i].im, here.mantissas[i].im));
+    EXPECT_TRUE(same_value(portable.exponents[i], here.exponents[i]));
+    EXPECT_TRUE(same_value(portable.bounds[i], here.bounds[i]));
+  }
+}
+
+namespace {
+
+std::vector<roots_case> exact_cases() {
+  std::vector<roots_case> cases = {
+      {"ring_of_twenty_poles", ring(20, 0.95, 0.1), 20, 512},
+      {"seventy_roots_across_renormalisations", ring(70, 0.9, 0.05), 70, 300},
+      {"huge_pair", {1e80, 0.0, -1e80, 0.0}, 2, 64},
+      {"largest_finite", {std::numeric_limits<double>::max(), -1.0, 0.0, 1e308}, 2, 50},
+      {"tiny_and_subnormal", {1e-300, 1e-300, 4.9e-324, 0.0, -2e-310, 5e-324}, 3, 50},
+      {"huge_and_tiny_mixed", {1e200, 1e-200, 1e-200, 1e200, 0.25, -0.5, -3e150, 2e150}, 4, 100},
+      {"forty_huge_roots", ring(40, 1e100, 0.3), 40, 64},
+      {"forty_tiny_roots", ring(40, 1e-100, 0.3), 40, 64},
+      {"zero_on_the_grid_at_one", {1.0, 0.0, 0.5, 0.5}, 2, 16},
+      {"double_zero_at_minus_one", {-1.0, 0.0, -1.0, 0.0}, 2, 32767},
+  };
+  // Radius 1 - 10^-k on grid point 100 of 512 and half a step off it.
+  for (int k = 6; k <= 12; ++k) {
+    const double distance = std::pow(10.0, -k);
+    auto on = near_unit_root(distance, 100, 512, 0.0);
+    auto off = near_unit_root(distance, 100, 512, 0.5);
+    const auto conjugate = [](std::vector<double> r) {
+      r.push_back(r[0]);
+      r.push_back(-r[1]);
+      return r;
+    };
+    cases.push_back({"radius_1_minus_1e" + std::to_string(k) + "_on_point", conjugate(on), 2, 512});
+    cases.push_back(
+        {"radius_1_minus_1e" + std::to_string(k) + "_off_point", conjugate(off), 2, 512});
+  }
+  return cases;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Roots, ExactProducts, ::testing::ValuesIn(exact_cases()), case_name);
+
+// Roots placed so that each grid point's one small factor, a real distance
+// from the rounded unit, brings the plain bound within a factor of two of
+// the tolerance on either side: the points that a bound too small would
+// keep.
+class NearThreshold : public ::testing::TestWithParam<double> {};
+
+TEST_P(NearThreshold, BoundCoversTheErrorAndKeptPointsAreWithinTolerance) {
+  product_grid g(512);
+  const double distance = GetParam() * plain_unit_error * 0x1p-53 / root_product_tolerance;
+  // One root beside every fourth point from pi/6 to pi/3, where both parts
+  // of the unit lie between 0.5 and 1 and so can err by up to u/2 each.
+  std::vector<std::size_t> points;
+  std::vector<double> roots;
+  for (std::size_t i = 86; i <= 170; i += 4) {
+    points.push_back(i);
+    roots.push_back(g.grid.cosines[i] - distance);
+    roots.push_back(g.grid.sines[i]);
+  }
+  const std::size_t count = roots.size() / 2;
+  const products plain = plain_products(g, roots, count);
+  const products final = final_products(g, roots, count);
+  for (const std::size_t i : points) {
+    SCOPED_TRACE(i);
+    const exact_value exact = exact_at(g, roots, count, i);
+    EXPECT_LE(relative_difference(plain.mantissas[i], plain.exponents[i], exact), plain.bounds[i]);
+    EXPECT_LE(relative_difference(final.mantissas[i], final.exponents[i], exact),
+              root_product_tolerance);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, NearThreshold, ::testing::Values(0.5, 0.9, 1.0, 1.1, 2.0));
