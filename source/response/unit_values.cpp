@@ -57,7 +57,8 @@ void build_level(const grid_kernels &kernels, const unit_table_request &request,
     const auto entry = std::min(static_cast<int32_t>(j), count - 1);
     m[j] = static_cast<double>(entry * stride);
   }
-  // The largest angle of the level, with a margin for its rounding.
+  // The largest angle of the level, m * pi/(2N), over-estimated with 3.2
+  // for pi and a margin for rounding.
   const double largest = 1.01 * (count - 1) * stride * 3.2 * request.half_reciprocal.hi;
   kernels.table_entries(request, m, static_cast<int32_t>(padded), taylor_terms_for(largest),
                         records);

@@ -103,9 +103,31 @@ TEST(EvaluateRootProduct, UsesOnlyTheRootsAskedForAndStored) {
   }
 }
 
-TEST(ComplexModulus, IsSquareRootOfSquares) {
-  EXPECT_EQ(complex_modulus({3.0, -4.0}), 5.0);
-  EXPECT_EQ(complex_modulus({0.0, 0.0}), 0.0);
+// The square root of the squares, with the squares kept in range: values
+// whose squares overflow or underflow give their modulus; parts that are not
+// finite give what the formula gives.
+TEST(ComplexModulus, IsSquareRootOfSquaresOverTheWholeRange) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct modulus_case {
+    complex_value value;
+    double modulus;
+  };
+  for (const modulus_case c :
+       {modulus_case{{3.0, -4.0}, 5.0}, modulus_case{{0.0, 0.0}, 0.0},
+        modulus_case{{0x3p1000, -0x4p1000}, 0x5p1000},
+        modulus_case{{1e308, 1e308}, 1.4142135623730951e308},
+        modulus_case{{0x3p-1000, 0x4p-1000}, 0x5p-1000}, modulus_case{{0x1p-1074, 0.0}, 0x1p-1074},
+        modulus_case{{-0x3p-1074, 0x4p-1074}, 0x5p-1074}, modulus_case{{inf, 1.0}, inf},
+        modulus_case{{1.0, nan}, nan}, modulus_case{{inf, nan}, nan}}) {
+    SCOPED_TRACE(c.modulus);
+    const double m = complex_modulus(c.value);
+    if (std::isnan(c.modulus)) {
+      EXPECT_TRUE(std::isnan(m));
+    } else {
+      EXPECT_EQ(m, c.modulus);
+    }
+  }
 }
 
 struct MagnitudeCase {
@@ -202,6 +224,27 @@ INSTANTIATE_TEST_SUITE_P(
                       0.0,
                       not_a_number}),
     [](const ::testing::TestParamInfo<MagnitudeCase> &info) { return info.param.name; });
+
+// The coefficient form's magnitude times the power of two that the scaled
+// values carry, rounded once, into the subnormal range and beyond the
+// largest double.
+TEST(MagnitudeValues, CarryTheExponentOfTheScaledValues) {
+  struct exponent_case {
+    int32_t exponent;
+    double magnitude;
+  };
+  const std::vector<complex_value> b = {{3.0, 4.0}};
+  const std::vector<complex_value> a = {{0.0, 2.0}};
+  for (const exponent_case c :
+       {exponent_case{0, 2.5}, exponent_case{-3, 0.3125}, exponent_case{1000, 0x5p999},
+        exponent_case{-1060, 0x5p-1061}, exponent_case{-1070, 0x5p-1071},
+        exponent_case{1100, std::numeric_limits<double>::infinity()}, exponent_case{-1200, 0.0}}) {
+    SCOPED_TRACE(c.exponent);
+    std::vector<double> magnitude(1);
+    coefficient_magnitude(b, a, c.exponent, magnitude);
+    EXPECT_EQ(magnitude[0], c.magnitude);
+  }
+}
 
 TEST(RawPhase, IsDifferenceOfAngles) {
   const std::vector<complex_value> b = {{-1.0, 0.0}, {0.0, 0.0}, {0.0, 1.0}, {-1.0, -0.0}};
