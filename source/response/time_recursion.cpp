@@ -11,7 +11,8 @@
 // vector, where each lane sees the same operations in the same order and so
 // gets the same bits as alone. For orders up to max_fixed_order a kernel of
 // that order keeps the last outputs and the coefficients in registers and
-// unrolls the sum; beyond it the plain loop runs.
+// unrolls the sum; beyond it, and where values have become subnormal, the
+// plain loop runs.
 #include "response/time_recursion.h"
 
 #include <algorithm>
