@@ -113,10 +113,10 @@ void message_testfilter(benchmark::State &state, int32_t points) {
   run_message(state, points, gensym("buttertest_double"), {});
 }
 
-void message_dictionary(benchmark::State &state, const char *name) {
+void message_dictionary(benchmark::State &state, const char *name, int32_t points) {
   ovro_atom atom;
   atom_setsym(&atom, gensym(name));
-  run_message(state, 32767, gensym("dictionary"), {atom});
+  run_message(state, points, gensym("dictionary"), {atom});
 }
 
 // The floor: a box of six outlets whose "bang" fills six lists of N atoms
@@ -188,16 +188,25 @@ int main(int argc, char **argv) {
     return 1;
   }
   register_dictionary("fir201");
+  register_dictionary("fir1001");
   register_dictionary("zpk20");
+  register_dictionary("zpk100");
   register_floor_class();
 
   const auto unit = benchmark::kMicrosecond;
   benchmark::RegisterBenchmark("message/biquad/512", message_biquad)->Unit(unit);
   benchmark::RegisterBenchmark("message/testfilter/512", message_testfilter, 512)->Unit(unit);
   benchmark::RegisterBenchmark("message/testfilter/32767", message_testfilter, 32767)->Unit(unit);
-  benchmark::RegisterBenchmark("message/fir201/32767", message_dictionary, "fir201")->Unit(unit);
-  benchmark::RegisterBenchmark("message/zpk20/32767", message_dictionary, "zpk20")->Unit(unit);
+  benchmark::RegisterBenchmark("message/fir201/32767", message_dictionary, "fir201", 32767)
+      ->Unit(unit);
+  benchmark::RegisterBenchmark("message/zpk20/32767", message_dictionary, "zpk20", 32767)
+      ->Unit(unit);
+  benchmark::RegisterBenchmark("message/fir1001/4096", message_dictionary, "fir1001", 4096)
+      ->Unit(unit);
+  benchmark::RegisterBenchmark("message/zpk100/32767", message_dictionary, "zpk100", 32767)
+      ->Unit(unit);
   benchmark::RegisterBenchmark("floor/512", floor_lists, 512)->Unit(unit);
+  benchmark::RegisterBenchmark("floor/4096", floor_lists, 4096)->Unit(unit);
   benchmark::RegisterBenchmark("floor/32767", floor_lists, 32767)->Unit(unit);
 
   benchmark::Initialize(&argc, argv);

@@ -63,13 +63,15 @@ def main():
     write("buttertest_double",
           {"schema": "draskel", "numerator": BUTTERTEST_NUMERATOR,
            "denominator": BUTTERTEST_DENOMINATOR})
-    # Hamming-windowed sinc, cutoff 0.1 of the Nyquist frequency.
-    fir = signal.firwin(201, 0.1)
-    write("fir201", {"schema": "draskel", "numerator": [float(v) for v in fir],
-                     "denominator": [1.0]})
-    z, p, k = signal.butter(20, 0.2, output="zpk")
-    write("zpk20", {"schema": "draskel", "gain": float(k), "zeroes": interleave(z),
-                    "poles": interleave(p)})
+    # Hamming-windowed sincs, cutoff 0.1 of the Nyquist frequency.
+    for taps in (201, 1001):
+        fir = signal.firwin(taps, 0.1)
+        write(f"fir{taps}", {"schema": "draskel", "numerator": [float(v) for v in fir],
+                             "denominator": [1.0]})
+    for order in (20, 100):
+        z, p, k = signal.butter(order, 0.2, output="zpk")
+        write(f"zpk{order}", {"schema": "draskel", "gain": float(k), "zeroes": interleave(z),
+                              "poles": interleave(p)})
 
 
 if __name__ == "__main__":

@@ -56,7 +56,9 @@ def cases():
     biquad = load("biquad")
     test = load("buttertest_double")
     fir = load("fir201")
+    fir_long = load("fir1001")
     zpk = load("zpk20")
+    zpk_long = load("zpk100")
 
     def coefficients(d):
         return np.asarray(d["numerator"], float), np.asarray(d["denominator"], float)
@@ -64,13 +66,21 @@ def cases():
     bq, aq = coefficients(biquad)
     bt, at = coefficients(test)
     bf, af = coefficients(fir)
-    zz, zp, zk = complex_roots(zpk["zeroes"]), complex_roots(zpk["poles"]), zpk["gain"]
+    bl, al = coefficients(fir_long)
+
+    def roots(d):
+        return complex_roots(d["zeroes"]), complex_roots(d["poles"]), d["gain"]
+
+    zz, zp, zk = roots(zpk)
+    lz, lp, lk = roots(zpk_long)
     return {
         "message/biquad/512": lambda: six_from_coefficients(bq, aq, 512),
         "message/testfilter/512": lambda: six_from_coefficients(bt, at, 512),
         "message/testfilter/32767": lambda: six_from_coefficients(bt, at, 32767),
         "message/fir201/32767": lambda: six_from_coefficients(bf, af, 32767),
         "message/zpk20/32767": lambda: six_from_zpk(zz, zp, zk, 32767),
+        "message/fir1001/4096": lambda: six_from_coefficients(bl, al, 4096),
+        "message/zpk100/32767": lambda: six_from_zpk(lz, lp, lk, 32767),
     }
 
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,3 +88,68 @@ TEST_P(TimeRecursion, StepAndImpulseTogetherEqualTheLiteralRecursionsBitForBit) 
   expect_same_bits(step, literal(c, unit_step));
   expect_same_bits(impulse, literal(c, unit_impulse));
 }
+
+namespace {
+
+// Coefficients in [-1, 1), the k-th scaled by 0.7^k so that most of the
+// filters stay bounded over the grid and the values stay ordinary.
+std::vector<double> coefficients(std::mt19937_64 &random, std::size_t count) {
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> c(count);
+  double scale = 1.0;
+  for (auto &v : c) {
+    v = uniform(random) * scale;
+    scale *= 0.7;
+  }
+  return c;
+}
+
+// A filter of every feedback order from 0 up to past the highest that has a
+// kernel of its own, each on a grid longer than its order and on one
+// shorter; then the odd cases at orders below, at and past that limit:
+// coefficients that are not finite, sequences that decay into or grow out of
+// the subnormal range, numerators shorter and longer than the denominator.
+std::vector<time_case> cases_by_order() {
+  std::mt19937_64 random(20261231);
+  std::vector<time_case> cases;
+  for (std::size_t order = 0; order <= 34; ++order) {
+    auto a = coefficients(random, order + 1);
+    a[0] = 1.0;
+    const auto b = coefficients(random, order + 1);
+    const std::string name = "order_" + std::to_string(order);
+    cases.push_back({name, b, a, 4 * order + 1200});
+    cases.push_back({name + "_shorter_grid", b, a, order / 2 + 1});
+  }
+  for (const std::size_t order : {1, 2, 7, 20, 31, 32, 33, 45}) {
+    const std::string suffix = "_order_" + std::to_string(order);
+    auto a = coefficients(random, order + 1);
+    a[0] = 1.0;
+    const auto b = coefficients(random, order + 1);
+    const std::size_t n = 3 * order + 30;
+    auto with = [](std::vector<double> v, std::size_t at, double value) {
+      v[at] = value;
+      return v;
+    };
+    cases.push_back({"nan_feedback" + suffix, b, with(a, (order + 1) / 2, not_a_number), n});
+    cases.push_back({"infinite_feedback" + suffix, b, with(a, order, infinity), n});
+    cases.push_back({"negative_infinite_numerator" + suffix, with(b, order / 2, -infinity), a, n});
+    cases.push_back({"nan_numerator" + suffix, with(b, 0, not_a_number), a, n});
+    // Long enough for several blocks of samples before, among and after the
+    // subnormal values.
+    const std::size_t long_n = 100 * order + 1100;
+    std::vector<double> one_pole(order + 1, 0.0);
+    one_pole[0] = 1.0;
+    one_pole[order] = -0.5;
+    cases.push_back({"subnormal_decay" + suffix, {1e-300, -1e-301}, one_pole, long_n});
+    one_pole[order] = -1.5;
+    cases.push_back({"growth_out_of_subnormal" + suffix, {1.5e-323}, one_pole, long_n});
+    cases.push_back({"numerator_longer" + suffix, coefficients(random, 3 * order + 5), a, n});
+    cases.push_back({"numerator_shorter" + suffix, {0.5}, a, n});
+  }
+  return cases;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Orders, TimeRecursion, ::testing::ValuesIn(cases_by_order()),
+                         [](const auto &info) { return info.param.name; });
