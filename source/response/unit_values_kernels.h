@@ -294,6 +294,23 @@ inline gathered_entry<Lane> unfolded(const point_entries<Lane> &e, const gathere
           {e.keep * f.sin.hi + e.swap * f.cos.hi, e.keep * f.sin.lo + e.swap * f.cos.lo}};
 }
 
+// Calls body(j, entries) for each lane of the count listed points (count a
+// multiple of the lane width), with the table entries of points j ...
+// j + width - 1; each chunk of points is folded ahead of its table loads.
+template <typename Lane, typename Body>
+inline void for_each_entry(const unit_table_request &request, const unit_table_view &tables,
+                           const int32_t *points, int32_t count, Body body) {
+  using L = lane_traits<Lane>;
+  folded_chunk f;
+  for (int32_t j = 0; j < count; j += L::width) {
+    if (j % fold_chunk == 0) {
+      fold_points<Lane>(request, tables, points + j,
+                        count - j < fold_chunk ? count - j : fold_chunk, f);
+    }
+    body(j, entries_at<Lane>(tables, f, j % fold_chunk));
+  }
+}
+
 // e^{-j w_i} in double-double for the count listed points (count a multiple
 // of the lane width): the table entries of the folded angle, combined by
 // the angle-sum formulas, unfolded, then turned by the small offset d:
@@ -303,32 +320,27 @@ template <typename Lane>
 void unit_values(const unit_table_request &request, const unit_table_view &tables,
                  const int32_t *points, int32_t count, const unit_value_parts &out) {
   using L = lane_traits<Lane>;
-  folded_chunk f;
-  for (int32_t j = 0; j < count; j += L::width) {
-    if (j % fold_chunk == 0) {
-      fold_points<Lane>(request, tables, points + j,
-                        count - j < fold_chunk ? count - j : fold_chunk, f);
-    }
-    const point_entries<Lane> e = entries_at<Lane>(tables, f, j % fold_chunk);
-    const gathered_entry<Lane> &a = e.coarse;
-    const gathered_entry<Lane> &b = e.fine;
-    const gathered_entry<Lane> u =
-        unfolded(e, {dd_add(dd_mul(a.cos, b.cos), dd_neg(dd_mul(a.sin, b.sin))),
-                     dd_add(dd_mul(a.sin, b.cos), dd_mul(a.cos, b.sin))});
-    const double_double<Lane> d =
-        frequency_offset(e.index, grid_frequency(e.index, request), request);
-    const Lane half_d2 = (L::broadcast(0.5) * d.hi) * d.hi;
-    const double_double<Lane> cos_turned = dd_add(u.cos, dd_neg(dd_mul(u.sin, d)));
-    const double_double<Lane> sin_turned = dd_add(u.sin, dd_mul(u.cos, d));
-    const double_double<Lane> cos_w =
-        fast_two_sum(cos_turned.hi, cos_turned.lo - u.cos.hi * half_d2);
-    const double_double<Lane> sin_w =
-        fast_two_sum(sin_turned.hi, sin_turned.lo - u.sin.hi * half_d2);
-    L::store(out.re_hi + j, cos_w.hi);
-    L::store(out.re_lo + j, cos_w.lo);
-    L::store(out.im_hi + j, -sin_w.hi);
-    L::store(out.im_lo + j, -sin_w.lo);
-  }
+  for_each_entry<Lane>(
+      request, tables, points, count, [&](int32_t j, const point_entries<Lane> &e) {
+        const gathered_entry<Lane> &a = e.coarse;
+        const gathered_entry<Lane> &b = e.fine;
+        const gathered_entry<Lane> u =
+            unfolded(e, {dd_add(dd_mul(a.cos, b.cos), dd_neg(dd_mul(a.sin, b.sin))),
+                         dd_add(dd_mul(a.sin, b.cos), dd_mul(a.cos, b.sin))});
+        const double_double<Lane> d =
+            frequency_offset(e.index, grid_frequency(e.index, request), request);
+        const Lane half_d2 = (L::broadcast(0.5) * d.hi) * d.hi;
+        const double_double<Lane> cos_turned = dd_add(u.cos, dd_neg(dd_mul(u.sin, d)));
+        const double_double<Lane> sin_turned = dd_add(u.sin, dd_mul(u.cos, d));
+        const double_double<Lane> cos_w =
+            fast_two_sum(cos_turned.hi, cos_turned.lo - u.cos.hi * half_d2);
+        const double_double<Lane> sin_w =
+            fast_two_sum(sin_turned.hi, sin_turned.lo - u.sin.hi * half_d2);
+        L::store(out.re_hi + j, cos_w.hi);
+        L::store(out.re_lo + j, cos_w.lo);
+        L::store(out.im_hi + j, -sin_w.hi);
+        L::store(out.im_lo + j, -sin_w.lo);
+      });
 }
 
 // hi + lo of a * b to within 2^-104 relative, unnormalised: the exact
@@ -348,28 +360,23 @@ template <typename Lane>
 void plain_unit_values(const unit_table_request &request, const unit_table_view &tables,
                        const int32_t *points, int32_t count, double *re, double *im) {
   using L = lane_traits<Lane>;
-  folded_chunk f;
-  for (int32_t j = 0; j < count; j += L::width) {
-    if (j % fold_chunk == 0) {
-      fold_points<Lane>(request, tables, points + j,
-                        count - j < fold_chunk ? count - j : fold_chunk, f);
-    }
-    const point_entries<Lane> e = entries_at<Lane>(tables, f, j % fold_chunk);
-    const gathered_entry<Lane> &a = e.coarse;
-    const gathered_entry<Lane> &b = e.fine;
-    const double_double<Lane> cc = product_sketch(a.cos, b.cos);
-    const double_double<Lane> ss = product_sketch(a.sin, b.sin);
-    const double_double<Lane> sc = product_sketch(a.sin, b.cos);
-    const double_double<Lane> cs = product_sketch(a.cos, b.sin);
-    const double_double<Lane> big_c = two_sum(cc.hi, -ss.hi);
-    const double_double<Lane> big_s = two_sum(sc.hi, cs.hi);
-    const gathered_entry<Lane> u = unfolded(
-        e, {{big_c.hi, big_c.lo + (cc.lo - ss.lo)}, {big_s.hi, big_s.lo + (sc.lo + cs.lo)}});
-    const Lane d = plain_frequency_offset(e.index, grid_frequency(e.index, request), request);
-    const Lane half_d2 = (L::broadcast(0.5) * d) * d;
-    L::store(re + j, u.cos.hi + ((u.cos.lo - u.sin.hi * d) - u.cos.hi * half_d2));
-    L::store(im + j, -(u.sin.hi + ((u.sin.lo + u.cos.hi * d) - u.sin.hi * half_d2)));
-  }
+  for_each_entry<Lane>(
+      request, tables, points, count, [&](int32_t j, const point_entries<Lane> &e) {
+        const gathered_entry<Lane> &a = e.coarse;
+        const gathered_entry<Lane> &b = e.fine;
+        const double_double<Lane> cc = product_sketch(a.cos, b.cos);
+        const double_double<Lane> ss = product_sketch(a.sin, b.sin);
+        const double_double<Lane> sc = product_sketch(a.sin, b.cos);
+        const double_double<Lane> cs = product_sketch(a.cos, b.sin);
+        const double_double<Lane> big_c = two_sum(cc.hi, -ss.hi);
+        const double_double<Lane> big_s = two_sum(sc.hi, cs.hi);
+        const gathered_entry<Lane> u = unfolded(
+            e, {{big_c.hi, big_c.lo + (cc.lo - ss.lo)}, {big_s.hi, big_s.lo + (sc.lo + cs.lo)}});
+        const Lane d = plain_frequency_offset(e.index, grid_frequency(e.index, request), request);
+        const Lane half_d2 = (L::broadcast(0.5) * d) * d;
+        L::store(re + j, u.cos.hi + ((u.cos.lo - u.sin.hi * d) - u.cos.hi * half_d2));
+        L::store(im + j, -(u.sin.hi + ((u.sin.lo + u.cos.hi * d) - u.sin.hi * half_d2)));
+      });
 }
 
 } // namespace
