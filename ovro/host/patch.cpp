@@ -430,7 +430,8 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
   }
   // Noted before it is registered, so that finish() unregisters every one;
   // the entries stay for the plots' view of the filter.
-  dictionaries_.insert_or_assign(name, std::move(entries));
+  dictionaries_.insert_or_assign(name,
+                                 std::make_shared<const DictionaryEntries>(std::move(entries)));
   const int64_t registered = ovro_dictionary_register(dictionary.get(), gensym(name.c_str()));
   if (registered != OVRO_ERR_NONE) {
     throw ScriptError("cannot register dictionary " + in_quotes(name));
@@ -452,9 +453,8 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
   const std::string message = join_words(std::span(words).subspan(2), is_list ? "list " : "");
   const auto named =
       words.size() > 3 ? dictionaries_.find(std::string(words[3])) : dictionaries_.end();
-  const bool answered =
-      record_sent_lists(record, counts_before, message,
-                        named != dictionaries_.end() ? std::optional(named->second) : std::nullopt);
+  const bool answered = record_sent_lists(record, counts_before, message,
+                                          named != dictionaries_.end() ? named->second : nullptr);
   if (result != OVRO_ERR_NONE) {
     throw ScriptError("box " + in_quotes(record.name) + " refused message " +
                       in_quotes(selector->name));
@@ -474,7 +474,7 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
 
 bool Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
                               const std::string &message,
-                              const std::optional<std::vector<DictionaryEntry>> &dictionary) {
+                              const std::shared_ptr<const DictionaryEntries> &dictionary) {
   ++messages_sent_;
   bool any = false;
   for (size_t i = 0; i < record.outlets.size(); ++i) {

@@ -13,10 +13,14 @@
 #include <filesystem>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The entries of one script dictionary, as read from its file.
+using DictionaryEntries = std::vector<DictionaryEntry>;
 
 // A list that a box sent on an outlet, connected or not, and the script
 // message it answered.
@@ -29,8 +33,9 @@ struct SentList {
   // Counts the patch's send statements: a later message has a higher number.
   int64_t sequence = 0;
   // The entries of the script dictionary that the message's first argument
-  // named when it was sent, if it named one.
-  std::optional<std::vector<DictionaryEntry>> dictionary;
+  // named when it was sent, if it named one: the patch's snapshot of them,
+  // shared by every list of the message, not a copy a list.
+  std::shared_ptr<const DictionaryEntries> dictionary;
 };
 
 struct OutletRecord {
@@ -113,7 +118,7 @@ private:
   // message named; false when there were none.
   bool record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
                          const std::string &message,
-                         const std::optional<std::vector<DictionaryEntry>> &dictionary);
+                         const std::shared_ptr<const DictionaryEntries> &dictionary);
   void statement_connect(const std::vector<std::string_view> &words, bool connect);
   void statement_delete(const std::vector<std::string_view> &words);
 
@@ -131,7 +136,7 @@ private:
   std::ostream &err_;
   std::vector<BoxRecord> boxes_;
   // The dictionaries that the script registered, by name.
-  std::map<std::string, std::vector<DictionaryEntry>> dictionaries_;
+  std::map<std::string, std::shared_ptr<const DictionaryEntries>> dictionaries_;
   bool failed_ = false;
   // The name of the box whose constructor runs now, or null: console errors
   // from an object the patch does not know yet are that box's.

@@ -78,13 +78,13 @@ TEST_F(PatchSent, AMessageNamingAScriptDictionaryKeepsItsEntriesAsSent) {
   std::ofstream(second) << R"({"gain": 3})";
   run({"new e echo", "dict d " + first, "send e readdict d gain", "dict d " + second});
   ASSERT_TRUE(outlet(0).sent.has_value());
-  ASSERT_TRUE(outlet(0).sent->dictionary.has_value());
+  ASSERT_NE(outlet(0).sent->dictionary, nullptr);
   // The dictionary registered anew under the name changes nothing sent.
   EXPECT_EQ(*outlet(0).sent->dictionary,
             (std::vector<DictionaryEntry>{{"gain", {int64_t{2}}, false},
                                           {"poles", {0.5, int64_t{0}}, true}}));
   run({"send e 1"});
-  EXPECT_FALSE(outlet(0).sent->dictionary.has_value());
+  EXPECT_EQ(outlet(0).sent->dictionary, nullptr);
 }
 
 } // namespace

@@ -59,13 +59,13 @@ protected:
                 int64_t line = 2) {
     ++sequence;
     for (OutletRecord &outlet : box.outlets) {
-      outlet.sent = SentList{values, message, line, sequence, std::nullopt};
+      outlet.sent = SentList{values, message, line, sequence, nullptr};
     }
   }
 
   void send(size_t outlet, const std::vector<Value> &values, const std::string &message,
             int64_t line) {
-    box.outlets[outlet].sent = SentList{values, message, line, ++sequence, std::nullopt};
+    box.outlets[outlet].sent = SentList{values, message, line, ++sequence, nullptr};
   }
 
   Figure figure(const PlotOptions &options = {}) const {
@@ -525,8 +525,7 @@ protected:
     send_all(numbers({1, 0.5, 0.25}), "dictionary lowpass", 3);
     ++sequence;
     for (OutletRecord &outlet : other.outlets) {
-      outlet.sent =
-          SentList{numbers({2, 1, 0.5, 0.25}), "list 1 0 0 0 0", 4, sequence, std::nullopt};
+      outlet.sent = SentList{numbers({2, 1, 0.5, 0.25}), "list 1 0 0 0 0", 4, sequence, nullptr};
     }
     other.outlets[2].connected = false;
   }
@@ -600,7 +599,7 @@ TEST_P(PoleZeroOfABox, ShowsTheRootsWithTheirCountsOrSaysWhy) {
   send_all(numbers({1, 2}), c.message);
   if (!c.dictionary.empty()) {
     for (OutletRecord &outlet : box.outlets) {
-      outlet.sent->dictionary = c.dictionary;
+      outlet.sent->dictionary = std::make_shared<const DictionaryEntries>(c.dictionary);
     }
   }
   const PoleZeroPanel shown = figure().pole_zero;

@@ -56,7 +56,9 @@ TEST_P(KnownFilterOf, MessageGivesTheBoxsRoots) {
   const FilterCase &c = GetParam();
   SentList sent;
   sent.message = c.message;
-  sent.dictionary = c.dictionary;
+  if (c.dictionary) {
+    sent.dictionary = std::make_shared<const DictionaryEntries>(*c.dictionary);
+  }
   const KnownFilter filter = known_filter(sent);
   if (std::string(c.unknown).empty()) {
     ASSERT_TRUE(filter.roots.has_value()) << filter.unknown;
