@@ -7,6 +7,7 @@
 #include "response/phase_angles_kernels.h"
 #include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
+#include "response/shifted_horner_kernels.h"
 #include "response/unit_values_kernels.h"
 
 const grid_kernels grid_kernels_avx2 = {"avx2",
@@ -15,5 +16,6 @@ const grid_kernels grid_kernels_avx2 = {"avx2",
                                         plain_unit_values<avx2_lane>,
                                         plain_horner<avx2_lane>,
                                         dd_horner<avx2_lane>,
+                                        shifted_horner<avx2_lane>,
                                         raw_phase_angles<avx2_lane>,
                                         root_factors<avx2_lane>};

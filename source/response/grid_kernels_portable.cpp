@@ -5,13 +5,10 @@
 #include "response/phase_angles_kernels.h"
 #include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
+#include "response/shifted_horner_kernels.h"
 #include "response/unit_values_kernels.h"
 
-const grid_kernels grid_kernels_portable = {"portable",
-                                            table_entries<double>,
-                                            unit_values<double>,
-                                            plain_unit_values<double>,
-                                            plain_horner<double>,
-                                            dd_horner<double>,
-                                            raw_phase_angles<double>,
-                                            root_factors<double>};
+const grid_kernels grid_kernels_portable = {
+    "portable",           table_entries<double>, unit_values<double>,    plain_unit_values<double>,
+    plain_horner<double>, dd_horner<double>,     shifted_horner<double>, raw_phase_angles<double>,
+    root_factors<double>};
