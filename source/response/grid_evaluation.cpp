@@ -139,7 +139,7 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
     // lie below 2 nc, so their squares cannot overflow. Where they
     // underflow (|v| below 2^-500) the point is redone, as it must be:
     // |c[k]| <= |r_k| + |r_k+1| makes the running sum at least half the
-    // largest scaled coefficient, 1/2, so the bound exceeds 2u, far above
+    // largest scaled coefficient, 1/2, so the bound exceeds 1.5 u, far above
     // the tolerance times such a |v|.
     const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
     std::uint8_t *redo_for = w.redo_for + first;

@@ -27,18 +27,25 @@
 // - Premise: each part of a plain unit is the exact value rounded to
 //   nearest, give or take 2^-100 (unit_values.h; test_unit_values checks it
 //   against a 113-bit reference). So |u_hat - e^{-jw}| <= 1.001 u.
-// - One step r = c + u_hat * r errs by at most sqrt(5) u |u_hat| |r| in the
-//   complex product (four products, two sums, no fused operation), u |re r'|
-//   in the addition of c, and 1.001 u |r| through the unit. With
-//   |r| <= |re r| + |im r| and every partial value counted once as a factor
-//   and once as a sum, the first-order error of the final value is at most
-//   (sqrt(5) * 1.001 + 1.001 + 1) u * running = 4.2393 u * running, where
-//   running is the sum of |re| + |im| over every partial value (c[nc-1]
-//   included), as the plain kernel forms it. Second-order terms raise this
-//   by a factor below 1 + 5 nc u, under 1.0001 for nc < 2^36: hence
-//   running_bound_factor, 4.2397 rounded up. Products that underflow err by
-//   at most 2^-1072 a step; on the scaled arrays, whose running sum is at
-//   least 1/2 (|c[k]| <= |r_k| + |r_k+1|), the rounding up covers that.
+// - One step takes r = x + j y to r' = x' + j y', with u_hat = a + j b, in
+//   four operations each rounded once (plain_horner_kernels.h): t = c + x a,
+//   x' = t - y b, p = y a, y' = x b + p. A rounding errs by at most u times
+//   the magnitude of what it yields. The two outer ones, x' and y', err
+//   together by at most u |r'|; the two inner ones by at most u |(t, p)|,
+//   which t = x' + y b (to first order) bounds by u (|x'| + |y| |u_hat|).
+//   The unit adds 1.001 u |r|. Every partial value is the result of one step
+//   and the factor of the next: as a result it counts |r'| + |x'| <=
+//   2 |re| + |im|, as a factor |y| + 1.001 |r| <= 1.001 |re| + 2.001 |im|.
+//   The errors reach the final value multiplied by powers of u_hat, so its
+//   first-order error is at most 3.001 u * running, where running is the
+//   sum of |re| + |im| over every partial value (c[nc-1] included), as the
+//   plain kernel forms it. Second-order terms (the powers of |u_hat|, the
+//   roundings of the running sum itself, the unit's error on the errors)
+//   raise this by a factor below 1 + 5 nc u, under 1.0001 for nc < 2^36:
+//   hence running_bound_factor, 3.0013 rounded up. Roundings that underflow
+//   err by at most 2^-1073 a step; on the scaled arrays, whose running sum
+//   is at least 1/2 (|c[k]| <= |r_k| + |r_k+1|), the rounding up covers
+//   that.
 // - Acceptance: a plain value v is kept when its bound is at most
 //   grid_evaluation_tolerance * |v|; its relative error is then below
 //   3.0001e-11, and magnitude |B|/|A| and phase arg B - arg A, formed from
@@ -70,7 +77,7 @@
 #include <span>
 
 inline constexpr double unit_roundoff = 0x1p-53;
-inline constexpr double running_bound_factor = 4.24;
+inline constexpr double running_bound_factor = 3.002;
 inline constexpr double grid_evaluation_tolerance = 3e-11;
 
 // The plain stage's bound on the error of a value whose running sum is

@@ -117,10 +117,10 @@ TEST_P(NearTheThreshold, PointsComeBackExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, NearTheThreshold,
-    ::testing::Values(threshold_case{"test_denominator_512_at_192", test_denominator(), 512, 192},
-                      threshold_case{"test_denominator_512_at_195", test_denominator(), 512, 195},
+    ::testing::Values(threshold_case{"test_denominator_512_at_188", test_denominator(), 512, 188},
+                      threshold_case{"test_denominator_512_at_192", test_denominator(), 512, 192},
+                      threshold_case{"test_denominator_777_at_285", test_denominator(), 777, 285},
                       threshold_case{"test_denominator_777_at_291", test_denominator(), 777, 291},
-                      threshold_case{"test_denominator_777_at_294", test_denominator(), 777, 294},
-                      threshold_case{"test_numerator_512_at_316", test_numerator(), 512, 316},
-                      threshold_case{"test_numerator_512_at_319", test_numerator(), 512, 319}),
+                      threshold_case{"test_numerator_512_at_320", test_numerator(), 512, 320},
+                      threshold_case{"test_numerator_512_at_324", test_numerator(), 512, 324}),
     [](const ::testing::TestParamInfo<threshold_case> &info) { return info.param.name; });
