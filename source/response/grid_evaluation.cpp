@@ -139,12 +139,13 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
     // lie below 2 nc, so their squares cannot overflow. Where they
     // underflow (|v| below 2^-500) the point is redone, as it must be:
     // |c[k]| <= |r_k| + |r_k+1| makes the running sum at least half the
-    // largest scaled coefficient, 1/2, so the bound exceeds 1.5 u, far above
+    // largest scaled coefficient, 1/2, so the bound exceeds u, far above
     // the tolerance times such a |v|.
     const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
     std::uint8_t *redo_for = w.redo_for + first;
     for (int32_t j = 0; j < count; ++j) {
-      const double bound = plain_error_bound(running[j]);
+      const double bound =
+          plain_error_bound(running[j], w.unit_re[first + j], w.unit_im[first + j]);
       const bool kept = bound * bound <= tolerance_squared * (re[j] * re[j] + im[j] * im[j]);
       redo_for[j] |= kept ? 0 : p.redo_bit;
     }

@@ -2,7 +2,7 @@
 // (GCC's __float128): at every point of a table of filters the bound it
 // claims is at least its true error, and points whose bound sits just
 // above the acceptance threshold come back exact from the evaluation, so
-// that a bound made too small (a smaller running_bound_factor) shows.
+// that a bound made too small (smaller factors in grid_evaluation.h) shows.
 #include "quad_reference.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
@@ -41,7 +41,7 @@ std::vector<plain_point> plain_stage(const std::vector<double> &c, int32_t n) {
                                      running.data());
   std::vector<plain_point> result;
   for (int32_t i = 0; i < n; ++i) {
-    result.push_back({{x[i], y[i]}, plain_error_bound(running[i])});
+    result.push_back({{x[i], y[i]}, plain_error_bound(running[i], re[i], im[i])});
   }
   return result;
 }
@@ -117,10 +117,10 @@ TEST_P(NearTheThreshold, PointsComeBackExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, NearTheThreshold,
-    ::testing::Values(threshold_case{"test_denominator_512_at_188", test_denominator(), 512, 188},
-                      threshold_case{"test_denominator_512_at_192", test_denominator(), 512, 192},
-                      threshold_case{"test_denominator_777_at_285", test_denominator(), 777, 285},
-                      threshold_case{"test_denominator_777_at_291", test_denominator(), 777, 291},
-                      threshold_case{"test_numerator_512_at_320", test_numerator(), 512, 320},
-                      threshold_case{"test_numerator_512_at_324", test_numerator(), 512, 324}),
+    ::testing::Values(threshold_case{"test_denominator_512_at_186", test_denominator(), 512, 186},
+                      threshold_case{"test_denominator_512_at_190", test_denominator(), 512, 190},
+                      threshold_case{"test_denominator_777_at_283", test_denominator(), 777, 283},
+                      threshold_case{"test_denominator_777_at_289", test_denominator(), 777, 289},
+                      threshold_case{"test_numerator_512_at_322", test_numerator(), 512, 322},
+                      threshold_case{"test_numerator_512_at_326", test_numerator(), 512, 326}),
     [](const ::testing::TestParamInfo<threshold_case> &info) { return info.param.name; });
