@@ -127,6 +127,13 @@ int32_t scale_coefficients(std::span<const double> c, double *scaled) {
 // bound the tolerance does not cover marked for the redo.
 void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const grid_workspace &w,
                  const polynomial &p) {
+  // A constant (the denominator of every FIR filter) is its own value at
+  // every point, exactly: neither the kernel nor the bound has anything to
+  // add.
+  if (nc == 1) {
+    std::fill(p.values.begin(), p.values.end(), complex_value{c[0], 0.0});
+    return;
+  }
   const auto n = static_cast<int32_t>(p.values.size());
   double re[plain_block];
   double im[plain_block];
