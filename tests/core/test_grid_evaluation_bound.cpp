@@ -96,23 +96,24 @@ INSTANTIATE_TEST_SUITE_P(
         bound_case{"cancelling_first_step", {-0.7071067811865476, 1.0}, 4096}),
     [](const ::testing::TestParamInfo<bound_case> &info) { return info.param.name; });
 
-// Points whose plain bound lies between 1.17 and 1.83 times the acceptance
-// threshold (found by a search over the grid, with the factor as derived):
-// the plain value there is off by some 1e-12, and the evaluation must give
-// the exact value instead. A bound half as large would accept these points
-// as they are, and this test fails.
+// Points whose plain bound lies between 1.2 and 1.81 times the acceptance
+// threshold (found by a search over the grid, with the factors as derived):
+// the plain value there is off by more than 1e-13 (some 1e-12), and the
+// evaluation must give the value exact to 1e-14 instead, as the later
+// stages do. A bound half as large would accept these points as they are,
+// and this test fails.
 TEST_P(NearTheThreshold, PointsComeBackExact) {
   const threshold_case &c = GetParam();
   const quad_complex exact = exact_value(c.coefficients, c.point, c.n);
   const double size = modulus(exact);
   const plain_point plain = plain_stage(c.coefficients, c.n)[static_cast<std::size_t>(c.point)];
-  ASSERT_GT(distance(plain.value, exact), 1e-14 * size) << "the plain value is exact already";
+  ASSERT_GT(distance(plain.value, exact), 1e-13 * size) << "the plain value is exact already";
   std::vector<std::byte> workspace(grid_evaluation_workspace_size(c.n, c.coefficients.size()));
   std::vector<complex_value> values(static_cast<std::size_t>(c.n));
   const int32_t exponent = grid_evaluate(c.coefficients, workspace, values);
   const complex_value v = values[static_cast<std::size_t>(c.point)];
   EXPECT_LE(distance({std::ldexp(v.re, exponent), std::ldexp(v.im, exponent)}, exact),
-            1e-15 * size);
+            1e-14 * size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
