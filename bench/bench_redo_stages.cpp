@@ -53,7 +53,7 @@ redo_input redo_input_for(int32_t n) {
       in.unit_im.data(), static_cast<int32_t>(padded), re.data(), im.data(), running.data());
   for (int32_t i = 0; i < n; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    if (!(plain_error_bound(running[at]) <=
+    if (!(plain_error_bound(running[at], in.unit_re[at], in.unit_im[at]) <=
           grid_evaluation_tolerance * std::hypot(re[at], im[at]))) {
       in.points.push_back(i);
     }

@@ -127,6 +127,13 @@ int32_t scale_coefficients(std::span<const double> c, double *scaled) {
 // bound the tolerance does not cover marked for the redo.
 void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const grid_workspace &w,
                  const polynomial &p) {
+  // A constant (the denominator of every FIR filter) is its own value at
+  // every point, exactly: neither the kernel nor the bound has anything to
+  // add.
+  if (nc == 1) {
+    std::fill(p.values.begin(), p.values.end(), complex_value{c[0], 0.0});
+    return;
+  }
   const auto n = static_cast<int32_t>(p.values.size());
   double re[plain_block];
   double im[plain_block];
@@ -139,12 +146,13 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
     // lie below 2 nc, so their squares cannot overflow. Where they
     // underflow (|v| below 2^-500) the point is redone, as it must be:
     // |c[k]| <= |r_k| + |r_k+1| makes the running sum at least half the
-    // largest scaled coefficient, 1/2, so the bound exceeds 2u, far above
+    // largest scaled coefficient, 1/2, so the bound exceeds u, far above
     // the tolerance times such a |v|.
     const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
     std::uint8_t *redo_for = w.redo_for + first;
     for (int32_t j = 0; j < count; ++j) {
-      const double bound = plain_error_bound(running[j]);
+      const double bound =
+          plain_error_bound(running[j], w.unit_re[first + j], w.unit_im[first + j]);
       const bool kept = bound * bound <= tolerance_squared * (re[j] * re[j] + im[j] * im[j]);
       redo_for[j] |= kept ? 0 : p.redo_bit;
     }

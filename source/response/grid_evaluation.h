@@ -26,19 +26,30 @@
 // of the stages; u = 2^-53 is the unit roundoff.
 // - Premise: each part of a plain unit is the exact value rounded to
 //   nearest, give or take 2^-100 (unit_values.h; test_unit_values checks it
-//   against a 113-bit reference). So |u_hat - e^{-jw}| <= 1.001 u.
-// - One step r = c + u_hat * r errs by at most sqrt(5) u |u_hat| |r| in the
-//   complex product (four products, two sums, no fused operation), u |re r'|
-//   in the addition of c, and 1.001 u |r| through the unit. With
-//   |r| <= |re r| + |im r| and every partial value counted once as a factor
-//   and once as a sum, the first-order error of the final value is at most
-//   (sqrt(5) * 1.001 + 1.001 + 1) u * running = 4.2393 u * running, where
-//   running is the sum of |re| + |im| over every partial value (c[nc-1]
-//   included), as the plain kernel forms it. Second-order terms raise this
-//   by a factor below 1 + 5 nc u, under 1.0001 for nc < 2^36: hence
-//   running_bound_factor, 4.2397 rounded up. Products that underflow err by
-//   at most 2^-1072 a step; on the scaled arrays, whose running sum is at
-//   least 1/2 (|c[k]| <= |r_k| + |r_k+1|), the rounding up covers that.
+//   against a 113-bit reference). A part with p the power of two at or below
+//   its magnitude errs by at most half a unit in its last place, u p, plus
+//   2^-100. So |u_hat - e^{-jw}| <= eta u with eta = |(p_re, p_im)| + 2^-46,
+//   and eta <= (1 + p_re^2 + p_im^2) / 2 + 2^-46, which needs no square root
+//   and lies between 0.625 and 1 (one part is at least 1/sqrt 2).
+// - One step takes r = x + j y to r' = x' + j y', with u_hat = a + j b, in
+//   four operations each rounded once (plain_horner_kernels.h): t = c + x a,
+//   x' = t - y b, p = y a, y' = x b + p. A rounding errs by at most u times
+//   the magnitude of what it yields. The two outer ones, x' and y', err
+//   together by at most u |r'|; the two inner ones by at most u |(t, p)|,
+//   which t = x' + y b (to first order) bounds by u (|x'| + |y| |u_hat|).
+//   The unit adds eta u |r|. Every partial value is the result of one step
+//   and the factor of the next: as a result it counts |r'| + |x'| <=
+//   2 |re| + |im|, as a factor |y| + eta |r| <= eta |re| + (1 + eta) |im|.
+//   The errors reach the final value multiplied by powers of u_hat, so its
+//   first-order error is at most (2 + eta) u * running, where running is the
+//   sum of |re| + |im| over every partial value (c[nc-1] included), as the
+//   plain kernel forms it. Second-order terms (the powers of |u_hat|, the
+//   roundings of the running sum itself, the unit's error on the errors)
+//   raise this by a factor below 1 + 5 nc u, under 1.0001 for nc < 2^36:
+//   hence the bound (2.5003 + 0.50006 (p_re^2 + p_im^2)) u * running, which
+//   also covers its own three roundings. Roundings that underflow err by at
+//   most 2^-1073 a step; on the scaled arrays, whose running sum is at least
+//   1/2 (|c[k]| <= |r_k| + |r_k+1|), the rounding up covers that.
 // - Acceptance: a plain value v is kept when its bound is at most
 //   grid_evaluation_tolerance * |v|; its relative error is then below
 //   3.0001e-11, and magnitude |B|/|A| and phase arg B - arg A, formed from
@@ -52,31 +63,42 @@
 //   the arithmetic); the oracle test checks it at 1e-10 wherever the value
 //   is at least 1e-20 of the sum of |c[k]|.
 // What a change requires: a less accurate unit (another premise) or another
-// form of the step changes the factor; derive it again here and run
+// form of the step changes the factors; derive them again here and run
 // test_grid_evaluation_bound, whose tables hold the bound to account
 // (bound at least the true error everywhere; points near the threshold
-// must come back exact, which fails when the factor is halved or the
-// tolerance loosened to 1e-9). The true error stays below a quarter of the
-// bound on every filter tried, so the first table alone passes any factor
-// down to about a quarter of this one; only the derivation above says what
-// is sound. A looser tolerance must keep the 6.1e-11 above inside the
-// oracle's 1e-10.
+// must come back exact, which fails when the factors are halved or the
+// tolerance loosened to 1e-9). The true error stays within about a quarter
+// of the bound on every filter tried, so the first table alone passes
+// factors down to about a quarter of these; only the derivation above
+// says what is sound. A looser tolerance must keep the 6.1e-11 above
+// inside the oracle's 1e-10.
 #pragma once
 
 #include "response/complex.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 inline constexpr double unit_roundoff = 0x1p-53;
-inline constexpr double running_bound_factor = 4.24;
+inline constexpr double running_bound_factor = 2.5003;
+inline constexpr double running_bound_unit_factor = 0.50006;
 inline constexpr double grid_evaluation_tolerance = 3e-11;
 
+// The power of two at or below |v|: v with its sign and mantissa cleared (0
+// for 0 and for subnormal v, whose rounding the 2^-46 above covers).
+inline double power_of_two_below(double v) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & 0x7ff0000000000000U);
+}
+
 // The plain stage's bound on the error of a value whose running sum is
-// running.
-inline double plain_error_bound(double running) {
-  return running_bound_factor * unit_roundoff * running;
+// running, at the point with plain unit unit_re + j unit_im.
+inline double plain_error_bound(double running, double unit_re, double unit_im) {
+  const double p_re = power_of_two_below(unit_re);
+  const double p_im = power_of_two_below(unit_im);
+  return (running_bound_factor + running_bound_unit_factor * (p_re * p_re + p_im * p_im)) *
+         unit_roundoff * running;
 }
 
 // Bytes of workspace that grid_evaluate_filter needs for a grid of n points

@@ -4,16 +4,20 @@
 //   avx2_lane   four points in an AVX2 register
 // Arithmetic is + - * / and unary - on both; the rest goes through
 // lane_traits<Lane> (width, broadcast, load, store, gather, gather_records,
-// store_integers), the overloads lane_abs, lane_floor, lane_select_less and
-// lane_product_remainder below, and the comparisons and the selection at the
-// end (a mask per lane: bool, or a register whose sign bits mark the lanes).
+// store_integers), the overloads lane_abs, lane_floor, lane_select_less,
+// lane_product_remainder, lane_fused_multiply_add and
+// lane_fused_negated_multiply_add below, and the comparisons and the
+// selection at the end (a mask per lane: bool, or a register whose sign bits
+// mark the lanes).
 //
 // How the AVX2 code is compiled. The AVX2 instantiations live in files of
 // their own, *_avx2.cpp, that CMake compiles with -mavx2 -mfma; avx2_lane
 // exists only where __AVX2__ and __FMA__ are defined, so in those files
 // alone. Every file with kernels, portable or AVX2, is compiled with
 // -ffp-contract=off: a * b + c is always two roundings, never a fused
-// operation the other lane type lacks.
+// operation the other lane type lacks. A kernel that wants one rounding asks
+// for it by name (lane_fused_multiply_add), and the portable lane gives the
+// same bits as the AVX2 instruction.
 // Everything in this header and in the kernel texts sits in an unnamed
 // namespace, so each file has its own private copy of every inline function
 // and the linker can never pick an AVX2 copy for a portable caller. The AVX2
@@ -31,6 +35,7 @@
 // two lanes give the same bits; the core keeps its values in that range.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -82,6 +87,46 @@ inline double lane_product_remainder(double a, double b, double p) {
 #endif
 }
 
+// a * b + c rounded once, to nearest, as a fused multiply-add rounds it.
+// Without hardware FMA: the exact product p + e, the exact sum c + p = s + t
+// (Knuth's two-sum), then t + e rounded to odd (the two-sum's rounding, moved
+// one step to the odd neighbour when it was inexact and landed on an even
+// one) and added to s: Boldo and Melquiond's emulation, which rounds the
+// exact s + t + e once. A zero takes its sign from fl(a * b) + c, as the fused
+// operation's does. Exact in the range where lane_product_remainder is; it
+// costs some 40 operations where the instruction is one.
+inline double lane_fused_multiply_add(double a, double b, double c) {
+#if defined(__FMA__) || defined(__aarch64__)
+  return std::fma(a, b, c);
+#else
+  auto two_sum = [](double x, double y, double &error) {
+    const double sum = x + y;
+    const double y_part = sum - x;
+    error = (x - (sum - y_part)) + (y - y_part);
+    return sum;
+  };
+  const double p = a * b;
+  const double e = lane_product_remainder(a, b, p);
+  double t = 0.0;
+  const double s = two_sum(c, p, t);
+  double rest = 0.0;
+  double odd = two_sum(t, e, rest);
+  auto bits = std::bit_cast<std::uint64_t>(odd);
+  if (rest != 0.0 && (bits & 1U) == 0) {
+    // Towards the exact value: away from zero when rest has odd's sign.
+    bits = (rest > 0.0) == (odd > 0.0) ? bits + 1 : bits - 1;
+    odd = std::bit_cast<double>(bits);
+  }
+  const double z = s + odd;
+  return z != 0.0 ? z : p + c;
+#endif
+}
+
+// c - a * b rounded once.
+inline double lane_fused_negated_multiply_add(double a, double b, double c) {
+  return lane_fused_multiply_add(-a, b, c);
+}
+
 #if defined(SORVANE_LANES_AVX2)
 
 struct avx2_lane {
@@ -102,6 +147,12 @@ inline avx2_lane lane_select_less(avx2_lane a, avx2_lane b, avx2_lane x, avx2_la
 
 inline avx2_lane lane_product_remainder(avx2_lane a, avx2_lane b, avx2_lane p) {
   return {_mm256_fmsub_pd(a.v, b.v, p.v)};
+}
+inline avx2_lane lane_fused_multiply_add(avx2_lane a, avx2_lane b, avx2_lane c) {
+  return {_mm256_fmadd_pd(a.v, b.v, c.v)};
+}
+inline avx2_lane lane_fused_negated_multiply_add(avx2_lane a, avx2_lane b, avx2_lane c) {
+  return {_mm256_fnmadd_pd(a.v, b.v, c.v)};
 }
 
 template <> struct lane_traits<avx2_lane> {

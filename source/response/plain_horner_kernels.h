@@ -13,35 +13,43 @@ namespace {
 
 // For each of the count points (a multiple of the lane width), with unit
 // u = u_re + j u_im: r = c[nc-1]; r = c[k] + u * r for k = nc-2 ... 0, and
-// running = |c[nc-1]| + the sum over the steps of |re r| + |im r|. Three
-// groups of lanes run side by side, as each step waits on the one before.
+// running = |c[nc-1]| + the sum over the steps of |re r| + |im r|. A step
+// (x + j y) -> (x' + j y') is four fused or plain operations, each rounded
+// once, in the order grid_evaluation.h's bound is derived for:
+//   t = c[k] + x u_re,  x' = t - y u_im,  y' = x u_im + fl(y u_re).
+// Four groups of lanes run side by side: a step waits on two fused
+// operations of the one before, time enough for the other groups' steps.
+// The loops over the groups are unrolled whole so that x, y and the sums
+// stay in registers; the units are read where they are used.
 template <typename Lane, int groups>
 inline void plain_horner_groups(const double *c, int32_t nc, const double *u_re, const double *u_im,
                                 double *re, double *im, double *running) {
   using L = lane_traits<Lane>;
-  Lane ur[groups];
-  Lane ui[groups];
   Lane x[groups];
   Lane y[groups];
   Lane sum[groups];
   const Lane last = L::broadcast(c[nc - 1]);
+#pragma GCC unroll 8
   for (int g = 0; g < groups; ++g) {
-    ur[g] = L::load(u_re + g * L::width);
-    ui[g] = L::load(u_im + g * L::width);
     x[g] = last;
     y[g] = L::broadcast(0.0);
     sum[g] = lane_abs(last);
   }
   for (int32_t k = nc - 2; k >= 0; --k) {
     const Lane ck = L::broadcast(c[k]);
+#pragma GCC unroll 8
     for (int g = 0; g < groups; ++g) {
-      const Lane next_re = (x[g] * ur[g] - y[g] * ui[g]) + ck;
-      const Lane next_im = x[g] * ui[g] + y[g] * ur[g];
+      const Lane ur = L::load(u_re + g * L::width);
+      const Lane ui = L::load(u_im + g * L::width);
+      const Lane with_re = lane_fused_multiply_add(x[g], ur, ck);
+      const Lane next_re = lane_fused_negated_multiply_add(y[g], ui, with_re);
+      const Lane next_im = lane_fused_multiply_add(x[g], ui, y[g] * ur);
       x[g] = next_re;
       y[g] = next_im;
       sum[g] = sum[g] + (lane_abs(next_re) + lane_abs(next_im));
     }
   }
+#pragma GCC unroll 8
   for (int g = 0; g < groups; ++g) {
     L::store(re + g * L::width, x[g]);
     L::store(im + g * L::width, y[g]);
@@ -53,7 +61,7 @@ template <typename Lane>
 void plain_horner(const double *c, int32_t nc, const double *u_re, const double *u_im,
                   int32_t count, double *re, double *im, double *running) {
   constexpr int32_t width = lane_traits<Lane>::width;
-  constexpr int groups = 3;
+  constexpr int groups = 4;
   int32_t j = 0;
   for (; j + groups * width <= count; j += groups * width) {
     plain_horner_groups<Lane, groups>(c, nc, u_re + j, u_im + j, re + j, im + j, running + j);

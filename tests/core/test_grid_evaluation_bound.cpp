@@ -2,7 +2,7 @@
 // (GCC's __float128): at every point of a table of filters the bound it
 // claims is at least its true error, and points whose bound sits just
 // above the acceptance threshold come back exact from the evaluation, so
-// that a bound made too small (a smaller running_bound_factor) shows.
+// that a bound made too small (smaller factors in grid_evaluation.h) shows.
 #include "quad_reference.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
@@ -41,7 +41,7 @@ std::vector<plain_point> plain_stage(const std::vector<double> &c, int32_t n) {
                                      running.data());
   std::vector<plain_point> result;
   for (int32_t i = 0; i < n; ++i) {
-    result.push_back({{x[i], y[i]}, plain_error_bound(running[i])});
+    result.push_back({{x[i], y[i]}, plain_error_bound(running[i], re[i], im[i])});
   }
   return result;
 }
@@ -96,31 +96,32 @@ INSTANTIATE_TEST_SUITE_P(
         bound_case{"cancelling_first_step", {-0.7071067811865476, 1.0}, 4096}),
     [](const ::testing::TestParamInfo<bound_case> &info) { return info.param.name; });
 
-// Points whose plain bound lies between 1.17 and 1.83 times the acceptance
-// threshold (found by a search over the grid, with the factor as derived):
-// the plain value there is off by some 1e-12, and the evaluation must give
-// the exact value instead. A bound half as large would accept these points
-// as they are, and this test fails.
+// Points whose plain bound lies between 1.2 and 1.81 times the acceptance
+// threshold (found by a search over the grid, with the factors as derived):
+// the plain value there is off by more than 1e-13 (some 1e-12), and the
+// evaluation must give the value exact to 1e-14 instead, as the later
+// stages do. A bound half as large would accept these points as they are,
+// and this test fails.
 TEST_P(NearTheThreshold, PointsComeBackExact) {
   const threshold_case &c = GetParam();
   const quad_complex exact = exact_value(c.coefficients, c.point, c.n);
   const double size = modulus(exact);
   const plain_point plain = plain_stage(c.coefficients, c.n)[static_cast<std::size_t>(c.point)];
-  ASSERT_GT(distance(plain.value, exact), 1e-14 * size) << "the plain value is exact already";
+  ASSERT_GT(distance(plain.value, exact), 1e-13 * size) << "the plain value is exact already";
   std::vector<std::byte> workspace(grid_evaluation_workspace_size(c.n, c.coefficients.size()));
   std::vector<complex_value> values(static_cast<std::size_t>(c.n));
   const int32_t exponent = grid_evaluate(c.coefficients, workspace, values);
   const complex_value v = values[static_cast<std::size_t>(c.point)];
   EXPECT_LE(distance({std::ldexp(v.re, exponent), std::ldexp(v.im, exponent)}, exact),
-            1e-15 * size);
+            1e-14 * size);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Points, NearTheThreshold,
-    ::testing::Values(threshold_case{"test_denominator_512_at_192", test_denominator(), 512, 192},
-                      threshold_case{"test_denominator_512_at_195", test_denominator(), 512, 195},
-                      threshold_case{"test_denominator_777_at_291", test_denominator(), 777, 291},
-                      threshold_case{"test_denominator_777_at_294", test_denominator(), 777, 294},
-                      threshold_case{"test_numerator_512_at_316", test_numerator(), 512, 316},
-                      threshold_case{"test_numerator_512_at_319", test_numerator(), 512, 319}),
+    ::testing::Values(threshold_case{"test_denominator_512_at_186", test_denominator(), 512, 186},
+                      threshold_case{"test_denominator_512_at_190", test_denominator(), 512, 190},
+                      threshold_case{"test_denominator_777_at_283", test_denominator(), 777, 283},
+                      threshold_case{"test_denominator_777_at_289", test_denominator(), 777, 289},
+                      threshold_case{"test_numerator_512_at_322", test_numerator(), 512, 322},
+                      threshold_case{"test_numerator_512_at_326", test_numerator(), 512, 326}),
     [](const ::testing::TestParamInfo<threshold_case> &info) { return info.param.name; });

@@ -232,7 +232,7 @@ TEST(ShiftedBasisStage, StoresOnlyWhatItAcceptsAndSettlesTheTestFilter) {
     } else {
       EXPECT_EQ(values[at].re, untouched.re);
       EXPECT_EQ(values[at].im, untouched.im);
-      EXPECT_LE(plain_error_bound(running[at]),
+      EXPECT_LE(plain_error_bound(running[at], units.re[at], units.im[at]),
                 grid_evaluation_tolerance * std::hypot(x[at], y[at]))
           << "a point the plain stage sends on is left unsettled";
     }
