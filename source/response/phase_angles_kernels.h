@@ -1,7 +1,8 @@
 // The kernel text of the raw phase, phi = arg B - arg A, over a lane type
 // (lanes.h): the project's own two-argument arctangent, so that the angles
 // are the same bits on every build and on every lane type, whatever the
-// platform's C library does.
+// platform's C library does, and one arctangent a point where the values
+// allow it (raw_phase_angles below).
 //
 // atan2(y, x) is formed in four steps:
 //  1. The smaller and the larger of |x| and |y| give a ratio t in [0, 1].
@@ -117,21 +118,68 @@ template <typename Lane> Lane lane_atan2(Lane y, Lane x) {
   return lane_select(lane_is_nan(y), y + y, lane_select(lane_is_nan(x), x + x, signed_angle));
 }
 
-// phi[i] = atan2(b[i]) - atan2(a[i]) for i < count, count a multiple of the
-// lane's width. The parts are gathered from the pairs as doubles (a
-// complex_value is two doubles and nothing else).
+// 2pi, the step between arg(b conj(a)) and arg b - arg a across the
+// negative real axis.
+inline constexpr double raw_phase_turn = 0x1.921fb54442d18p+2;
+
+// Whether every part lies within 2^-500 < |part| < 2^500: then the products
+// of the parts are normal doubles below 2^1000 and their sums cannot
+// overflow.
+template <typename Lane> auto ordinary_parts(Lane re, Lane im) {
+  using traits = lane_traits<Lane>;
+  const Lane low = traits::broadcast(0x1p-500);
+  const Lane high = traits::broadcast(0x1p500);
+  const Lane abs_re = lane_abs(re);
+  const Lane abs_im = lane_abs(im);
+  return lane_and(lane_and(lane_less(low, abs_re), lane_less(abs_re, high)),
+                  lane_and(lane_less(low, abs_im), lane_less(abs_im, high)));
+}
+
+// arg(b conj(a)) moved onto the branch of arg b - arg a, for parts that
+// are all ordinary.
+template <typename Lane> Lane one_angle_phase(Lane b_re, Lane b_im, Lane a_re, Lane a_im) {
+  using traits = lane_traits<Lane>;
+  const Lane turn = traits::broadcast(raw_phase_turn);
+  const Lane dot = b_re * a_re + b_im * a_im;
+  const Lane cross = b_im * a_re - b_re * a_im;
+  // arg b - arg a leaves [-pi, pi] only where b and a lie on opposite
+  // sides of the real axis and the turn from a to b crosses the negative
+  // half: b above, a below and cross < 0 (+2pi), or b below, a above and
+  // cross >= 0 (-2pi; a cross of +0 is pi to atan2, as it is here).
+  const auto b_below = lane_sign_bit(b_im);
+  const auto crossing =
+      lane_and(lane_xor(b_below, lane_sign_bit(a_im)), lane_xor(b_below, lane_sign_bit(cross)));
+  const Lane step =
+      lane_select(crossing, lane_select(b_below, -turn, turn), traits::broadcast(0.0));
+  return lane_atan2(cross, dot) + step;
+}
+
+// phi[i] = arg b[i] - arg a[i] for i < count, count a multiple of the
+// lane's width (a complex_value is two doubles and nothing else). Where
+// every part of a point is ordinary, one angle: arg(b conj(a)) with its
+// branch, within a few units in the last place of 2pi of the difference.
+// Elsewhere (zeros, infinities, NaN, extreme scales) the two angles, as the
+// IEEE special values of atan2 want them. The choice is made point by
+// point, so that every lane type gives the same bits; a vector of ordinary
+// points forms only the one angle.
 template <typename Lane>
 void raw_phase_angles(const complex_value *b, const complex_value *a, double *phi, int32_t count) {
   using traits = lane_traits<Lane>;
-  static constexpr int32_t real_parts[] = {0, 2, 4, 6};
-  static constexpr int32_t imaginary_parts[] = {1, 3, 5, 7};
   for (int32_t i = 0; i < count; i += traits::width) {
-    const auto *bp = reinterpret_cast<const double *>(b + i);
-    const auto *ap = reinterpret_cast<const double *>(a + i);
-    traits::store(
-        phi + i,
-        lane_atan2(traits::gather(bp, imaginary_parts), traits::gather(bp, real_parts)) -
-            lane_atan2(traits::gather(ap, imaginary_parts), traits::gather(ap, real_parts)));
+    Lane b_re;
+    Lane b_im;
+    Lane a_re;
+    Lane a_im;
+    traits::load_pairs(reinterpret_cast<const double *>(b + i), b_re, b_im);
+    traits::load_pairs(reinterpret_cast<const double *>(a + i), a_re, a_im);
+    const auto ordinary = lane_and(ordinary_parts(b_re, b_im), ordinary_parts(a_re, a_im));
+    if (lane_all(ordinary)) {
+      traits::store(phi + i, one_angle_phase(b_re, b_im, a_re, a_im));
+      continue;
+    }
+    const Lane two_angles = lane_atan2(b_im, b_re) - lane_atan2(a_im, a_re);
+    traits::store(phi + i,
+                  lane_select(ordinary, one_angle_phase(b_re, b_im, a_re, a_im), two_angles));
   }
 }
 
