@@ -1,6 +1,7 @@
 // The kernels of the grid evaluation, chosen in one place. Each kernel text
 // (unit_values_kernels.h, plain_horner_kernels.h,
-// double_double_horner_kernels.h) is instantiated once per lane type; a table
+// double_double_horner_kernels.h, phase_angles_kernels.h,
+// magnitude_values_kernels.h, ...) is instantiated once per lane type; a table
 // entry holds one instantiation of every kernel. The table lists the
 // portable entry first and, where the processor has AVX2 and FMA (probed
 // once), the AVX2 entry after it. Every entry gives the same bits.
@@ -49,6 +50,12 @@ struct grid_kernels {
   // (root_products_kernels.h).
   void (*root_factors)(const scaled_root *roots, int32_t count, int32_t points,
                        const root_factor_block &block);
+  // magnitude[i] = (|b[i]| / |a[i]|) * factor for i < count, points whose
+  // moduli need scaling by point_magnitude (magnitude_values_kernels.h).
+  void (*coefficient_magnitude)(const complex_value *b, const complex_value *a, double factor,
+                                double *magnitude, int32_t count,
+                                double (*point_magnitude)(const complex_value &,
+                                                          const complex_value &, double));
 };
 
 // Every entry this processor can run, portable first.

@@ -4,6 +4,7 @@
 // without them.
 #include "response/double_double_horner_kernels.h"
 #include "response/grid_kernels.h"
+#include "response/magnitude_values_kernels.h"
 #include "response/phase_angles_kernels.h"
 #include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
@@ -16,4 +17,5 @@ const grid_kernels grid_kernels_avx2 = {"avx2",
                                         plain_horner<avx2_lane>,
                                         dd_horner<avx2_lane>,
                                         raw_phase_angles<avx2_lane>,
-                                        root_factors<avx2_lane>};
+                                        root_factors<avx2_lane>,
+                                        coefficient_magnitude_ratio<avx2_lane>};

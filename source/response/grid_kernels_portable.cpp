@@ -2,6 +2,7 @@
 // over one double.
 #include "response/double_double_horner_kernels.h"
 #include "response/grid_kernels.h"
+#include "response/magnitude_values_kernels.h"
 #include "response/phase_angles_kernels.h"
 #include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
@@ -14,4 +15,5 @@ const grid_kernels grid_kernels_portable = {"portable",
                                             plain_horner<double>,
                                             dd_horner<double>,
                                             raw_phase_angles<double>,
-                                            root_factors<double>};
+                                            root_factors<double>,
+                                            coefficient_magnitude_ratio<double>};
