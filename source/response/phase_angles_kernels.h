@@ -16,6 +16,10 @@
 //     recovered exactly as delta = (numerator - q denominator) / denominator
 //     from the product remainder (left out below |q| = 2^-400, where it is
 //     far below the last place and the remainder could underflow).
+//     The one-division form takes q = numerator * r and delta = remainder *
+//     r with r = 1 / denominator: q + delta is as close, but a q below
+//     2^-400 may be a unit off, which only an angle whose absolute error
+//     counts (the raw phase's) can take.
 //  3. atan(q + delta) = q + q^3 P(q^2) + delta (1 - q^2): P is a polynomial
 //     of degree 12 in q^2, a Chebyshev fit of (atan(q) - q) / q^3 on
 //     q^2 in [0, 1/4] (mpmath, error below 4e-18, well under a unit in the
@@ -57,7 +61,11 @@ inline constexpr double atan_polynomial[13] = {
 inline constexpr double quarter_pi_high = 0x1.921fb54442d18p-1;
 inline constexpr double quarter_pi_low = 0x1.1a62633145c07p-55;
 
-template <typename Lane> Lane lane_atan2(Lane y, Lane x) {
+// How step 2 forms q: by one division of each, or by one reciprocal.
+enum class atan2_quotient { rounded, one_division };
+
+template <typename Lane, atan2_quotient form = atan2_quotient::rounded>
+Lane lane_atan2(Lane y, Lane x) {
   using traits = lane_traits<Lane>;
   const auto constant = [](double value) { return traits::broadcast(value); };
   const Lane one = constant(1.0);
@@ -87,11 +95,24 @@ template <typename Lane> Lane lane_atan2(Lane y, Lane x) {
   const Lane numerator = lane_select(upper, n - d, n);
   const Lane denominator = lane_select(upper, sum.hi, d);
   const Lane denominator_low = lane_select(upper, sum.lo, zero);
-  const Lane q = lane_select(upper, numerator, small) / lane_select(upper, denominator, large);
+  Lane q;
+  Lane reciprocal;
+  if constexpr (form == atan2_quotient::rounded) {
+    q = lane_select(upper, numerator, small) / lane_select(upper, denominator, large);
+  } else {
+    reciprocal = one / denominator;
+    q = numerator * reciprocal;
+  }
   const double_double<Lane> product = two_prod(q, denominator);
   const Lane remainder = ((numerator - product.hi) - product.lo) - q * denominator_low;
+  Lane correction;
+  if constexpr (form == atan2_quotient::rounded) {
+    correction = remainder / denominator;
+  } else {
+    correction = remainder * reciprocal;
+  }
   const Lane delta =
-      lane_select(lane_less_equal(constant(0x1p-400), lane_abs(q)), remainder / denominator, zero);
+      lane_select(lane_less_equal(constant(0x1p-400), lane_abs(q)), correction, zero);
 
   // Step 3: atan(q + delta) - q.
   const Lane s = q * q;
@@ -151,7 +172,7 @@ template <typename Lane> Lane one_angle_phase(Lane b_re, Lane b_im, Lane a_re, L
       lane_and(lane_xor(b_below, lane_sign_bit(a_im)), lane_xor(b_below, lane_sign_bit(cross)));
   const Lane step =
       lane_select(crossing, lane_select(b_below, -turn, turn), traits::broadcast(0.0));
-  return lane_atan2(cross, dot) + step;
+  return lane_atan2<Lane, atan2_quotient::one_division>(cross, dot) + step;
 }
 
 // phi[i] = arg b[i] - arg a[i] for i < count, count a multiple of the
