@@ -16,10 +16,6 @@
 //     recovered exactly as delta = (numerator - q denominator) / denominator
 //     from the product remainder (left out below |q| = 2^-400, where it is
 //     far below the last place and the remainder could underflow).
-//     The one-division form takes q = numerator * r and delta = remainder *
-//     r with r = 1 / denominator: q + delta is as close, but a q below
-//     2^-400 may be a unit off, which only an angle whose absolute error
-//     counts (the raw phase's) can take.
 //  3. atan(q + delta) = q + q^3 P(q^2) + delta (1 - q^2): P is a polynomial
 //     of degree 12 in q^2, a Chebyshev fit of (atan(q) - q) / q^3 on
 //     q^2 in [0, 1/4] (mpmath, error below 4e-18, well under a unit in the
@@ -61,11 +57,39 @@ inline constexpr double atan_polynomial[13] = {
 inline constexpr double quarter_pi_high = 0x1.921fb54442d18p-1;
 inline constexpr double quarter_pi_low = 0x1.1a62633145c07p-55;
 
-// How step 2 forms q: by one division of each, or by one reciprocal.
-enum class atan2_quotient { rounded, one_division };
+// Step 3: atan(q) - q = q^3 P(q^2) for s = q^2, |q| <= 1/2. P(s) by
+// Estrin's scheme: pairs, then pairs of pairs, so that the chain of
+// dependent operations is four steps long instead of twelve.
+template <typename Lane> Lane atan_tail(Lane q, Lane s) {
+  const auto c = [](int power) { return lane_traits<Lane>::broadcast(atan_polynomial[power]); };
+  const Lane s2 = s * s;
+  const Lane s4 = s2 * s2;
+  const Lane p0_3 = (c(0) + c(1) * s) + (c(2) + c(3) * s) * s2;
+  const Lane p4_7 = (c(4) + c(5) * s) + (c(6) + c(7) * s) * s2;
+  const Lane p8_12 = ((c(8) + c(9) * s) + (c(10) + c(11) * s) * s2) + c(12) * s4;
+  const Lane polynomial = (p0_3 + p4_7 * s4) + p8_12 * (s4 * s4);
+  return q * s * polynomial;
+}
 
-template <typename Lane, atan2_quotient form = atan2_quotient::rounded>
-Lane lane_atan2(Lane y, Lane x) {
+// Step 4: angle = m pi/4 + sigma (q + tail) in the octant of (x, y), steep
+// where |x| < |y| and upper where q was formed from one half on; the sign
+// of y goes on last.
+template <typename Lane, typename Mask>
+Lane octant_angle(Lane y, Lane x, Mask steep, Mask upper, Lane q, Lane tail) {
+  using traits = lane_traits<Lane>;
+  const auto constant = [](double value) { return traits::broadcast(value); };
+  const Lane one = constant(1.0);
+  const Lane zero = constant(0.0);
+  const auto left = lane_sign_bit(x);
+  const Lane sigma = lane_select(lane_xor(steep, left), constant(-1.0), one);
+  const Lane m = lane_select(steep, constant(2.0), lane_select(left, constant(4.0), zero)) +
+                 sigma * lane_select(upper, one, zero);
+  const double_double<Lane> high = two_sum(m * constant(quarter_pi_high), sigma * q);
+  const Lane angle = high.hi + ((high.lo + m * constant(quarter_pi_low)) + sigma * tail);
+  return lane_select(lane_sign_bit(y), -angle, angle);
+}
+
+template <typename Lane> Lane lane_atan2(Lane y, Lane x) {
   using traits = lane_traits<Lane>;
   const auto constant = [](double value) { return traits::broadcast(value); };
   const Lane one = constant(1.0);
@@ -95,48 +119,34 @@ Lane lane_atan2(Lane y, Lane x) {
   const Lane numerator = lane_select(upper, n - d, n);
   const Lane denominator = lane_select(upper, sum.hi, d);
   const Lane denominator_low = lane_select(upper, sum.lo, zero);
-  Lane q;
-  Lane reciprocal;
-  if constexpr (form == atan2_quotient::rounded) {
-    q = lane_select(upper, numerator, small) / lane_select(upper, denominator, large);
-  } else {
-    reciprocal = one / denominator;
-    q = numerator * reciprocal;
-  }
+  const Lane q = lane_select(upper, numerator, small) / lane_select(upper, denominator, large);
   const double_double<Lane> product = two_prod(q, denominator);
   const Lane remainder = ((numerator - product.hi) - product.lo) - q * denominator_low;
-  Lane correction;
-  if constexpr (form == atan2_quotient::rounded) {
-    correction = remainder / denominator;
-  } else {
-    correction = remainder * reciprocal;
-  }
   const Lane delta =
-      lane_select(lane_less_equal(constant(0x1p-400), lane_abs(q)), correction, zero);
+      lane_select(lane_less_equal(constant(0x1p-400), lane_abs(q)), remainder / denominator, zero);
 
-  // Step 3: atan(q + delta) - q.
+  // Steps 3 and 4: atan(q + delta) - q, then the octant.
   const Lane s = q * q;
-  // P(s) by Estrin's scheme: pairs, then pairs of pairs, so that the chain
-  // of dependent operations is four steps long instead of twelve.
-  const auto c = [&](int power) { return constant(atan_polynomial[power]); };
-  const Lane s2 = s * s;
-  const Lane s4 = s2 * s2;
-  const Lane p0_3 = (c(0) + c(1) * s) + (c(2) + c(3) * s) * s2;
-  const Lane p4_7 = (c(4) + c(5) * s) + (c(6) + c(7) * s) * s2;
-  const Lane p8_12 = ((c(8) + c(9) * s) + (c(10) + c(11) * s) * s2) + c(12) * s4;
-  const Lane polynomial = (p0_3 + p4_7 * s4) + p8_12 * (s4 * s4);
-  const Lane tail = q * s * polynomial + delta * (one - s);
-
-  // Step 4: angle = m pi/4 + sigma (q + tail) in the octant of (x, y).
-  const auto left = lane_sign_bit(x);
-  const Lane sigma = lane_select(lane_xor(steep, left), constant(-1.0), one);
-  const Lane m = lane_select(steep, constant(2.0), lane_select(left, constant(4.0), zero)) +
-                 sigma * lane_select(upper, one, zero);
-  const double_double<Lane> high = two_sum(m * constant(quarter_pi_high), sigma * q);
-  const Lane angle = high.hi + ((high.lo + m * constant(quarter_pi_low)) + sigma * tail);
-
-  const Lane signed_angle = lane_select(lane_sign_bit(y), -angle, angle);
+  const Lane tail = atan_tail(q, s) + delta * (one - s);
+  const Lane signed_angle = octant_angle(y, x, steep, upper, q, tail);
   return lane_select(lane_is_nan(y), y + y, lane_select(lane_is_nan(x), x + x, signed_angle));
+}
+
+// The angle of (x, y) for finite x and y, not both zero, below 2^1002 in
+// magnitude, to within the final rounding and about 2^-54 radians: the
+// steps above without the scaling, the special values and the correction
+// of q, whose rounding (at most 2^-54, as |q| <= 1/2) moves the angle by
+// no more than that. For angles whose absolute error counts.
+template <typename Lane> Lane lane_finite_angle(Lane y, Lane x) {
+  const Lane abs_x = lane_abs(x);
+  const Lane abs_y = lane_abs(y);
+  const auto steep = lane_less(abs_x, abs_y);
+  const Lane small = lane_select(steep, abs_x, abs_y);
+  const Lane large = lane_select(steep, abs_y, abs_x);
+  const auto upper = lane_less_equal(large, small + small);
+  const Lane q =
+      lane_select(upper, small - large, small) / lane_select(upper, small + large, large);
+  return octant_angle(y, x, steep, upper, q, atan_tail(q, q * q));
 }
 
 // 2pi, the step between arg(b conj(a)) and arg b - arg a across the
@@ -157,7 +167,12 @@ template <typename Lane> auto ordinary_parts(Lane re, Lane im) {
 }
 
 // arg(b conj(a)) moved onto the branch of arg b - arg a, for parts that
-// are all ordinary.
+// are all ordinary: dot and cross are then finite, below 2^1001, and never
+// both zero (that would take |b_re a_re| = |b_im a_im| and |b_im a_re| =
+// |b_re a_im| with signs that contradict each other), as lane_finite_angle
+// wants them. Its error and the rounding of the rotation (a rounding of
+// each product and sum, about 1.5 u of |a| |b|) stay far below a unit in
+// the last place of 2pi.
 template <typename Lane> Lane one_angle_phase(Lane b_re, Lane b_im, Lane a_re, Lane a_im) {
   using traits = lane_traits<Lane>;
   const Lane turn = traits::broadcast(raw_phase_turn);
@@ -172,7 +187,7 @@ template <typename Lane> Lane one_angle_phase(Lane b_re, Lane b_im, Lane a_re, L
       lane_and(lane_xor(b_below, lane_sign_bit(a_im)), lane_xor(b_below, lane_sign_bit(cross)));
   const Lane step =
       lane_select(crossing, lane_select(b_below, -turn, turn), traits::broadcast(0.0));
-  return lane_atan2<Lane, atan2_quotient::one_division>(cross, dot) + step;
+  return lane_finite_angle(cross, dot) + step;
 }
 
 // phi[i] = arg b[i] - arg a[i] for i < count, count a multiple of the
