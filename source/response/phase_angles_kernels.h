@@ -136,17 +136,34 @@ template <typename Lane> Lane lane_atan2(Lane y, Lane x) {
 // magnitude, to within the final rounding and about 2^-54 radians: the
 // steps above without the scaling, the special values and the correction
 // of q, whose rounding (at most 2^-54, as |q| <= 1/2) moves the angle by
-// no more than that. For angles whose absolute error counts.
-template <typename Lane> Lane lane_finite_angle(Lane y, Lane x) {
+// no more than that. For angles whose absolute error counts. In two parts,
+// the quotient q and the angle from it, so that a caller can form many
+// quotients before their polynomials.
+template <typename Lane> auto finite_octant(Lane y, Lane x) {
   const Lane abs_x = lane_abs(x);
   const Lane abs_y = lane_abs(y);
-  const auto steep = lane_less(abs_x, abs_y);
+  using mask = decltype(lane_less(abs_x, abs_y));
+  struct octant {
+    mask steep;
+    mask upper;
+    Lane small;
+    Lane large;
+  };
+  const mask steep = lane_less(abs_x, abs_y);
   const Lane small = lane_select(steep, abs_x, abs_y);
   const Lane large = lane_select(steep, abs_y, abs_x);
-  const auto upper = lane_less_equal(large, small + small);
-  const Lane q =
-      lane_select(upper, small - large, small) / lane_select(upper, small + large, large);
-  return octant_angle(y, x, steep, upper, q, atan_tail(q, q * q));
+  return octant{steep, lane_less_equal(large, small + small), small, large};
+}
+
+template <typename Lane> Lane finite_angle_quotient(Lane y, Lane x) {
+  const auto o = finite_octant(y, x);
+  return lane_select(o.upper, o.small - o.large, o.small) /
+         lane_select(o.upper, o.small + o.large, o.large);
+}
+
+template <typename Lane> Lane finite_angle_from_quotient(Lane y, Lane x, Lane q) {
+  const auto o = finite_octant(y, x);
+  return octant_angle(y, x, o.steep, o.upper, q, atan_tail(q, q * q));
 }
 
 // 2pi, the step between arg(b conj(a)) and arg b - arg a across the
@@ -166,14 +183,20 @@ template <typename Lane> auto ordinary_parts(Lane re, Lane im) {
                   lane_and(lane_less(low, abs_im), lane_less(abs_im, high)));
 }
 
-// arg(b conj(a)) moved onto the branch of arg b - arg a, for parts that
-// are all ordinary: dot and cross are then finite, below 2^1001, and never
-// both zero (that would take |b_re a_re| = |b_im a_im| and |b_im a_re| =
-// |b_re a_im| with signs that contradict each other), as lane_finite_angle
-// wants them. Its error and the rounding of the rotation (a rounding of
-// each product and sum, about 1.5 u of |a| |b|) stay far below a unit in
-// the last place of 2pi.
-template <typename Lane> Lane one_angle_phase(Lane b_re, Lane b_im, Lane a_re, Lane a_im) {
+// b conj(a) = dot + j cross, and the step of 2pi that moves its angle onto
+// the branch of arg b - arg a, for parts that are all ordinary: dot and
+// cross are then finite, below 2^1001, and never both zero (that would take
+// |b_re a_re| = |b_im a_im| and |b_im a_re| = |b_re a_im| with signs that
+// contradict each other), as the finite angle wants them. Their rounding
+// (about 1.5 u of |a| |b|) and the angle's error stay within a unit in the
+// last place of 2pi.
+template <typename Lane> struct rotation {
+  Lane dot;
+  Lane cross;
+  Lane step;
+};
+
+template <typename Lane> rotation<Lane> rotation_of(Lane b_re, Lane b_im, Lane a_re, Lane a_im) {
   using traits = lane_traits<Lane>;
   const Lane turn = traits::broadcast(raw_phase_turn);
   const Lane dot = b_re * a_re + b_im * a_im;
@@ -185,10 +208,15 @@ template <typename Lane> Lane one_angle_phase(Lane b_re, Lane b_im, Lane a_re, L
   const auto b_below = lane_sign_bit(b_im);
   const auto crossing =
       lane_and(lane_xor(b_below, lane_sign_bit(a_im)), lane_xor(b_below, lane_sign_bit(cross)));
-  const Lane step =
-      lane_select(crossing, lane_select(b_below, -turn, turn), traits::broadcast(0.0));
-  return lane_finite_angle(cross, dot) + step;
+  return {dot, cross,
+          lane_select(crossing, lane_select(b_below, -turn, turn), traits::broadcast(0.0))};
 }
+
+// Points whose quotients are formed before any of their polynomials: one
+// chain of dependent steps a vector (the division, then the polynomial and
+// the octant) is longer than the processor can overlap across vectors, two
+// shorter ones are not.
+constexpr int32_t raw_phase_chunk = 64;
 
 // phi[i] = arg b[i] - arg a[i] for i < count, count a multiple of the
 // lane's width (a complex_value is two doubles and nothing else). Where
@@ -197,25 +225,49 @@ template <typename Lane> Lane one_angle_phase(Lane b_re, Lane b_im, Lane a_re, L
 // Elsewhere (zeros, infinities, NaN, extreme scales) the two angles, as the
 // IEEE special values of atan2 want them. The choice is made point by
 // point, so that every lane type gives the same bits; a vector of ordinary
-// points forms only the one angle.
+// points forms only the one angle, in two passes over its chunk.
 template <typename Lane>
 void raw_phase_angles(const complex_value *b, const complex_value *a, double *phi, int32_t count) {
   using traits = lane_traits<Lane>;
-  for (int32_t i = 0; i < count; i += traits::width) {
-    Lane b_re;
-    Lane b_im;
-    Lane a_re;
-    Lane a_im;
-    traits::load_pairs(reinterpret_cast<const double *>(b + i), b_re, b_im);
-    traits::load_pairs(reinterpret_cast<const double *>(a + i), a_re, a_im);
-    const auto ordinary = lane_and(ordinary_parts(b_re, b_im), ordinary_parts(a_re, a_im));
-    if (lane_all(ordinary)) {
-      traits::store(phi + i, one_angle_phase(b_re, b_im, a_re, a_im));
-      continue;
+  alignas(32) double dot[raw_phase_chunk];
+  alignas(32) double cross[raw_phase_chunk];
+  alignas(32) double step[raw_phase_chunk];
+  alignas(32) double quotient[raw_phase_chunk];
+  bool one_angle[raw_phase_chunk];
+  for (int32_t first = 0; first < count; first += raw_phase_chunk) {
+    const int32_t size = count - first < raw_phase_chunk ? count - first : raw_phase_chunk;
+    for (int32_t j = 0; j < size; j += traits::width) {
+      Lane b_re;
+      Lane b_im;
+      Lane a_re;
+      Lane a_im;
+      traits::load_pairs(reinterpret_cast<const double *>(b + first + j), b_re, b_im);
+      traits::load_pairs(reinterpret_cast<const double *>(a + first + j), a_re, a_im);
+      const auto ordinary = lane_and(ordinary_parts(b_re, b_im), ordinary_parts(a_re, a_im));
+      const rotation<Lane> r = rotation_of(b_re, b_im, a_re, a_im);
+      one_angle[j] = lane_all(ordinary);
+      if (one_angle[j]) {
+        traits::store(dot + j, r.dot);
+        traits::store(cross + j, r.cross);
+        traits::store(step + j, r.step);
+        traits::store(quotient + j, finite_angle_quotient(r.cross, r.dot));
+        continue;
+      }
+      const Lane one =
+          finite_angle_from_quotient(r.cross, r.dot, finite_angle_quotient(r.cross, r.dot)) +
+          r.step;
+      const Lane two_angles = lane_atan2(b_im, b_re) - lane_atan2(a_im, a_re);
+      traits::store(phi + first + j, lane_select(ordinary, one, two_angles));
     }
-    const Lane two_angles = lane_atan2(b_im, b_re) - lane_atan2(a_im, a_re);
-    traits::store(phi + i,
-                  lane_select(ordinary, one_angle_phase(b_re, b_im, a_re, a_im), two_angles));
+    for (int32_t j = 0; j < size; j += traits::width) {
+      if (one_angle[j]) {
+        const Lane y = traits::load(cross + j);
+        const Lane x = traits::load(dot + j);
+        traits::store(phi + first + j,
+                      finite_angle_from_quotient(y, x, traits::load(quotient + j)) +
+                          traits::load(step + j));
+      }
+    }
   }
 }
 
