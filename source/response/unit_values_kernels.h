@@ -288,10 +288,16 @@ inline point_entries<Lane> entries_at(const unit_table_view &tables, const folde
 // cos and sin of i*pi/N from those of the folded angle: products by 0, 1
 // or -1 and sums with a zero, all exact.
 template <typename Lane>
+inline gathered_entry<Lane> unfolded_by(Lane swap, Lane keep, Lane cos_sign,
+                                        const gathered_entry<Lane> &f) {
+  return {{cos_sign * (keep * f.cos.hi + swap * f.sin.hi),
+           cos_sign * (keep * f.cos.lo + swap * f.sin.lo)},
+          {keep * f.sin.hi + swap * f.cos.hi, keep * f.sin.lo + swap * f.cos.lo}};
+}
+
+template <typename Lane>
 inline gathered_entry<Lane> unfolded(const point_entries<Lane> &e, const gathered_entry<Lane> &f) {
-  return {{e.cos_sign * (e.keep * f.cos.hi + e.swap * f.sin.hi),
-           e.cos_sign * (e.keep * f.cos.lo + e.swap * f.sin.lo)},
-          {e.keep * f.sin.hi + e.swap * f.cos.hi, e.keep * f.sin.lo + e.swap * f.cos.lo}};
+  return unfolded_by(e.swap, e.keep, e.cos_sign, f);
 }
 
 // Calls body(j, entries) for each lane of the count listed points (count a
@@ -356,27 +362,45 @@ inline double_double<Lane> product_sketch(double_double<Lane> a, double_double<L
 // allows: the angle sums from exact products of the high parts with the
 // rest in plain arithmetic, the offset d (below 2^-51) in plain precision.
 // Each part is the exact value rounded to nearest, give or take 2^-100.
+// Each chunk in two passes, the angle sums of all its points, then their
+// unfolding and turning, so that each vector's chain of dependent steps is
+// two shorter ones the processor can overlap.
 template <typename Lane>
 void plain_unit_values(const unit_table_request &request, const unit_table_view &tables,
                        const int32_t *points, int32_t count, double *re, double *im) {
   using L = lane_traits<Lane>;
-  for_each_entry<Lane>(
-      request, tables, points, count, [&](int32_t j, const point_entries<Lane> &e) {
-        const gathered_entry<Lane> &a = e.coarse;
-        const gathered_entry<Lane> &b = e.fine;
-        const double_double<Lane> cc = product_sketch(a.cos, b.cos);
-        const double_double<Lane> ss = product_sketch(a.sin, b.sin);
-        const double_double<Lane> sc = product_sketch(a.sin, b.cos);
-        const double_double<Lane> cs = product_sketch(a.cos, b.sin);
-        const double_double<Lane> big_c = two_sum(cc.hi, -ss.hi);
-        const double_double<Lane> big_s = two_sum(sc.hi, cs.hi);
-        const gathered_entry<Lane> u = unfolded(
-            e, {{big_c.hi, big_c.lo + (cc.lo - ss.lo)}, {big_s.hi, big_s.lo + (sc.lo + cs.lo)}});
-        const Lane d = plain_frequency_offset(e.index, grid_frequency(e.index, request), request);
-        const Lane half_d2 = (L::broadcast(0.5) * d) * d;
-        L::store(re + j, u.cos.hi + ((u.cos.lo - u.sin.hi * d) - u.cos.hi * half_d2));
-        L::store(im + j, -(u.sin.hi + ((u.sin.lo + u.cos.hi * d) - u.sin.hi * half_d2)));
-      });
+  folded_chunk f;
+  alignas(32) double sums[4][fold_chunk];
+  for (int32_t first = 0; first < count; first += fold_chunk) {
+    const int32_t size = count - first < fold_chunk ? count - first : fold_chunk;
+    fold_points<Lane>(request, tables, points + first, size, f);
+    for (int32_t j = 0; j < size; j += L::width) {
+      const gathered_entry<Lane> a = gather_entries<Lane>(tables.coarse, f.coarse + j);
+      const gathered_entry<Lane> b = gather_entries<Lane>(tables.fine, f.fine + j);
+      const double_double<Lane> cc = product_sketch(a.cos, b.cos);
+      const double_double<Lane> ss = product_sketch(a.sin, b.sin);
+      const double_double<Lane> sc = product_sketch(a.sin, b.cos);
+      const double_double<Lane> cs = product_sketch(a.cos, b.sin);
+      const double_double<Lane> big_c = two_sum(cc.hi, -ss.hi);
+      const double_double<Lane> big_s = two_sum(sc.hi, cs.hi);
+      L::store(sums[0] + j, big_c.hi);
+      L::store(sums[1] + j, big_c.lo + (cc.lo - ss.lo));
+      L::store(sums[2] + j, big_s.hi);
+      L::store(sums[3] + j, big_s.lo + (sc.lo + cs.lo));
+    }
+    for (int32_t j = 0; j < size; j += L::width) {
+      const Lane swap = L::load(f.swap + j);
+      const gathered_entry<Lane> u =
+          unfolded_by(swap, L::broadcast(1.0) - swap, L::load(f.cos_sign + j),
+                      {{L::load(sums[0] + j), L::load(sums[1] + j)},
+                       {L::load(sums[2] + j), L::load(sums[3] + j)}});
+      const Lane index = L::load(f.index + j);
+      const Lane d = plain_frequency_offset(index, grid_frequency(index, request), request);
+      const Lane half_d2 = (L::broadcast(0.5) * d) * d;
+      L::store(re + first + j, u.cos.hi + ((u.cos.lo - u.sin.hi * d) - u.cos.hi * half_d2));
+      L::store(im + first + j, -(u.sin.hi + ((u.sin.lo + u.cos.hi * d) - u.sin.hi * half_d2)));
+    }
+  }
 }
 
 } // namespace
