@@ -36,6 +36,11 @@ struct grid_kernels {
   // e^{-j w_i} rounded to plain re + j im for the listed points.
   void (*plain_unit_values)(const unit_table_request &request, const unit_table_view &tables,
                             const int32_t *points, int32_t count, double *re, double *im);
+  // e^{-j w_i} rounded to plain re + j im for points 1 ... pairs and
+  // N - 1 ... N - pairs, pairs a multiple of grid_kernel_lanes and at most
+  // (N - 1) / 2, each at its own index of re and im.
+  void (*plain_mirrored_units)(const unit_table_request &request, const unit_table_view &tables,
+                               int32_t pairs, double *re, double *im);
   // Plain Horner's rule on count consecutive points with units u_re + j u_im,
   // and each point's running sum for the error bound (grid_evaluation.h).
   void (*plain_horner)(const double *c, int32_t nc, const double *u_re, const double *u_im,

@@ -4,8 +4,8 @@
 //   avx2_lane   four points in an AVX2 register
 // Arithmetic is + - * / and unary - on both; the rest goes through
 // lane_traits<Lane> (width, broadcast, load, store, gather, gather_records,
-// load_pairs, store_integers), the overloads lane_abs, lane_floor, lane_sqrt, lane_select_less and
-// lane_product_remainder below, and the comparisons and the selection at the
+// load_pairs, store_reversed, store_integers), the overloads lane_abs, lane_floor, lane_sqrt,
+// lane_select_less and lane_product_remainder below, and the comparisons and the selection at the
 // end (a mask per lane: bool, or a register whose sign bits mark the lanes;
 // lane_all tells whether every lane of a mask is set).
 //
@@ -53,6 +53,8 @@ template <> struct lane_traits<double> {
   static double gather(const double *from, const int32_t *index) { return from[*index]; }
   // The lanes, whole numbers below 2^31, as integers.
   static void store_integers(int32_t *to, double value) { *to = static_cast<int32_t>(value); }
+  // The lanes in reverse order from to on (one lane: as store).
+  static void store_reversed(double *to, double value) { *to = value; }
   // The pair at from: first = from[0], second = from[1].
   static void load_pairs(const double *from, double &first, double &second) {
     first = from[0];
@@ -124,6 +126,10 @@ template <> struct lane_traits<avx2_lane> {
   // The lanes, whole numbers below 2^31, as integers.
   static void store_integers(int32_t *to, avx2_lane value) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm256_cvttpd_epi32(value.v));
+  }
+  // to[0] = lane 3, ..., to[3] = lane 0.
+  static void store_reversed(double *to, avx2_lane value) {
+    _mm256_storeu_pd(to, _mm256_permute4x64_pd(value.v, 0x1b));
   }
   // The four consecutive pairs at from, split: first holds element 0 of
   // each pair, second element 1. Two loads and four shuffles.
