@@ -218,22 +218,34 @@ template <typename Lane> rotation<Lane> rotation_of(Lane b_re, Lane b_im, Lane a
 // shorter ones are not.
 constexpr int32_t raw_phase_chunk = 64;
 
+// The finite angle of (x, y) plus a step: the quotient formed in the first
+// pass over a chunk, the rest in the second.
+struct angle_chunk {
+  alignas(32) double y[raw_phase_chunk];
+  alignas(32) double x[raw_phase_chunk];
+  alignas(32) double step[raw_phase_chunk];
+  alignas(32) double quotient[raw_phase_chunk];
+  bool pending[raw_phase_chunk];
+};
+
 // phi[i] = arg b[i] - arg a[i] for i < count, count a multiple of the
-// lane's width (a complex_value is two doubles and nothing else). Where
-// every part of a point is ordinary, one angle: arg(b conj(a)) with its
-// branch, within a few units in the last place of 2pi of the difference.
-// Elsewhere (zeros, infinities, NaN, extreme scales) the two angles, as the
-// IEEE special values of atan2 want them. The choice is made point by
-// point, so that every lane type gives the same bits; a vector of ordinary
-// points forms only the one angle, in two passes over its chunk.
+// lane's width (a complex_value is two doubles and nothing else), chosen
+// point by point so that every lane type gives the same bits:
+//   both ordinary        one angle, arg(b conj(a)) with its branch
+//   b ordinary, a a positive real with a zero imaginary part (the constant
+//   denominator of a filter without feedback)
+//                        arg b - (+-0), the angle of b alone
+//   anything else        the two angles, as the IEEE special values of
+//                        atan2 want them (zeros, infinities, NaN, extreme
+//                        scales)
+// each within a few units in the last place of 2pi of the difference. A
+// vector whose points all take one of the first two forms gets only that
+// one, in two passes over its chunk.
 template <typename Lane>
 void raw_phase_angles(const complex_value *b, const complex_value *a, double *phi, int32_t count) {
   using traits = lane_traits<Lane>;
-  alignas(32) double dot[raw_phase_chunk];
-  alignas(32) double cross[raw_phase_chunk];
-  alignas(32) double step[raw_phase_chunk];
-  alignas(32) double quotient[raw_phase_chunk];
-  bool one_angle[raw_phase_chunk];
+  const Lane zero = traits::broadcast(0.0);
+  angle_chunk chunk;
   for (int32_t first = 0; first < count; first += raw_phase_chunk) {
     const int32_t size = count - first < raw_phase_chunk ? count - first : raw_phase_chunk;
     for (int32_t j = 0; j < size; j += traits::width) {
@@ -243,29 +255,40 @@ void raw_phase_angles(const complex_value *b, const complex_value *a, double *ph
       Lane a_im;
       traits::load_pairs(reinterpret_cast<const double *>(b + first + j), b_re, b_im);
       traits::load_pairs(reinterpret_cast<const double *>(a + first + j), a_re, a_im);
-      const auto ordinary = lane_and(ordinary_parts(b_re, b_im), ordinary_parts(a_re, a_im));
+      const auto b_ordinary = ordinary_parts(b_re, b_im);
+      const auto rotated = lane_and(b_ordinary, ordinary_parts(a_re, a_im));
+      const auto real_a =
+          lane_and(b_ordinary, lane_and(lane_equal(a_im, zero), lane_less(zero, a_re)));
       const rotation<Lane> r = rotation_of(b_re, b_im, a_re, a_im);
-      one_angle[j] = lane_all(ordinary);
-      if (one_angle[j]) {
-        traits::store(dot + j, r.dot);
-        traits::store(cross + j, r.cross);
-        traits::store(step + j, r.step);
-        traits::store(quotient + j, finite_angle_quotient(r.cross, r.dot));
-        continue;
+      chunk.pending[j] = true;
+      if (lane_all(rotated)) {
+        traits::store(chunk.y + j, r.cross);
+        traits::store(chunk.x + j, r.dot);
+        traits::store(chunk.step + j, r.step);
+        traits::store(chunk.quotient + j, finite_angle_quotient(r.cross, r.dot));
+      } else if (lane_all(real_a)) {
+        traits::store(chunk.y + j, b_im);
+        traits::store(chunk.x + j, b_re);
+        traits::store(chunk.step + j, -a_im);
+        traits::store(chunk.quotient + j, finite_angle_quotient(b_im, b_re));
+      } else {
+        chunk.pending[j] = false;
+        const Lane one =
+            finite_angle_from_quotient(r.cross, r.dot, finite_angle_quotient(r.cross, r.dot)) +
+            r.step;
+        const Lane of_b = finite_angle_from_quotient(b_im, b_re, finite_angle_quotient(b_im, b_re));
+        const Lane two_angles = lane_atan2(b_im, b_re) - lane_atan2(a_im, a_re);
+        traits::store(phi + first + j,
+                      lane_select(rotated, one, lane_select(real_a, of_b - a_im, two_angles)));
       }
-      const Lane one =
-          finite_angle_from_quotient(r.cross, r.dot, finite_angle_quotient(r.cross, r.dot)) +
-          r.step;
-      const Lane two_angles = lane_atan2(b_im, b_re) - lane_atan2(a_im, a_re);
-      traits::store(phi + first + j, lane_select(ordinary, one, two_angles));
     }
     for (int32_t j = 0; j < size; j += traits::width) {
-      if (one_angle[j]) {
-        const Lane y = traits::load(cross + j);
-        const Lane x = traits::load(dot + j);
+      if (chunk.pending[j]) {
+        const Lane y = traits::load(chunk.y + j);
+        const Lane x = traits::load(chunk.x + j);
         traits::store(phi + first + j,
-                      finite_angle_from_quotient(y, x, traits::load(quotient + j)) +
-                          traits::load(step + j));
+                      finite_angle_from_quotient(y, x, traits::load(chunk.quotient + j)) +
+                          traits::load(chunk.step + j));
       }
     }
   }

@@ -157,6 +157,22 @@ void append_ordinary_pairs(std::vector<complex_value> &b, std::vector<complex_va
   }
 }
 
+// 4000 pairs of an ordinary b over a positive real a with a zero imaginary
+// part of either sign, the denominator of a filter without feedback; every
+// seventh a ordinary instead, so that vectors mix the two.
+void append_real_denominator_pairs(std::vector<complex_value> &b, std::vector<complex_value> &a) {
+  std::mt19937_64 random(37);
+  std::uniform_real_distribution<double> exponent(-40.0, 40.0);
+  std::bernoulli_distribution negative(0.5);
+  const auto part = [&] { return (negative(random) ? -1.0 : 1.0) * std::exp2(exponent(random)); };
+  for (int i = 0; i < 4000; ++i) {
+    b.push_back({part(), part()});
+    const double real = std::exp2(exponent(random));
+    a.push_back(i % 7 == 3 ? complex_value{part(), part()}
+                           : complex_value{real, negative(random) ? -0.0 : 0.0});
+  }
+}
+
 TEST(PhaseAtan2, IsWithinOneUnitInTheLastPlaceOverTheExponentRange) {
   for (const complex_value &p : sweep_points()) {
     const double ours = phase_atan2(p.im, p.re);
@@ -221,12 +237,13 @@ TEST(PhaseAtan2, IsNanWhereEitherArgumentIsNan) {
 }
 
 // The raw phase by every other entry of the kernel table, over the sweep,
-// the ordinary pairs and the special points with and without a NaN part,
-// is the portable entry's, bit for bit.
+// the ordinary pairs, the real denominators and the special points with and
+// without a NaN part, is the portable entry's, bit for bit.
 TEST(PhaseAnglesKernels, EveryEntryGivesThePortableBits) {
   std::vector<complex_value> b = sweep_points();
   std::vector<complex_value> a(b.rbegin(), b.rend());
   append_ordinary_pairs(b, a);
+  append_real_denominator_pairs(b, a);
   for (const special_case &c : special_cases) {
     for (const double other_part : {c.x, not_a_number}) {
       b.push_back({other_part, c.y});
@@ -297,6 +314,20 @@ TEST(PhaseAngles, AreTheDifferenceOfTheAnglesOnOrdinaryValues) {
   }
 }
 
+// Over real denominators, alone and mixed with ordinary ones: the angle of
+// b, less the zero (or pi) of a.
+TEST(PhaseAngles, AreTheDifferenceOfTheAnglesOverRealDenominators) {
+  std::vector<complex_value> b;
+  std::vector<complex_value> a;
+  append_real_denominator_pairs(b, a);
+  std::vector<double> phi(b.size(), 42.0);
+  phase_angles(b, a, phi);
+  for (std::size_t i = 0; i < phi.size(); ++i) {
+    ASSERT_LE(units_of_a_turn(phi[i], b[i], a[i]), raw_phase_units)
+        << i << ": " << point(b[i].im, b[i].re) << " - " << point(a[i].im, a[i].re);
+  }
+}
+
 struct phase_pair_case {
   const char *name;
   complex_value b;
@@ -305,8 +336,8 @@ struct phase_pair_case {
 
 // Pairs whose difference of angles lies at or near a branch: opposite sides
 // of the negative real axis (either way round, either side turned), the
-// same and opposite directions, and parts at the edge of the ordinary
-// range.
+// same and opposite directions, parts at the edge of the ordinary range,
+// and real denominators of either sign.
 const phase_pair_case branch_cases[] = {
     {"b just above, a just below the negative axis", {-1.0, 1e-9}, {-2.0, -1e-9}},
     {"b just below, a just above the negative axis", {-1.0, -1e-9}, {-2.0, 1e-9}},
@@ -322,6 +353,11 @@ const phase_pair_case branch_cases[] = {
     {"parts just below 2^500", {-0x1.fffffffffffffp499, -1.0}, {-0x1.fffffffffffffp499, 1.0}},
     {"a part at 2^-500", {-1.0, 0x1p-500}, {-1.0, -1e-3}},
     {"a part at 2^500", {0x1p500, -1.0}, {-1.0, 1e-3}},
+    {"b in the third quadrant over a positive real", {-1.0, -0.5}, {2.0, 0.0}},
+    {"b in the second quadrant over a positive real below the axis", {-1.0, 0.5}, {0.5, -0.0}},
+    {"b over an infinite positive real", {0.3, -0.2}, {infinity, 0.0}},
+    {"b over a negative real", {0.3, -0.2}, {-2.0, 0.0}},
+    {"b over a negative real below the axis", {0.3, -0.2}, {-2.0, -0.0}},
 };
 
 class PhaseAnglesBranchCase : public testing::TestWithParam<phase_pair_case> {};
