@@ -7,6 +7,7 @@
 #include "response/grid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -17,16 +18,20 @@ void shift_from(std::span<double> phi, std::size_t first, double step) {
   }
 }
 
-bool is_jump(double d, double threshold) { return d > threshold || d < -threshold; }
+// d > threshold or d < -threshold (neither for NaN), threshold positive.
+bool is_jump(double d, double threshold) { return std::fabs(d) > threshold; }
+
+// Differences looked at together, with no branch between them.
+constexpr std::size_t jump_block = 8;
 
 // The first l >= from whose difference to element l - 1 is beyond the
-// threshold, or phi.size(). Four differences at a time, with no branch
-// between them, as the arrays rarely jump.
+// threshold, or phi.size(). A block of differences at a time, as the
+// arrays rarely jump.
 std::size_t next_jump(std::span<const double> phi, std::size_t from, double threshold) {
   std::size_t l = from;
-  for (; l + 4 <= phi.size(); l += 4) {
+  for (; l + jump_block <= phi.size(); l += jump_block) {
     bool jump = false;
-    for (std::size_t k = l; k < l + 4; ++k) {
+    for (std::size_t k = l; k < l + jump_block; ++k) {
       jump |= is_jump(phi[k] - phi[k - 1], threshold);
     }
     if (jump) {
