@@ -4,10 +4,12 @@
 //   avx2_lane   four points in an AVX2 register
 // Arithmetic is + - * / and unary - on both; the rest goes through
 // lane_traits<Lane> (width, broadcast, load, store, gather, gather_records,
-// load_pairs, store_reversed, store_integers), the overloads lane_abs, lane_floor, lane_sqrt,
-// lane_select_less and lane_product_remainder below, and the comparisons and the selection at the
-// end (a mask per lane: bool, or a register whose sign bits mark the lanes;
-// lane_all tells whether every lane of a mask is set).
+// load_pairs, store_reversed, store_integers), the overloads lane_abs,
+// lane_floor, lane_sqrt, lane_select_less and lane_product_remainder below,
+// and the comparisons and the selection at the end (a mask per lane: bool,
+// or a register whose sign bits mark the lanes; lane_all tells whether
+// every lane of a mask is set, lane_magnitude_range where |value| lies
+// against the bounds of a range).
 //
 // How the AVX2 code is compiled. The AVX2 instantiations live in files of
 // their own, *_avx2.cpp, that CMake compiles with -mavx2 -mfma; avx2_lane
@@ -204,5 +206,19 @@ inline avx2_lane lane_select(avx2_mask mask, avx2_lane if_true, avx2_lane if_fal
 inline bool lane_all(avx2_mask mask) { return _mm256_movemask_pd(mask.v) == 0xf; }
 
 #endif
+
+// Where |value| lies against the bounds of the range that a kernel's plain
+// formula needs: above = low < |value|, below = |value| < high, both false
+// for NaN.
+template <typename Lane> auto lane_magnitude_range(Lane value, double low, double high) {
+  using mask = decltype(lane_less(value, value));
+  struct range {
+    mask above;
+    mask below;
+  };
+  const Lane magnitude = lane_abs(value);
+  return range{lane_less(lane_traits<Lane>::broadcast(low), magnitude),
+               lane_less(magnitude, lane_traits<Lane>::broadcast(high))};
+}
 
 } // namespace

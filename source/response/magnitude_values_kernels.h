@@ -15,13 +15,10 @@ namespace {
 // parts below 2^500 and one above 2^-500, so that the squares neither
 // overflow nor all underflow. NaN parts fail.
 template <typename Lane> auto modulus_in_range(Lane re, Lane im) {
-  using traits = lane_traits<Lane>;
-  const Lane low = traits::broadcast(0x1p-500);
-  const Lane high = traits::broadcast(0x1p500);
-  const Lane abs_re = lane_abs(re);
-  const Lane abs_im = lane_abs(im);
-  return lane_and(lane_and(lane_less(abs_re, high), lane_less(abs_im, high)),
-                  lane_or(lane_less(low, abs_re), lane_less(low, abs_im)));
+  const auto re_range = lane_magnitude_range(re, 0x1p-500, 0x1p500);
+  const auto im_range = lane_magnitude_range(im, 0x1p-500, 0x1p500);
+  return lane_and(lane_and(re_range.below, im_range.below),
+                  lane_or(re_range.above, im_range.above));
 }
 
 // magnitude[i] = (|b[i]| / |a[i]|) * factor for i < count, count a multiple

@@ -174,13 +174,10 @@ inline constexpr double raw_phase_turn = 0x1.921fb54442d18p+2;
 // of the parts are normal doubles below 2^1000 and their sums cannot
 // overflow.
 template <typename Lane> auto ordinary_parts(Lane re, Lane im) {
-  using traits = lane_traits<Lane>;
-  const Lane low = traits::broadcast(0x1p-500);
-  const Lane high = traits::broadcast(0x1p500);
-  const Lane abs_re = lane_abs(re);
-  const Lane abs_im = lane_abs(im);
-  return lane_and(lane_and(lane_less(low, abs_re), lane_less(abs_re, high)),
-                  lane_and(lane_less(low, abs_im), lane_less(abs_im, high)));
+  const auto re_range = lane_magnitude_range(re, 0x1p-500, 0x1p500);
+  const auto im_range = lane_magnitude_range(im, 0x1p-500, 0x1p500);
+  return lane_and(lane_and(re_range.above, re_range.below),
+                  lane_and(im_range.above, im_range.below));
 }
 
 // b conj(a) = dot + j cross, and the step of 2pi that moves its angle onto

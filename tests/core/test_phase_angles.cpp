@@ -143,17 +143,25 @@ std::vector<complex_value> sweep_points() {
   return points;
 }
 
-// 40000 pairs whose parts all lie within 2^-40 ... 2^40, of either sign,
-// so that whole vectors of them take the one angle of b conj(a), over
-// every pair of quadrants.
+// Random doubles within 2^-40 ... 2^40 in magnitude, of either sign.
+struct ordinary_doubles {
+  std::mt19937_64 random;
+  std::uniform_real_distribution<double> exponent{-40.0, 40.0};
+  std::bernoulli_distribution negative{0.5};
+
+  explicit ordinary_doubles(uint64_t seed) : random(seed) {}
+  bool coin() { return negative(random); }
+  double magnitude() { return std::exp2(exponent(random)); }
+  double part() { return (coin() ? -1.0 : 1.0) * magnitude(); }
+};
+
+// 40000 pairs whose parts are all ordinary doubles, so that whole vectors
+// of them take the one angle of b conj(a), over every pair of quadrants.
 void append_ordinary_pairs(std::vector<complex_value> &b, std::vector<complex_value> &a) {
-  std::mt19937_64 random(31);
-  std::uniform_real_distribution<double> exponent(-40.0, 40.0);
-  std::bernoulli_distribution negative(0.5);
-  const auto part = [&] { return (negative(random) ? -1.0 : 1.0) * std::exp2(exponent(random)); };
+  ordinary_doubles d(31);
   for (int i = 0; i < 40000; ++i) {
-    b.push_back({part(), part()});
-    a.push_back({part(), part()});
+    b.push_back({d.part(), d.part()});
+    a.push_back({d.part(), d.part()});
   }
 }
 
@@ -161,15 +169,12 @@ void append_ordinary_pairs(std::vector<complex_value> &b, std::vector<complex_va
 // part of either sign, the denominator of a filter without feedback; every
 // seventh a ordinary instead, so that vectors mix the two.
 void append_real_denominator_pairs(std::vector<complex_value> &b, std::vector<complex_value> &a) {
-  std::mt19937_64 random(37);
-  std::uniform_real_distribution<double> exponent(-40.0, 40.0);
-  std::bernoulli_distribution negative(0.5);
-  const auto part = [&] { return (negative(random) ? -1.0 : 1.0) * std::exp2(exponent(random)); };
+  ordinary_doubles d(37);
   for (int i = 0; i < 4000; ++i) {
-    b.push_back({part(), part()});
-    const double real = std::exp2(exponent(random));
-    a.push_back(i % 7 == 3 ? complex_value{part(), part()}
-                           : complex_value{real, negative(random) ? -0.0 : 0.0});
+    b.push_back({d.part(), d.part()});
+    const double real = d.magnitude();
+    a.push_back(i % 7 == 3 ? complex_value{d.part(), d.part()}
+                           : complex_value{real, d.coin() ? -0.0 : 0.0});
   }
 }
 
@@ -283,6 +288,17 @@ double units_of_a_turn(double phi, const complex_value &b, const complex_value &
 // points outside the ordinary range; a wrong branch is 2pi off.
 constexpr double raw_phase_units = 2.0;
 
+// phase_angles of the pairs is arg b - arg a at every point, branch and all.
+void expect_difference_of_the_angles(const std::vector<complex_value> &b,
+                                     const std::vector<complex_value> &a) {
+  std::vector<double> phi(b.size(), 42.0);
+  phase_angles(b, a, phi);
+  for (std::size_t i = 0; i < phi.size(); ++i) {
+    ASSERT_LE(units_of_a_turn(phi[i], b[i], a[i]), raw_phase_units)
+        << i << ": " << point(b[i].im, b[i].re) << " - " << point(a[i].im, a[i].re);
+  }
+}
+
 // phase_angles runs the chosen entry over whole vectors and the portable one
 // over the rest: at every length, every point is arg b - arg a, branch and
 // all.
@@ -292,12 +308,7 @@ TEST(PhaseAngles, AreTheDifferenceOfTheAnglesAtEveryLength) {
     SCOPED_TRACE(n);
     const std::vector<complex_value> b(points.begin(), points.begin() + n);
     const std::vector<complex_value> a(points.end() - n, points.end());
-    std::vector<double> phi(b.size(), 42.0);
-    phase_angles(b, a, phi);
-    for (std::size_t i = 0; i < phi.size(); ++i) {
-      ASSERT_LE(units_of_a_turn(phi[i], b[i], a[i]), raw_phase_units)
-          << i << ": " << point(b[i].im, b[i].re) << " - " << point(a[i].im, a[i].re);
-    }
+    expect_difference_of_the_angles(b, a);
   }
 }
 
@@ -306,12 +317,7 @@ TEST(PhaseAngles, AreTheDifferenceOfTheAnglesOnOrdinaryValues) {
   std::vector<complex_value> b;
   std::vector<complex_value> a;
   append_ordinary_pairs(b, a);
-  std::vector<double> phi(b.size(), 42.0);
-  phase_angles(b, a, phi);
-  for (std::size_t i = 0; i < phi.size(); ++i) {
-    ASSERT_LE(units_of_a_turn(phi[i], b[i], a[i]), raw_phase_units)
-        << i << ": " << point(b[i].im, b[i].re) << " - " << point(a[i].im, a[i].re);
-  }
+  expect_difference_of_the_angles(b, a);
 }
 
 // Over real denominators, alone and mixed with ordinary ones: the angle of
@@ -320,12 +326,7 @@ TEST(PhaseAngles, AreTheDifferenceOfTheAnglesOverRealDenominators) {
   std::vector<complex_value> b;
   std::vector<complex_value> a;
   append_real_denominator_pairs(b, a);
-  std::vector<double> phi(b.size(), 42.0);
-  phase_angles(b, a, phi);
-  for (std::size_t i = 0; i < phi.size(); ++i) {
-    ASSERT_LE(units_of_a_turn(phi[i], b[i], a[i]), raw_phase_units)
-        << i << ": " << point(b[i].im, b[i].re) << " - " << point(a[i].im, a[i].re);
-  }
+  expect_difference_of_the_angles(b, a);
 }
 
 struct phase_pair_case {
