@@ -1,10 +1,12 @@
 // The grid evaluation of coefficient arrays: the workspace, the scaling by
 // a power of two, the plain stage with its acceptance test, the redo of the
-// points it does not accept in double-double, and the term-by-term sums of
-// arrays that are not finite. grid_evaluation.h holds the error analysis.
+// points it does not accept in the shifted basis (shifted_basis.h) and then
+// in double-double, and the term-by-term sums of arrays that are not
+// finite. grid_evaluation.h holds the error analysis.
 #include "response/grid_evaluation.h"
 
 #include "response/grid_kernels.h"
+#include "response/shifted_basis.h"
 #include "response/unit_values.h"
 
 #include <algorithm>
@@ -19,13 +21,15 @@ constexpr int32_t redo_block = 64;
 
 // Everything the evaluation keeps for a grid, carved from one block of
 // bytes: the unit tables, the plain units of every point, one scaled
-// coefficient array, the double-double units of the points to redo and
-// their indices, and which polynomials each point must be redone for.
+// coefficient array, the scratch of the shifted basis, the double-double
+// units of the points to redo and their indices, and which polynomials each
+// point must be redone for.
 struct grid_workspace {
   std::span<double> tables;
   double *unit_re;
   double *unit_im;
   double *coefficients;
+  std::span<double> shifted_scratch;
   unit_value_parts redo_units;
   int32_t *redo_points;
   std::uint8_t *redo_for;
@@ -36,7 +40,9 @@ struct workspace_layout {
   std::size_t padded_points;
   std::size_t longest;
 
-  std::size_t doubles() const { return table_doubles + 6 * padded_points + longest; }
+  std::size_t doubles() const {
+    return table_doubles + 6 * padded_points + longest + shifted_basis_scratch_size(longest);
+  }
   std::size_t bytes() const {
     return doubles() * sizeof(double) + padded_points * (sizeof(int32_t) + 1);
   }
@@ -62,6 +68,8 @@ grid_workspace carve(std::span<std::byte> bytes, const workspace_layout &l) {
   w.redo_units.im_hi = take(l.padded_points);
   w.redo_units.im_lo = take(l.padded_points);
   w.coefficients = take(l.longest);
+  const std::size_t shifted_doubles = shifted_basis_scratch_size(l.longest);
+  w.shifted_scratch = {take(shifted_doubles), shifted_doubles};
   w.redo_points = reinterpret_cast<int32_t *>(next);
   w.redo_for = reinterpret_cast<std::uint8_t *>(w.redo_points + l.padded_points);
   return w;
@@ -115,7 +123,7 @@ int32_t scale_coefficients(std::span<const double> c, double *scaled) {
 }
 
 // Stage 2 for one scaled polynomial: every value, and the points whose
-// bound the tolerance does not cover marked for stage 3.
+// bound the tolerance does not cover marked for the redo.
 void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const grid_workspace &w,
                  const polynomial &p) {
   const auto n = static_cast<int32_t>(p.values.size());
@@ -145,7 +153,7 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
   }
 }
 
-// Stage 3 for one scaled polynomial over the points marked for it, whose
+// Stage 4 for one scaled polynomial over the points marked for it, whose
 // double-double units stand in redo_units at the positions of redo_points.
 void double_double_stage(const grid_kernels &kernels, const double *c, int32_t nc,
                          const grid_workspace &w, int32_t redo_count, const polynomial &p) {
@@ -213,7 +221,7 @@ void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> work
   form_plain_units(tables, w, n);
   std::memset(w.redo_for, 0, points);
   const grid_kernels &kernels = grid_kernels_chosen();
-  // Each polynomial's scaled array is formed again for stage 3, so that one
+  // Each polynomial's scaled array is formed again for stage 4, so that one
   // array of room serves both.
   for (std::size_t p = 0; p < polynomials.size(); ++p) {
     const polynomial &poly = polynomials[p];
@@ -224,7 +232,10 @@ void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> work
       term_sums(poly.coefficients, w, poly.values);
     } else {
       exponents[p] = scale_coefficients(poly.coefficients, w.coefficients);
-      plain_stage(kernels, w.coefficients, static_cast<int32_t>(poly.coefficients.size()), w, poly);
+      const std::span<const double> scaled{w.coefficients, poly.coefficients.size()};
+      plain_stage(kernels, w.coefficients, static_cast<int32_t>(scaled.size()), w, poly);
+      shifted_basis_stage(scaled, w.unit_re, w.unit_im, w.shifted_scratch, w.redo_for,
+                          poly.redo_bit, poly.values);
     }
   }
   const int32_t redo_count = list_redo_points(tables, w, n);

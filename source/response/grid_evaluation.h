@@ -9,8 +9,12 @@
 //   1. unit values     e^{-j w_i} (unit_values.h), plain for every point
 //   2. plain Horner    Horner's rule in plain complex arithmetic with a
 //                      running error bound (plain_horner_kernels.h)
-//   3. double-double   Horner's rule in double-double for the points whose
-//                      bound exceeds the tolerance, on double-double units
+//   3. shifted basis   plain Horner's rule, with a bound of its own, on the
+//                      polynomial re-expanded around z^-1 = 1 or -1, for
+//                      the points whose bound exceeds the tolerance
+//                      (shifted_basis.h, which holds its error analysis)
+//   4. double-double   Horner's rule in double-double for the points that
+//                      neither bound vouches for, on double-double units
 //                      (double_double_horner_kernels.h)
 // Before stage 2 each coefficient array is scaled by a power of two that
 // brings its largest magnitude into [1, 2): exact, and it keeps every
@@ -40,8 +44,9 @@
 //   3.0001e-11, and magnitude |B|/|A| and phase arg B - arg A, formed from
 //   two such values, err by less than 6.1e-11 (relative, radians): inside
 //   the 1e-10 that the oracle test holds them to. A bound or a modulus that
-//   is not finite, or a comparison with NaN, sends the point to stage 3.
-// - Stage 3 is final: its units are within 2^-104 and each step keeps the
+//   is not finite, or a comparison with NaN, sends the point on to stage 3,
+//   which accepts by the same tolerance, and from there to stage 4.
+// - Stage 4 is final: its units are within 2^-104 and each step keeps the
 //   exact remainders of the high parts, so its error is a few times 2^-104
 //   the sum of k |c[k]| (through the units) and the running sum (through
 //   the arithmetic); the oracle test checks it at 1e-10 wherever the value

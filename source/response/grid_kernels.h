@@ -1,5 +1,5 @@
 // The kernels of the grid evaluation, chosen in one place. Each kernel text
-// (unit_values_kernels.h, plain_horner_kernels.h,
+// (unit_values_kernels.h, plain_horner_kernels.h, shifted_horner_kernels.h,
 // double_double_horner_kernels.h, phase_angles_kernels.h,
 // magnitude_values_kernels.h, ...) is instantiated once per lane type; a table
 // entry holds one instantiation of every kernel. The table lists the
@@ -49,6 +49,12 @@ struct grid_kernels {
   // positions slots[j] of units; the values rounded to plain re + j im.
   void (*dd_horner)(const double *c, int32_t nc, const unit_value_parts &units,
                     const int32_t *slots, int32_t count, double *re, double *im);
+  // Plain Horner's rule in t = z^-1 - s on a polynomial re-expanded around
+  // s, for count points t = t_re + j t_im of modulus t_abs, and the weights
+  // of each point's error bound (shifted_horner_kernels.h).
+  void (*shifted_horner)(const double *d, const double *slack, int32_t nc, const double *t_re,
+                         const double *t_im, const double *t_abs, int32_t count, double *re,
+                         double *im, double *weight, double *weight_before_last);
   // phi[i] = arg b[i] - arg a[i] for i < count (phase_angles_kernels.h).
   void (*raw_phase)(const complex_value *b, const complex_value *a, double *phi, int32_t count);
   // The plain factors of count roots multiplied into a block of points

@@ -8,6 +8,7 @@
 #include "response/phase_angles_kernels.h"
 #include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
+#include "response/shifted_horner_kernels.h"
 #include "response/unit_values_kernels.h"
 
 const grid_kernels grid_kernels_avx2 = {"avx2",
@@ -17,6 +18,7 @@ const grid_kernels grid_kernels_avx2 = {"avx2",
                                         plain_mirrored_units<avx2_lane>,
                                         plain_horner<avx2_lane>,
                                         dd_horner<avx2_lane>,
+                                        shifted_horner<avx2_lane>,
                                         raw_phase_angles<avx2_lane>,
                                         root_factors<avx2_lane>,
                                         coefficient_magnitude_ratio<avx2_lane>};

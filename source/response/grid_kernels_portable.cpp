@@ -6,6 +6,7 @@
 #include "response/phase_angles_kernels.h"
 #include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
+#include "response/shifted_horner_kernels.h"
 #include "response/unit_values_kernels.h"
 
 const grid_kernels grid_kernels_portable = {"portable",
@@ -15,6 +16,7 @@ const grid_kernels grid_kernels_portable = {"portable",
                                             plain_mirrored_units<double>,
                                             plain_horner<double>,
                                             dd_horner<double>,
+                                            shifted_horner<double>,
                                             raw_phase_angles<double>,
                                             root_factors<double>,
                                             coefficient_magnitude_ratio<double>};

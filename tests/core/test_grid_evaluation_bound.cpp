@@ -3,7 +3,7 @@
 // claims is at least its true error, and points whose bound sits just
 // above the acceptance threshold come back exact from the evaluation, so
 // that a bound made too small (a smaller running_bound_factor) shows.
-#include "input/test_filter.h"
+#include "quad_reference.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
 #include "response/grid_kernels.h"
@@ -11,18 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <quadmath.h>
-
 #include <cmath>
 #include <cstdio>
-#include <ostream>
-#include <random>
-#include <string>
 #include <vector>
 
 namespace {
-
-using quad = __float128;
 
 struct plain_point {
   complex_value value;
@@ -53,40 +46,6 @@ std::vector<plain_point> plain_stage(const std::vector<double> &c, int32_t n) {
   return result;
 }
 
-struct quad_complex {
-  quad re;
-  quad im;
-};
-
-// sum c[k] e^{-j k w_i} by Horner's rule in 113-bit arithmetic on the
-// 113-bit unit at the grid's own w_i: within some nc * 2^-110 of the sum of
-// |c[k]|.
-quad_complex exact_value(const std::vector<double> &c, int32_t i, int32_t n) {
-  const quad w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
-  const quad ur = cosq(w);
-  const quad ui = -sinq(w);
-  quad_complex r{c.back(), 0};
-  for (std::size_t k = c.size() - 1; k-- > 0;) {
-    r = {r.re * ur - r.im * ui + c[k], r.re * ui + r.im * ur};
-  }
-  return r;
-}
-
-double distance(const complex_value &v, const quad_complex &exact) {
-  const quad dr = v.re - exact.re;
-  const quad di = v.im - exact.im;
-  return static_cast<double>(sqrtq(dr * dr + di * di));
-}
-
-double modulus(const quad_complex &v) {
-  return static_cast<double>(sqrtq(v.re * v.re + v.im * v.im));
-}
-
-std::vector<double> test_denominator() {
-  return {denominator_double.begin(), denominator_double.end()};
-}
-std::vector<double> test_numerator() { return {numerator_double.begin(), numerator_double.end()}; }
-
 double grid_w(int32_t i, int32_t n) {
   return grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
 }
@@ -97,34 +56,7 @@ std::vector<double> pair_at(double r, double theta) {
   return {1.0, -2.0 * r * std::cos(theta), r * r};
 }
 
-std::vector<double> random_coefficients(int count, unsigned seed) {
-  std::mt19937_64 generator(seed);
-  std::uniform_real_distribution<double> value(-1.0, 1.0);
-  std::vector<double> c(static_cast<std::size_t>(count));
-  for (double &v : c) {
-    v = value(generator);
-  }
-  return c;
-}
-
-struct bound_case {
-  std::string name;
-  std::vector<double> coefficients;
-  int32_t n;
-};
-
-void PrintTo(const bound_case &c, std::ostream *os) { *os << c.name; }
-
 class PlainBound : public ::testing::TestWithParam<bound_case> {};
-
-struct threshold_case {
-  std::string name;
-  std::vector<double> coefficients;
-  int32_t n;
-  int32_t point;
-};
-
-void PrintTo(const threshold_case &c, std::ostream *os) { *os << c.name; }
 
 class NearTheThreshold : public ::testing::TestWithParam<threshold_case> {};
 

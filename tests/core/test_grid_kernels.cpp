@@ -1,12 +1,15 @@
 // Every entry of the kernel table against the portable entry, kernel by
 // kernel, bit for bit, on inputs that take every path (both levels of the
 // tables, every eighth of the turn, points the plain stage accepts and
-// points it sends on), with counts that leave partial vector groups; and
-// the whole evaluation with the choice forced either way.
+// points it sends on, points near and far from the shifted basis's
+// centre), with counts that leave partial vector groups; the whole
+// evaluation with the choice forced either way; and the coefficient form's
+// magnitude against the per-point formula.
 #include "input/test_filter.h"
 #include "response/grid_evaluation.h"
 #include "response/grid_kernels.h"
 #include "response/magnitude_values.h"
+#include "response/shifted_basis.h"
 #include "response/unit_values.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +35,7 @@ struct kernel_outputs {
   std::vector<double> unit_re, unit_im;
   std::vector<double> plain_re, plain_im, running;
   std::vector<double> dd_re, dd_im;
+  std::vector<double> shifted_re, shifted_im, weight, weight_before_last;
 };
 
 kernel_outputs run_entry(const grid_kernels &k, int32_t n) {
@@ -78,6 +82,22 @@ kernel_outputs run_entry(const grid_kernels &k, int32_t n) {
   out.dd_re.resize(size);
   out.dd_im.resize(size);
   k.dd_horner(c.data(), nc, units, slots.data(), padded, out.dd_re.data(), out.dd_im.data());
+  // Every point in the basis around 1, whatever its own centre.
+  std::vector<double> expansion(3 * c.size());
+  const shifted_polynomial shifted = shifted_basis_expand(c, 1.0, expansion);
+  std::vector<double> t_re(size), t_im(size), t_abs(size);
+  for (std::size_t j = 0; j < size; ++j) {
+    t_re[j] = out.unit_re[j] - 1.0;
+    t_im[j] = out.unit_im[j];
+    t_abs[j] = std::hypot(t_re[j], t_im[j]);
+  }
+  for (std::vector<double> *v :
+       {&out.shifted_re, &out.shifted_im, &out.weight, &out.weight_before_last}) {
+    v->resize(size);
+  }
+  k.shifted_horner(shifted.coefficients, shifted.slack, shifted.count, t_re.data(), t_im.data(),
+                   t_abs.data(), padded, out.shifted_re.data(), out.shifted_im.data(),
+                   out.weight.data(), out.weight_before_last.data());
   return out;
 }
 
@@ -106,6 +126,11 @@ TEST_P(KernelEntries, GiveThePortableBits) {
         << "plain Horner";
     EXPECT_TRUE(same_bits(other.dd_re, portable.dd_re) && same_bits(other.dd_im, portable.dd_im))
         << "double-double Horner";
+    EXPECT_TRUE(same_bits(other.shifted_re, portable.shifted_re) &&
+                same_bits(other.shifted_im, portable.shifted_im) &&
+                same_bits(other.weight, portable.weight) &&
+                same_bits(other.weight_before_last, portable.weight_before_last))
+        << "shifted Horner";
   }
 }
 
@@ -113,9 +138,12 @@ TEST_P(KernelEntries, GiveThePortableBits) {
 INSTANTIATE_TEST_SUITE_P(GridSizes, KernelEntries, ::testing::Values(1, 7, 13, 512, 1001, 32767));
 
 // The evaluation as a whole, chosen entry against forced portable, on a
-// filter whose points take both the plain and the double-double stage.
+// filter whose points take the plain, the shifted-basis and the
+// double-double stage: a double zero on the circle at 1.2 radians, far from
+// the centres of the shifted basis, over the test filter's denominator.
 TEST(KernelChoice, ForcedPortableEvaluationGivesTheSameBits) {
-  const std::vector<double> b(numerator_double.begin(), numerator_double.end());
+  const double notch = -2.0 * std::cos(1.2);
+  const std::vector<double> b{1.0, 2.0 * notch, 2.0 + notch * notch, 2.0 * notch, 1.0};
   const std::vector<double> a(denominator_double.begin(), denominator_double.end());
   for (const int32_t n : {7, 512, 1001}) {
     SCOPED_TRACE(n);
