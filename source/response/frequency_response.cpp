@@ -75,29 +75,41 @@ void sorvane_frequency_group(t_sorvane *x, bool phase, bool magnitude) {
   }
   const int32_t n = sorvane_point_count(x);
   const auto size = static_cast<std::size_t>(n);
-  // One radian frequency more than the grid: pi, half the sample rate.
-  auto *w = working_array_new<double>(n + 1);
-  auto *numerator_values = working_array_new<complex_value>(n);
-  auto *denominator_values = working_array_new<complex_value>(n);
-  auto *point_exponents = working_array_new<double>(n);
-  frequency_values values{
-      {numerator_values, size}, {denominator_values, size}, 0, {point_exponents, size}};
+  // One block for the grid (with pi, half the sample rate, after it), the
+  // values, and the arrays and atoms of the computations chosen.
+  working_layout layout;
+  const int64_t w_at = working_layout_add<double>(layout, n + 1);
+  const int64_t numerator_at = working_layout_add<complex_value>(layout, n);
+  const int64_t denominator_at = working_layout_add<complex_value>(layout, n);
+  const int64_t exponents_at = working_layout_add<double>(layout, n);
+  const int64_t phase_at = working_layout_add<double>(layout, phase ? 4 * int64_t{n} : 0);
+  const int64_t phase_atoms_at = working_layout_add<ovro_atom>(layout, phase ? 3 * int64_t{n} : 0);
+  const int64_t magnitude_at = working_layout_add<double>(layout, magnitude ? n : 0);
+  const int64_t magnitude_atoms_at = working_layout_add<ovro_atom>(layout, magnitude ? n : 0);
+  std::byte *block = working_block_new(layout);
   bool evaluated = false;
-  if (w != nullptr && numerator_values != nullptr && denominator_values != nullptr &&
-      point_exponents != nullptr) {
+  if (block != nullptr) {
+    auto *w = working_block_part<double>(block, w_at);
+    frequency_values values{{working_block_part<complex_value>(block, numerator_at), size},
+                            {working_block_part<complex_value>(block, denominator_at), size},
+                            0,
+                            {working_block_part<double>(block, exponents_at), size}};
     radian_frequency_grid(n, {w, size + 1});
     evaluated = sorvane_frequency_response(x, values);
+    if (evaluated && phase) {
+      auto *arrays = working_block_part<double>(block, phase_at);
+      auto *atoms = working_block_part<ovro_atom>(block, phase_atoms_at);
+      sorvane_phase_from_values(x, {w, size + 1}, values,
+                                {arrays, arrays + size, arrays + 2 * size, arrays + 3 * size, atoms,
+                                 atoms + size, atoms + 2 * size});
+    }
+    if (evaluated && magnitude) {
+      sorvane_magnitude_from_values(x, values,
+                                    {working_block_part<double>(block, magnitude_at),
+                                     working_block_part<ovro_atom>(block, magnitude_atoms_at)});
+    }
+    sysmem_freeptr(block);
   }
-  if (evaluated && phase) {
-    sorvane_phase_from_values(x, {w, size + 1}, values);
-  }
-  if (evaluated && magnitude) {
-    sorvane_magnitude_from_values(x, values);
-  }
-  sysmem_freeptr(point_exponents);
-  sysmem_freeptr(denominator_values);
-  sysmem_freeptr(numerator_values);
-  sysmem_freeptr(w);
   if (!evaluated && phase && magnitude) {
     sorvane_frequency_group(x, false, true);
   }

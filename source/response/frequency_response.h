@@ -1,6 +1,7 @@
 // The instance's filter evaluated on the frequency grid, in whichever form
-// it holds it, and the one orchestration of the frequency group: allocate,
-// evaluate once, send the phase lists and the magnitude, release.
+// it holds it, and the one orchestration of the frequency group: allocate
+// one block, evaluate once, send the phase lists and the magnitude,
+// release.
 #pragma once
 
 #include "host/sorvane.h"
@@ -26,11 +27,31 @@ struct frequency_values {
 // the working storage.
 bool sorvane_frequency_response(const t_sorvane *x, frequency_values &values);
 
+// Working room of the phase group: four arrays of N doubles (the raw phase
+// and the three results) and the atoms of its three lists.
+struct phase_storage {
+  double *phi;
+  double *phase_response;
+  double *phase_delay;
+  double *group_delay;
+  ovro_atom *phase_atoms;
+  ovro_atom *phase_delay_atoms;
+  ovro_atom *group_delay_atoms;
+};
+
+// Working room of the magnitude: N doubles and the atoms of its list.
+struct magnitude_storage {
+  double *magnitude;
+  ovro_atom *atoms;
+};
+
 // The phase group (outlets 3, 2 and 1) and the magnitude (outlet 0) from
-// values already evaluated on the grid; w holds the grid and pi after it.
+// values already evaluated on the grid, in the room given; w holds the grid
+// and pi after it.
 void sorvane_phase_from_values(t_sorvane *x, std::span<const double> w,
-                               const frequency_values &values);
-void sorvane_magnitude_from_values(t_sorvane *x, const frequency_values &values);
+                               const frequency_values &values, const phase_storage &storage);
+void sorvane_magnitude_from_values(t_sorvane *x, const frequency_values &values,
+                                   const magnitude_storage &storage);
 
 // The phase group and the magnitude as chosen, from one evaluation. Each
 // sends all of its lists or none; when the storage for both cannot be had,

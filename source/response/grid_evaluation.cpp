@@ -82,12 +82,11 @@ struct polynomial {
   std::uint8_t redo_bit;
 };
 
-// The plain units of every point.
+// The plain units of every point, the padding repeating the last.
 void form_plain_units(const unit_tables &tables, const grid_workspace &w, int32_t n) {
-  for (int32_t first = 0; first < n; first += plain_units_block) {
-    plain_units_of_range(tables, first, std::min(plain_units_block, n - first), w.unit_re + first,
-                         w.unit_im + first);
-  }
+  plain_units_of_grid(tables, w.unit_re, w.unit_im);
+  std::fill(w.unit_re + n, w.unit_re + grid_kernel_padded(n), w.unit_re[n - 1]);
+  std::fill(w.unit_im + n, w.unit_im + grid_kernel_padded(n), w.unit_im[n - 1]);
 }
 
 // Literal sums x = c[0] + sum c[k] re(u^k), y = sum c[k] im(u^k), the powers

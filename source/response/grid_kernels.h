@@ -1,6 +1,7 @@
 // The kernels of the grid evaluation, chosen in one place. Each kernel text
 // (unit_values_kernels.h, plain_horner_kernels.h, shifted_horner_kernels.h,
-// double_double_horner_kernels.h) is instantiated once per lane type; a table
+// double_double_horner_kernels.h, phase_angles_kernels.h,
+// magnitude_values_kernels.h, ...) is instantiated once per lane type; a table
 // entry holds one instantiation of every kernel. The table lists the
 // portable entry first and, where the processor has AVX2 and FMA (probed
 // once), the AVX2 entry after it. Every entry gives the same bits.
@@ -35,6 +36,11 @@ struct grid_kernels {
   // e^{-j w_i} rounded to plain re + j im for the listed points.
   void (*plain_unit_values)(const unit_table_request &request, const unit_table_view &tables,
                             const int32_t *points, int32_t count, double *re, double *im);
+  // e^{-j w_i} rounded to plain re + j im for points 1 ... pairs and
+  // N - 1 ... N - pairs, pairs a multiple of grid_kernel_lanes and at most
+  // (N - 1) / 2, each at its own index of re and im.
+  void (*plain_mirrored_units)(const unit_table_request &request, const unit_table_view &tables,
+                               int32_t pairs, double *re, double *im);
   // Plain Horner's rule on count consecutive points with units u_re + j u_im,
   // and each point's running sum for the error bound (grid_evaluation.h).
   void (*plain_horner)(const double *c, int32_t nc, const double *u_re, const double *u_im,
@@ -55,6 +61,12 @@ struct grid_kernels {
   // (root_products_kernels.h).
   void (*root_factors)(const scaled_root *roots, int32_t count, int32_t points,
                        const root_factor_block &block);
+  // magnitude[i] = (|b[i]| / |a[i]|) * factor for i < count, points whose
+  // moduli need scaling by point_magnitude (magnitude_values_kernels.h).
+  void (*coefficient_magnitude)(const complex_value *b, const complex_value *a, double factor,
+                                double *magnitude, int32_t count,
+                                double (*point_magnitude)(const complex_value &,
+                                                          const complex_value &, double));
 };
 
 // Every entry this processor can run, portable first.

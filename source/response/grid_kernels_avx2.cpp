@@ -4,6 +4,7 @@
 // without them.
 #include "response/double_double_horner_kernels.h"
 #include "response/grid_kernels.h"
+#include "response/magnitude_values_kernels.h"
 #include "response/phase_angles_kernels.h"
 #include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
@@ -14,8 +15,10 @@ const grid_kernels grid_kernels_avx2 = {"avx2",
                                         table_entries<avx2_lane>,
                                         unit_values<avx2_lane>,
                                         plain_unit_values<avx2_lane>,
+                                        plain_mirrored_units<avx2_lane>,
                                         plain_horner<avx2_lane>,
                                         dd_horner<avx2_lane>,
                                         shifted_horner<avx2_lane>,
                                         raw_phase_angles<avx2_lane>,
-                                        root_factors<avx2_lane>};
+                                        root_factors<avx2_lane>,
+                                        coefficient_magnitude_ratio<avx2_lane>};

@@ -4,11 +4,13 @@
 //   avx2_lane   four points in an AVX2 register
 // Arithmetic is + - * / and unary - on both; the rest goes through
 // lane_traits<Lane> (width, broadcast, load, store, gather, gather_records,
-// store_integers), the overloads lane_abs, lane_floor, lane_select_less,
-// lane_product_remainder, lane_fused_multiply_add and
-// lane_fused_negated_multiply_add below, and the comparisons and the
-// selection at the end (a mask per lane: bool, or a register whose sign bits
-// mark the lanes).
+// load_pairs, store_reversed, store_integers), the overloads lane_abs,
+// lane_floor, lane_sqrt, lane_select_less, lane_product_remainder,
+// lane_fused_multiply_add and lane_fused_negated_multiply_add below, and
+// the comparisons and the selection at the end (a mask per lane: bool, or a
+// register whose sign bits mark the lanes; lane_all tells whether every
+// lane of a mask is set, lane_magnitude_range where |value| lies against
+// the bounds of a range).
 //
 // How the AVX2 code is compiled. The AVX2 instantiations live in files of
 // their own, *_avx2.cpp, that CMake compiles with -mavx2 -mfma; avx2_lane
@@ -57,6 +59,13 @@ template <> struct lane_traits<double> {
   static double gather(const double *from, const int32_t *index) { return from[*index]; }
   // The lanes, whole numbers below 2^31, as integers.
   static void store_integers(int32_t *to, double value) { *to = static_cast<int32_t>(value); }
+  // The lanes in reverse order from to on (one lane: as store).
+  static void store_reversed(double *to, double value) { *to = value; }
+  // The pair at from: first = from[0], second = from[1].
+  static void load_pairs(const double *from, double &first, double &second) {
+    first = from[0];
+    second = from[1];
+  }
   // The four doubles of the record at from + index[0], one part each.
   static void gather_records(const double *from, const int32_t *index, double part[4]) {
     const double *record = from + *index;
@@ -68,6 +77,7 @@ template <> struct lane_traits<double> {
 
 inline double lane_abs(double value) { return std::fabs(value); }
 inline double lane_floor(double value) { return std::floor(value); }
+inline double lane_sqrt(double value) { return std::sqrt(value); }
 // a < b ? x : y
 inline double lane_select_less(double a, double b, double x, double y) { return a < b ? x : y; }
 
@@ -141,6 +151,7 @@ inline avx2_lane operator-(avx2_lane a) { return {_mm256_xor_pd(a.v, _mm256_set1
 
 inline avx2_lane lane_abs(avx2_lane a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
 inline avx2_lane lane_floor(avx2_lane a) { return {_mm256_floor_pd(a.v)}; }
+inline avx2_lane lane_sqrt(avx2_lane a) { return {_mm256_sqrt_pd(a.v)}; }
 inline avx2_lane lane_select_less(avx2_lane a, avx2_lane b, avx2_lane x, avx2_lane y) {
   return {_mm256_blendv_pd(y.v, x.v, _mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ))};
 }
@@ -167,6 +178,20 @@ template <> struct lane_traits<avx2_lane> {
   // The lanes, whole numbers below 2^31, as integers.
   static void store_integers(int32_t *to, avx2_lane value) {
     _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm256_cvttpd_epi32(value.v));
+  }
+  // to[0] = lane 3, ..., to[3] = lane 0.
+  static void store_reversed(double *to, avx2_lane value) {
+    _mm256_storeu_pd(to, _mm256_permute4x64_pd(value.v, 0x1b));
+  }
+  // The four consecutive pairs at from, split: first holds element 0 of
+  // each pair, second element 1. Two loads and four shuffles.
+  static void load_pairs(const double *from, avx2_lane &first, avx2_lane &second) {
+    const __m256d pairs_01 = _mm256_loadu_pd(from);
+    const __m256d pairs_23 = _mm256_loadu_pd(from + 4);
+    const __m256d pairs_02 = _mm256_permute2f128_pd(pairs_01, pairs_23, 0x20);
+    const __m256d pairs_13 = _mm256_permute2f128_pd(pairs_01, pairs_23, 0x31);
+    first = {_mm256_unpacklo_pd(pairs_02, pairs_13)};
+    second = {_mm256_unpackhi_pd(pairs_02, pairs_13)};
   }
   // The records of four doubles at from + index[lane], transposed: part k
   // holds double k of each lane's record. One load a record.
@@ -196,10 +221,13 @@ inline bool lane_equal(double a, double b) { return a == b; }
 inline bool lane_sign_bit(double a) { return __builtin_signbit(a) != 0; }
 inline bool lane_is_nan(double a) { return a != a; }
 inline bool lane_or(bool a, bool b) { return a || b; }
+inline bool lane_and(bool a, bool b) { return a && b; }
 inline bool lane_xor(bool a, bool b) { return a != b; }
 inline double lane_select(bool mask, double if_true, double if_false) {
   return mask ? if_true : if_false;
 }
+// Whether the mask is set in every lane.
+inline bool lane_all(bool mask) { return mask; }
 
 #if defined(SORVANE_LANES_AVX2)
 
@@ -220,11 +248,27 @@ inline avx2_mask lane_equal(avx2_lane a, avx2_lane b) {
 inline avx2_mask lane_sign_bit(avx2_lane a) { return {a.v}; }
 inline avx2_mask lane_is_nan(avx2_lane a) { return {_mm256_cmp_pd(a.v, a.v, _CMP_UNORD_Q)}; }
 inline avx2_mask lane_or(avx2_mask a, avx2_mask b) { return {_mm256_or_pd(a.v, b.v)}; }
+inline avx2_mask lane_and(avx2_mask a, avx2_mask b) { return {_mm256_and_pd(a.v, b.v)}; }
 inline avx2_mask lane_xor(avx2_mask a, avx2_mask b) { return {_mm256_xor_pd(a.v, b.v)}; }
 inline avx2_lane lane_select(avx2_mask mask, avx2_lane if_true, avx2_lane if_false) {
   return {_mm256_blendv_pd(if_false.v, if_true.v, mask.v)};
 }
+inline bool lane_all(avx2_mask mask) { return _mm256_movemask_pd(mask.v) == 0xf; }
 
 #endif
+
+// Where |value| lies against the bounds of the range that a kernel's plain
+// formula needs: above = low < |value|, below = |value| < high, both false
+// for NaN.
+template <typename Lane> auto lane_magnitude_range(Lane value, double low, double high) {
+  using mask = decltype(lane_less(value, value));
+  struct range {
+    mask above;
+    mask below;
+  };
+  const Lane magnitude = lane_abs(value);
+  return range{lane_less(lane_traits<Lane>::broadcast(low), magnitude),
+               lane_less(magnitude, lane_traits<Lane>::broadcast(high))};
+}
 
 } // namespace

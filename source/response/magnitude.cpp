@@ -7,21 +7,14 @@
 
 #include <cstddef>
 
-void sorvane_magnitude_from_values(t_sorvane *x, const frequency_values &values) {
-  const auto n = static_cast<int32_t>(values.numerator.size());
-  auto *magnitude = working_array_new<double>(n);
-  ovro_atom *atoms = result_list_new(n);
-  if (magnitude != nullptr && atoms != nullptr) {
-    const auto size = static_cast<std::size_t>(n);
-    if (x->zpk_mode == 0) {
-      coefficient_magnitude(values.numerator, values.denominator, values.exponent,
-                            {magnitude, size});
-    } else {
-      zero_pole_magnitude(x->gain, values.numerator, values.denominator, values.point_exponents,
-                          {magnitude, size});
-    }
-    result_list_send(x->out_magnitude, atoms, {magnitude, size});
+void sorvane_magnitude_from_values(t_sorvane *x, const frequency_values &values,
+                                   const magnitude_storage &storage) {
+  const std::span<double> magnitude{storage.magnitude, values.numerator.size()};
+  if (x->zpk_mode == 0) {
+    coefficient_magnitude(values.numerator, values.denominator, values.exponent, magnitude);
+  } else {
+    zero_pole_magnitude(x->gain, values.numerator, values.denominator, values.point_exponents,
+                        magnitude);
   }
-  sysmem_freeptr(atoms);
-  sysmem_freeptr(magnitude);
+  result_list_send(x->out_magnitude, storage.atoms, magnitude);
 }

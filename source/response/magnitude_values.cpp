@@ -1,6 +1,9 @@
-// Per-point magnitude. Division follows IEEE 754: a zero denominator gives
-// an infinity or NaN, which is passed on.
+// Per-point magnitude, the coefficient form's through the kernel table.
+// Division follows IEEE 754: a zero denominator gives an infinity or NaN,
+// which is passed on.
 #include "response/magnitude_values.h"
+
+#include "response/grid_kernels.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,6 +25,13 @@ double times_power_of_two(double value, double exponent) {
   return std::ldexp(value, static_cast<int>(exponent));
 }
 
+// One point of the coefficient form's magnitude, for the kernels' points
+// whose moduli need scaling.
+double point_magnitude(const complex_value &numerator, const complex_value &denominator,
+                       double factor) {
+  return complex_modulus(numerator) / complex_modulus(denominator) * factor;
+}
+
 } // namespace
 
 void coefficient_magnitude(std::span<const complex_value> numerator_values,
@@ -29,12 +39,21 @@ void coefficient_magnitude(std::span<const complex_value> numerator_values,
                            std::span<double> magnitude) {
   // 2^exponent as one factor where it is a normal double: the product is
   // then rounded once, as ldexp rounds it.
-  const bool one_factor = exponent >= -1022 && exponent <= 1023;
-  const double factor = one_factor ? std::ldexp(1.0, exponent) : 1.0;
+  if (exponent >= -1022 && exponent <= 1023) {
+    const double factor = std::ldexp(1.0, exponent);
+    const auto count = static_cast<int32_t>(magnitude.size());
+    const int32_t whole = count / grid_kernel_lanes * grid_kernel_lanes;
+    grid_kernels_chosen().coefficient_magnitude(numerator_values.data(), denominator_values.data(),
+                                                factor, magnitude.data(), whole, point_magnitude);
+    grid_kernels_portable.coefficient_magnitude(
+        numerator_values.data() + whole, denominator_values.data() + whole, factor,
+        magnitude.data() + whole, count - whole, point_magnitude);
+    return;
+  }
   for (std::size_t i = 0; i < magnitude.size(); ++i) {
     const double ratio =
         complex_modulus(numerator_values[i]) / complex_modulus(denominator_values[i]);
-    magnitude[i] = one_factor ? ratio * factor : std::ldexp(ratio, exponent);
+    magnitude[i] = std::ldexp(ratio, exponent);
   }
 }
 

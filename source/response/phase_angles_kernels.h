@@ -1,7 +1,8 @@
 // The kernel text of the raw phase, phi = arg B - arg A, over a lane type
 // (lanes.h): the project's own two-argument arctangent, so that the angles
 // are the same bits on every build and on every lane type, whatever the
-// platform's C library does.
+// platform's C library does, and one arctangent a point where the values
+// allow it (raw_phase_angles below).
 //
 // atan2(y, x) is formed in four steps:
 //  1. The smaller and the larger of |x| and |y| give a ratio t in [0, 1].
@@ -56,6 +57,38 @@ inline constexpr double atan_polynomial[13] = {
 inline constexpr double quarter_pi_high = 0x1.921fb54442d18p-1;
 inline constexpr double quarter_pi_low = 0x1.1a62633145c07p-55;
 
+// Step 3: atan(q) - q = q^3 P(q^2) for s = q^2, |q| <= 1/2. P(s) by
+// Estrin's scheme: pairs, then pairs of pairs, so that the chain of
+// dependent operations is four steps long instead of twelve.
+template <typename Lane> Lane atan_tail(Lane q, Lane s) {
+  const auto c = [](int power) { return lane_traits<Lane>::broadcast(atan_polynomial[power]); };
+  const Lane s2 = s * s;
+  const Lane s4 = s2 * s2;
+  const Lane p0_3 = (c(0) + c(1) * s) + (c(2) + c(3) * s) * s2;
+  const Lane p4_7 = (c(4) + c(5) * s) + (c(6) + c(7) * s) * s2;
+  const Lane p8_12 = ((c(8) + c(9) * s) + (c(10) + c(11) * s) * s2) + c(12) * s4;
+  const Lane polynomial = (p0_3 + p4_7 * s4) + p8_12 * (s4 * s4);
+  return q * s * polynomial;
+}
+
+// Step 4: angle = m pi/4 + sigma (q + tail) in the octant of (x, y), steep
+// where |x| < |y| and upper where q was formed from one half on; the sign
+// of y goes on last.
+template <typename Lane, typename Mask>
+Lane octant_angle(Lane y, Lane x, Mask steep, Mask upper, Lane q, Lane tail) {
+  using traits = lane_traits<Lane>;
+  const auto constant = [](double value) { return traits::broadcast(value); };
+  const Lane one = constant(1.0);
+  const Lane zero = constant(0.0);
+  const auto left = lane_sign_bit(x);
+  const Lane sigma = lane_select(lane_xor(steep, left), constant(-1.0), one);
+  const Lane m = lane_select(steep, constant(2.0), lane_select(left, constant(4.0), zero)) +
+                 sigma * lane_select(upper, one, zero);
+  const double_double<Lane> high = two_sum(m * constant(quarter_pi_high), sigma * q);
+  const Lane angle = high.hi + ((high.lo + m * constant(quarter_pi_low)) + sigma * tail);
+  return lane_select(lane_sign_bit(y), -angle, angle);
+}
+
 template <typename Lane> Lane lane_atan2(Lane y, Lane x) {
   using traits = lane_traits<Lane>;
   const auto constant = [](double value) { return traits::broadcast(value); };
@@ -92,46 +125,169 @@ template <typename Lane> Lane lane_atan2(Lane y, Lane x) {
   const Lane delta =
       lane_select(lane_less_equal(constant(0x1p-400), lane_abs(q)), remainder / denominator, zero);
 
-  // Step 3: atan(q + delta) - q.
+  // Steps 3 and 4: atan(q + delta) - q, then the octant.
   const Lane s = q * q;
-  // P(s) by Estrin's scheme: pairs, then pairs of pairs, so that the chain
-  // of dependent operations is four steps long instead of twelve.
-  const auto c = [&](int power) { return constant(atan_polynomial[power]); };
-  const Lane s2 = s * s;
-  const Lane s4 = s2 * s2;
-  const Lane p0_3 = (c(0) + c(1) * s) + (c(2) + c(3) * s) * s2;
-  const Lane p4_7 = (c(4) + c(5) * s) + (c(6) + c(7) * s) * s2;
-  const Lane p8_12 = ((c(8) + c(9) * s) + (c(10) + c(11) * s) * s2) + c(12) * s4;
-  const Lane polynomial = (p0_3 + p4_7 * s4) + p8_12 * (s4 * s4);
-  const Lane tail = q * s * polynomial + delta * (one - s);
-
-  // Step 4: angle = m pi/4 + sigma (q + tail) in the octant of (x, y).
-  const auto left = lane_sign_bit(x);
-  const Lane sigma = lane_select(lane_xor(steep, left), constant(-1.0), one);
-  const Lane m = lane_select(steep, constant(2.0), lane_select(left, constant(4.0), zero)) +
-                 sigma * lane_select(upper, one, zero);
-  const double_double<Lane> high = two_sum(m * constant(quarter_pi_high), sigma * q);
-  const Lane angle = high.hi + ((high.lo + m * constant(quarter_pi_low)) + sigma * tail);
-
-  const Lane signed_angle = lane_select(lane_sign_bit(y), -angle, angle);
+  const Lane tail = atan_tail(q, s) + delta * (one - s);
+  const Lane signed_angle = octant_angle(y, x, steep, upper, q, tail);
   return lane_select(lane_is_nan(y), y + y, lane_select(lane_is_nan(x), x + x, signed_angle));
 }
 
-// phi[i] = atan2(b[i]) - atan2(a[i]) for i < count, count a multiple of the
-// lane's width. The parts are gathered from the pairs as doubles (a
-// complex_value is two doubles and nothing else).
+// The angle of (x, y) for finite x and y, not both zero, below 2^1002 in
+// magnitude, to within the final rounding and about 2^-54 radians: the
+// steps above without the scaling, the special values and the correction
+// of q, whose rounding (at most 2^-54, as |q| <= 1/2) moves the angle by
+// no more than that. For angles whose absolute error counts. In two parts,
+// the quotient q and the angle from it, so that a caller can form many
+// quotients before their polynomials.
+template <typename Lane> auto finite_octant(Lane y, Lane x) {
+  const Lane abs_x = lane_abs(x);
+  const Lane abs_y = lane_abs(y);
+  using mask = decltype(lane_less(abs_x, abs_y));
+  struct octant {
+    mask steep;
+    mask upper;
+    Lane small;
+    Lane large;
+  };
+  const mask steep = lane_less(abs_x, abs_y);
+  const Lane small = lane_select(steep, abs_x, abs_y);
+  const Lane large = lane_select(steep, abs_y, abs_x);
+  return octant{steep, lane_less_equal(large, small + small), small, large};
+}
+
+template <typename Lane> Lane finite_angle_quotient(Lane y, Lane x) {
+  const auto o = finite_octant(y, x);
+  return lane_select(o.upper, o.small - o.large, o.small) /
+         lane_select(o.upper, o.small + o.large, o.large);
+}
+
+template <typename Lane> Lane finite_angle_from_quotient(Lane y, Lane x, Lane q) {
+  const auto o = finite_octant(y, x);
+  return octant_angle(y, x, o.steep, o.upper, q, atan_tail(q, q * q));
+}
+
+// 2pi, the step between arg(b conj(a)) and arg b - arg a across the
+// negative real axis.
+inline constexpr double raw_phase_turn = 0x1.921fb54442d18p+2;
+
+// Whether every part lies within 2^-500 < |part| < 2^500: then the products
+// of the parts are normal doubles below 2^1000 and their sums cannot
+// overflow.
+template <typename Lane> auto ordinary_parts(Lane re, Lane im) {
+  const auto re_range = lane_magnitude_range(re, 0x1p-500, 0x1p500);
+  const auto im_range = lane_magnitude_range(im, 0x1p-500, 0x1p500);
+  return lane_and(lane_and(re_range.above, re_range.below),
+                  lane_and(im_range.above, im_range.below));
+}
+
+// b conj(a) = dot + j cross, and the step of 2pi that moves its angle onto
+// the branch of arg b - arg a, for parts that are all ordinary: dot and
+// cross are then finite, below 2^1001, and never both zero (that would take
+// |b_re a_re| = |b_im a_im| and |b_im a_re| = |b_re a_im| with signs that
+// contradict each other), as the finite angle wants them. Their rounding
+// (about 1.5 u of |a| |b|) and the angle's error stay within a unit in the
+// last place of 2pi.
+template <typename Lane> struct rotation {
+  Lane dot;
+  Lane cross;
+  Lane step;
+};
+
+template <typename Lane> rotation<Lane> rotation_of(Lane b_re, Lane b_im, Lane a_re, Lane a_im) {
+  using traits = lane_traits<Lane>;
+  const Lane turn = traits::broadcast(raw_phase_turn);
+  const Lane dot = b_re * a_re + b_im * a_im;
+  const Lane cross = b_im * a_re - b_re * a_im;
+  // arg b - arg a leaves [-pi, pi] only where b and a lie on opposite
+  // sides of the real axis and the turn from a to b crosses the negative
+  // half: b above, a below and cross < 0 (+2pi), or b below, a above and
+  // cross >= 0 (-2pi; a cross of +0 is pi to atan2, as it is here).
+  const auto b_below = lane_sign_bit(b_im);
+  const auto crossing =
+      lane_and(lane_xor(b_below, lane_sign_bit(a_im)), lane_xor(b_below, lane_sign_bit(cross)));
+  return {dot, cross,
+          lane_select(crossing, lane_select(b_below, -turn, turn), traits::broadcast(0.0))};
+}
+
+// Points whose quotients are formed before any of their polynomials: one
+// chain of dependent steps a vector (the division, then the polynomial and
+// the octant) is longer than the processor can overlap across vectors, two
+// shorter ones are not.
+constexpr int32_t raw_phase_chunk = 64;
+
+// The finite angle of (x, y) plus a step: the quotient formed in the first
+// pass over a chunk, the rest in the second.
+struct angle_chunk {
+  alignas(32) double y[raw_phase_chunk];
+  alignas(32) double x[raw_phase_chunk];
+  alignas(32) double step[raw_phase_chunk];
+  alignas(32) double quotient[raw_phase_chunk];
+  bool pending[raw_phase_chunk];
+};
+
+// phi[i] = arg b[i] - arg a[i] for i < count, count a multiple of the
+// lane's width (a complex_value is two doubles and nothing else), chosen
+// point by point so that every lane type gives the same bits:
+//   both ordinary        one angle, arg(b conj(a)) with its branch
+//   b ordinary, a a positive real with a zero imaginary part (the constant
+//   denominator of a filter without feedback)
+//                        arg b - (+-0), the angle of b alone
+//   anything else        the two angles, as the IEEE special values of
+//                        atan2 want them (zeros, infinities, NaN, extreme
+//                        scales)
+// each within a few units in the last place of 2pi of the difference. A
+// vector whose points all take one of the first two forms gets only that
+// one, in two passes over its chunk.
 template <typename Lane>
 void raw_phase_angles(const complex_value *b, const complex_value *a, double *phi, int32_t count) {
   using traits = lane_traits<Lane>;
-  static constexpr int32_t real_parts[] = {0, 2, 4, 6};
-  static constexpr int32_t imaginary_parts[] = {1, 3, 5, 7};
-  for (int32_t i = 0; i < count; i += traits::width) {
-    const auto *bp = reinterpret_cast<const double *>(b + i);
-    const auto *ap = reinterpret_cast<const double *>(a + i);
-    traits::store(
-        phi + i,
-        lane_atan2(traits::gather(bp, imaginary_parts), traits::gather(bp, real_parts)) -
-            lane_atan2(traits::gather(ap, imaginary_parts), traits::gather(ap, real_parts)));
+  const Lane zero = traits::broadcast(0.0);
+  angle_chunk chunk;
+  for (int32_t first = 0; first < count; first += raw_phase_chunk) {
+    const int32_t size = count - first < raw_phase_chunk ? count - first : raw_phase_chunk;
+    for (int32_t j = 0; j < size; j += traits::width) {
+      Lane b_re;
+      Lane b_im;
+      Lane a_re;
+      Lane a_im;
+      traits::load_pairs(reinterpret_cast<const double *>(b + first + j), b_re, b_im);
+      traits::load_pairs(reinterpret_cast<const double *>(a + first + j), a_re, a_im);
+      const auto b_ordinary = ordinary_parts(b_re, b_im);
+      const auto rotated = lane_and(b_ordinary, ordinary_parts(a_re, a_im));
+      const auto real_a =
+          lane_and(b_ordinary, lane_and(lane_equal(a_im, zero), lane_less(zero, a_re)));
+      const rotation<Lane> r = rotation_of(b_re, b_im, a_re, a_im);
+      chunk.pending[j] = true;
+      if (lane_all(rotated)) {
+        traits::store(chunk.y + j, r.cross);
+        traits::store(chunk.x + j, r.dot);
+        traits::store(chunk.step + j, r.step);
+        traits::store(chunk.quotient + j, finite_angle_quotient(r.cross, r.dot));
+      } else if (lane_all(real_a)) {
+        traits::store(chunk.y + j, b_im);
+        traits::store(chunk.x + j, b_re);
+        traits::store(chunk.step + j, -a_im);
+        traits::store(chunk.quotient + j, finite_angle_quotient(b_im, b_re));
+      } else {
+        chunk.pending[j] = false;
+        const Lane one =
+            finite_angle_from_quotient(r.cross, r.dot, finite_angle_quotient(r.cross, r.dot)) +
+            r.step;
+        const Lane of_b = finite_angle_from_quotient(b_im, b_re, finite_angle_quotient(b_im, b_re));
+        const Lane two_angles = lane_atan2(b_im, b_re) - lane_atan2(a_im, a_re);
+        traits::store(phi + first + j,
+                      lane_select(rotated, one, lane_select(real_a, of_b - a_im, two_angles)));
+      }
+    }
+    for (int32_t j = 0; j < size; j += traits::width) {
+      if (chunk.pending[j]) {
+        const Lane y = traits::load(chunk.y + j);
+        const Lane x = traits::load(chunk.x + j);
+        traits::store(phi + first + j,
+                      finite_angle_from_quotient(y, x, traits::load(chunk.quotient + j)) +
+                          traits::load(chunk.step + j));
+      }
+    }
   }
 }
 

@@ -97,21 +97,33 @@ void plain_units_of_range(const unit_tables &tables, int32_t first, int32_t coun
   grid_kernels_chosen().plain_unit_values(tables.request, tables.view, points, padded, re, im);
 }
 
+void plain_units_of_grid(const unit_tables &tables, double *re, double *im) {
+  const int32_t n = tables.request.n_points;
+  const int32_t pairs = (n - 1) / 2 / grid_kernel_lanes * grid_kernel_lanes;
+  grid_kernels_chosen().plain_mirrored_units(tables.request, tables.view, pairs, re, im);
+  // Point 0 and the few middle points without a partner in a whole vector.
+  const auto rest = [&](int32_t first, int32_t count) {
+    double rest_re[plain_units_block];
+    double rest_im[plain_units_block];
+    plain_units_of_range(tables, first, count, rest_re, rest_im);
+    std::copy(rest_re, rest_re + count, re + first);
+    std::copy(rest_im, rest_im + count, im + first);
+  };
+  rest(0, 1);
+  if (n - 2 * pairs > 1) {
+    rest(pairs + 1, n - 2 * pairs - 1);
+  }
+}
+
 void grid_cos_sin(std::span<double> storage, std::span<double> cosines, std::span<double> sines) {
   const auto n = static_cast<int32_t>(cosines.size());
   if (n == 0) {
     return;
   }
   const unit_tables tables = unit_tables_build(n, storage);
-  double re[plain_units_block];
-  double im[plain_units_block];
-  for (int32_t first = 0; first < n; first += plain_units_block) {
-    const int32_t count = std::min(plain_units_block, n - first);
-    plain_units_of_range(tables, first, count, re, im);
-    for (int32_t j = 0; j < count; ++j) {
-      cosines[static_cast<std::size_t>(first + j)] = re[j];
-      sines[static_cast<std::size_t>(first + j)] = -im[j];
-    }
+  plain_units_of_grid(tables, cosines.data(), sines.data());
+  for (double &sine : sines) {
+    sine = -sine;
   }
 }
 

@@ -85,6 +85,11 @@ inline constexpr int32_t plain_units_block = 256;
 void plain_units_of_range(const unit_tables &tables, int32_t first, int32_t count, double *re,
                           double *im);
 
+// The plain units of every point of the grid of the tables, the bits that
+// plain_units_of_range gives, into re and im of N values each: a point and
+// its mirror N - i from one angle sum where they fill whole vectors.
+void plain_units_of_grid(const unit_tables &tables, double *re, double *im);
+
 // cos w_i and sin w_i of every point of a grid of N = cosines.size()
 // points, each the exact value rounded to nearest (within 2^-100): for
 // e^{+j w} = cos + j sin, as root products want it. storage: at least

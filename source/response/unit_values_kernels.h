@@ -6,6 +6,8 @@
 //   unit_values     e^{-j w_i} in double-double at the grid's own w_i, from
 //                   the tables and the small offset w_i - i*pi/N
 //   plain_unit_values  the same rounded to plain doubles, more cheaply
+//   plain_mirrored_units  the same for the pairs of points i and N - i of
+//                   the whole grid, one angle sum a pair
 #pragma once
 
 #include "response/double_double.h"
@@ -288,10 +290,16 @@ inline point_entries<Lane> entries_at(const unit_table_view &tables, const folde
 // cos and sin of i*pi/N from those of the folded angle: products by 0, 1
 // or -1 and sums with a zero, all exact.
 template <typename Lane>
+inline gathered_entry<Lane> unfolded_by(Lane swap, Lane keep, Lane cos_sign,
+                                        const gathered_entry<Lane> &f) {
+  return {{cos_sign * (keep * f.cos.hi + swap * f.sin.hi),
+           cos_sign * (keep * f.cos.lo + swap * f.sin.lo)},
+          {keep * f.sin.hi + swap * f.cos.hi, keep * f.sin.lo + swap * f.cos.lo}};
+}
+
+template <typename Lane>
 inline gathered_entry<Lane> unfolded(const point_entries<Lane> &e, const gathered_entry<Lane> &f) {
-  return {{e.cos_sign * (e.keep * f.cos.hi + e.swap * f.sin.hi),
-           e.cos_sign * (e.keep * f.cos.lo + e.swap * f.sin.lo)},
-          {e.keep * f.sin.hi + e.swap * f.cos.hi, e.keep * f.sin.lo + e.swap * f.cos.lo}};
+  return unfolded_by(e.swap, e.keep, e.cos_sign, f);
 }
 
 // Calls body(j, entries) for each lane of the count listed points (count a
@@ -351,32 +359,120 @@ inline double_double<Lane> product_sketch(double_double<Lane> a, double_double<L
   return {p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi)};
 }
 
+// The angle sums of a folded chunk, before unfolding: cos hi, cos lo,
+// sin hi, sin lo of each point's folded angle.
+struct chunk_sums {
+  alignas(32) double part[4][fold_chunk];
+};
+
+// The angle sums of the size points of a folded chunk, from exact products
+// of the high parts of the two levels' entries with the rest in plain
+// arithmetic.
+template <typename Lane>
+inline void plain_angle_sums(const unit_table_view &tables, const folded_chunk &f, int32_t size,
+                             chunk_sums &sums) {
+  using L = lane_traits<Lane>;
+  for (int32_t j = 0; j < size; j += L::width) {
+    const gathered_entry<Lane> a = gather_entries<Lane>(tables.coarse, f.coarse + j);
+    const gathered_entry<Lane> b = gather_entries<Lane>(tables.fine, f.fine + j);
+    const double_double<Lane> cc = product_sketch(a.cos, b.cos);
+    const double_double<Lane> ss = product_sketch(a.sin, b.sin);
+    const double_double<Lane> sc = product_sketch(a.sin, b.cos);
+    const double_double<Lane> cs = product_sketch(a.cos, b.sin);
+    const double_double<Lane> big_c = two_sum(cc.hi, -ss.hi);
+    const double_double<Lane> big_s = two_sum(sc.hi, cs.hi);
+    L::store(sums.part[0] + j, big_c.hi);
+    L::store(sums.part[1] + j, big_c.lo + (cc.lo - ss.lo));
+    L::store(sums.part[2] + j, big_s.hi);
+    L::store(sums.part[3] + j, big_s.lo + (sc.lo + cs.lo));
+  }
+}
+
+// The plain unit of the width points at position j of a folded chunk, from
+// the angle sums (those of the chunk, or of a chunk of points that fold onto
+// the same entries): unfolded, then turned by the offset d.
+template <typename Lane> struct plain_unit {
+  Lane re;
+  Lane im;
+};
+
+template <typename Lane>
+inline plain_unit<Lane> plain_unit_at(const unit_table_request &request, const folded_chunk &f,
+                                      const chunk_sums &sums, int32_t j) {
+  using L = lane_traits<Lane>;
+  const Lane swap = L::load(f.swap + j);
+  const gathered_entry<Lane> u =
+      unfolded_by(swap, L::broadcast(1.0) - swap, L::load(f.cos_sign + j),
+                  {{L::load(sums.part[0] + j), L::load(sums.part[1] + j)},
+                   {L::load(sums.part[2] + j), L::load(sums.part[3] + j)}});
+  const Lane index = L::load(f.index + j);
+  const Lane d = plain_frequency_offset(index, grid_frequency(index, request), request);
+  const Lane half_d2 = (L::broadcast(0.5) * d) * d;
+  return {u.cos.hi + ((u.cos.lo - u.sin.hi * d) - u.cos.hi * half_d2),
+          -(u.sin.hi + ((u.sin.lo + u.cos.hi * d) - u.sin.hi * half_d2))};
+}
+
 // e^{-j w_i} rounded to plain doubles for the count listed points, as
 // unit_values forms it but with the cheaper arithmetic that rounding
 // allows: the angle sums from exact products of the high parts with the
 // rest in plain arithmetic, the offset d (below 2^-51) in plain precision.
 // Each part is the exact value rounded to nearest, give or take 2^-100.
+// Each chunk in two passes, the angle sums of all its points, then their
+// unfolding and turning, so that each vector's chain of dependent steps is
+// two shorter ones the processor can overlap.
 template <typename Lane>
 void plain_unit_values(const unit_table_request &request, const unit_table_view &tables,
                        const int32_t *points, int32_t count, double *re, double *im) {
   using L = lane_traits<Lane>;
-  for_each_entry<Lane>(
-      request, tables, points, count, [&](int32_t j, const point_entries<Lane> &e) {
-        const gathered_entry<Lane> &a = e.coarse;
-        const gathered_entry<Lane> &b = e.fine;
-        const double_double<Lane> cc = product_sketch(a.cos, b.cos);
-        const double_double<Lane> ss = product_sketch(a.sin, b.sin);
-        const double_double<Lane> sc = product_sketch(a.sin, b.cos);
-        const double_double<Lane> cs = product_sketch(a.cos, b.sin);
-        const double_double<Lane> big_c = two_sum(cc.hi, -ss.hi);
-        const double_double<Lane> big_s = two_sum(sc.hi, cs.hi);
-        const gathered_entry<Lane> u = unfolded(
-            e, {{big_c.hi, big_c.lo + (cc.lo - ss.lo)}, {big_s.hi, big_s.lo + (sc.lo + cs.lo)}});
-        const Lane d = plain_frequency_offset(e.index, grid_frequency(e.index, request), request);
-        const Lane half_d2 = (L::broadcast(0.5) * d) * d;
-        L::store(re + j, u.cos.hi + ((u.cos.lo - u.sin.hi * d) - u.cos.hi * half_d2));
-        L::store(im + j, -(u.sin.hi + ((u.sin.lo + u.cos.hi * d) - u.sin.hi * half_d2)));
-      });
+  folded_chunk f;
+  chunk_sums sums;
+  for (int32_t first = 0; first < count; first += fold_chunk) {
+    const int32_t size = count - first < fold_chunk ? count - first : fold_chunk;
+    fold_points<Lane>(request, tables, points + first, size, f);
+    plain_angle_sums<Lane>(tables, f, size, sums);
+    for (int32_t j = 0; j < size; j += L::width) {
+      const plain_unit<Lane> u = plain_unit_at<Lane>(request, f, sums, j);
+      L::store(re + first + j, u.re);
+      L::store(im + first + j, u.im);
+    }
+  }
+}
+
+// The plain units of points 1 ... pairs and of their mirrors N - 1 ...
+// N - pairs (pairs a multiple of the lane width, at most (N - 1) / 2), each
+// the bits plain_unit_values gives. A point and its mirror fold onto the
+// same entries (|2i - N| is the same for both), so one angle sum serves
+// both; only the unfolding and the offset are each point's own. The
+// mirrors are folded in descending order, lane for lane with their points,
+// and stored in reverse.
+template <typename Lane>
+void plain_mirrored_units(const unit_table_request &request, const unit_table_view &tables,
+                          int32_t pairs, double *re, double *im) {
+  using L = lane_traits<Lane>;
+  folded_chunk lower;
+  folded_chunk upper;
+  chunk_sums sums;
+  int32_t points[fold_chunk];
+  int32_t mirrors[fold_chunk];
+  for (int32_t first = 0; first < pairs; first += fold_chunk) {
+    const int32_t size = pairs - first < fold_chunk ? pairs - first : fold_chunk;
+    for (int32_t j = 0; j < size; ++j) {
+      points[j] = 1 + first + j;
+      mirrors[j] = request.n_points - points[j];
+    }
+    fold_points<Lane>(request, tables, points, size, lower);
+    fold_points<Lane>(request, tables, mirrors, size, upper);
+    plain_angle_sums<Lane>(tables, lower, size, sums);
+    for (int32_t j = 0; j < size; j += L::width) {
+      const plain_unit<Lane> u = plain_unit_at<Lane>(request, lower, sums, j);
+      L::store(re + points[j], u.re);
+      L::store(im + points[j], u.im);
+      const plain_unit<Lane> v = plain_unit_at<Lane>(request, upper, sums, j);
+      const int32_t last = mirrors[j + L::width - 1];
+      L::store_reversed(re + last, v.re);
+      L::store_reversed(im + last, v.im);
+    }
+  }
 }
 
 } // namespace

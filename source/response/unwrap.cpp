@@ -1,10 +1,13 @@
 // Phase unwrapping passes, phase delay and group delay. A correction moves
 // the whole remainder of the array at once, element by element, so that an
-// element reached by several corrections receives them one after another.
+// element reached by several corrections receives them one after another;
+// each pass looks for the next jump ahead of the elements it fills.
 #include "response/unwrap.h"
 
 #include "response/grid.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -15,26 +18,64 @@ void shift_from(std::span<double> phi, std::size_t first, double step) {
   }
 }
 
-// One correction of at most one step at element l, by the difference to
-// element l - 1 as it stands.
-void correct_point(std::span<double> phi, std::size_t l, double threshold, double step) {
-  const double d = phi[l] - phi[l - 1];
-  if (d > threshold) {
-    shift_from(phi, l, -step);
-  } else if (d < -threshold) {
-    shift_from(phi, l, step);
+// d > threshold or d < -threshold (neither for NaN), threshold positive.
+bool is_jump(double d, double threshold) { return std::fabs(d) > threshold; }
+
+// Differences looked at together, with no branch between them.
+constexpr std::size_t jump_block = 8;
+
+// The first l >= from whose difference to element l - 1 is beyond the
+// threshold, or phi.size(). A block of differences at a time, as the
+// arrays rarely jump.
+std::size_t next_jump(std::span<const double> phi, std::size_t from, double threshold) {
+  std::size_t l = from;
+  for (; l + jump_block <= phi.size(); l += jump_block) {
+    bool jump = false;
+    for (std::size_t k = l; k < l + jump_block; ++k) {
+      jump |= is_jump(phi[k] - phi[k - 1], threshold);
+    }
+    if (jump) {
+      break;
+    }
+  }
+  for (; l < phi.size(); ++l) {
+    if (is_jump(phi[l] - phi[l - 1], threshold)) {
+      return l;
+    }
+  }
+  return phi.size();
+}
+
+// One pass from element 1 on: between jumps, fill(first, last) for the
+// elements that stay; at a jump l, the correction of at most one step by
+// the difference to element l - 1 as it stands, then fill(l, l + 1).
+template <typename Fill>
+void correct_jumps(std::span<double> phi, double threshold, double step, Fill fill) {
+  std::size_t l = 1;
+  while (l < phi.size()) {
+    const std::size_t jump = next_jump(phi, l, threshold);
+    fill(l, jump);
+    if (jump == phi.size()) {
+      return;
+    }
+    shift_from(phi, jump, phi[jump] - phi[jump - 1] > threshold ? -step : step);
+    fill(jump, jump + 1);
+    l = jump + 1;
   }
 }
 
 } // namespace
 
 void unwrap_whole_turns(std::span<double> phi, std::span<double> phase_response) {
-  for (std::size_t l = 0; l < phi.size(); ++l) {
-    if (l >= 1) {
-      correct_point(phi, l, grid_pi, grid_two_pi);
-    }
-    phase_response[l] = phi[l];
+  if (phi.empty()) {
+    return;
   }
+  phase_response[0] = phi[0];
+  correct_jumps(phi, grid_pi, grid_two_pi, [&](std::size_t first, std::size_t last) {
+    std::copy(phi.begin() + static_cast<std::ptrdiff_t>(first),
+              phi.begin() + static_cast<std::ptrdiff_t>(last),
+              phase_response.begin() + static_cast<std::ptrdiff_t>(first));
+  });
 }
 
 void unwrap_half_turns(std::span<double> phi, std::span<const double> w,
@@ -44,14 +85,15 @@ void unwrap_half_turns(std::span<double> phi, std::span<const double> w,
     phase_delay[0] = 0.0;
     return;
   }
-  for (std::size_t m = 0; m < n; ++m) {
-    if (m == 0) {
-      phase_delay[0] = -(phi[1] / w[1]);
-      continue;
-    }
-    correct_point(phi, m, grid_half_pi, grid_pi);
-    phase_delay[m] = -(phi[m] / w[m]);
+  if (n == 0) {
+    return;
   }
+  phase_delay[0] = -(phi[1] / w[1]);
+  correct_jumps(phi, grid_half_pi, grid_pi, [&](std::size_t first, std::size_t last) {
+    for (std::size_t m = first; m < last; ++m) {
+      phase_delay[m] = -(phi[m] / w[m]);
+    }
+  });
 }
 
 void group_delay(std::span<const double> phi, std::span<const double> w, std::span<double> delay) {

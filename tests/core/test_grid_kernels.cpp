@@ -2,11 +2,13 @@
 // kernel, bit for bit, on inputs that take every path (both levels of the
 // tables, every eighth of the turn, points the plain stage accepts and
 // points it sends on, points near and far from the shifted basis's
-// centre), with counts that leave partial vector groups; and
-// the whole evaluation with the choice forced either way.
+// centre), with counts that leave partial vector groups; the whole
+// evaluation with the choice forced either way; and the coefficient form's
+// magnitude against the per-point formula.
 #include "input/test_filter.h"
 #include "response/grid_evaluation.h"
 #include "response/grid_kernels.h"
+#include "response/magnitude_values.h"
 #include "response/shifted_basis.h"
 #include "response/unit_values.h"
 
@@ -14,6 +16,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,4 +163,56 @@ TEST(KernelChoice, ForcedPortableEvaluationGivesTheSameBits) {
     EXPECT_EQ(std::memcmp(chosen.data(), portable.data(), chosen.size() * sizeof(complex_value)),
               0);
   }
+}
+
+// Values whose moduli take the plain formula, and among them, every
+// seventh, values that need scaling or are not finite, so that vectors
+// mix both kinds.
+std::vector<complex_value> magnitude_inputs(uint64_t seed) {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
+  const complex_value beyond[] = {
+      {0.0, 0.0},       {-0.0, 0.0},          {1e300, -1e300},     {0x1p500, 1.0},
+      {1.0, -0x1p500},  {0x1p-500, 0x1p-500}, {1e-310, 0.0},       {infinity, 1.0},
+      {1.0, -infinity}, {not_a_number, 1.0},  {0.5, not_a_number}, {0x1.0000000000001p-500, 0.0}};
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> part(-3.0, 3.0);
+  std::vector<complex_value> values;
+  for (std::size_t i = 0; i < 1003; ++i) {
+    values.push_back(i % 7 == 3 ? beyond[(i / 7) % std::size(beyond)]
+                                : complex_value{part(random), part(random)});
+  }
+  return values;
+}
+
+// (|b| / |a|) * 2^exponent as complex_modulus gives it, point by point.
+std::vector<double> magnitude_formula(const std::vector<complex_value> &b,
+                                      const std::vector<complex_value> &a, int32_t exponent) {
+  std::vector<double> magnitude(b.size());
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    magnitude[i] = std::ldexp(complex_modulus(b[i]) / complex_modulus(a[i]), exponent);
+  }
+  return magnitude;
+}
+
+// With the chosen entry and with the portable one forced, at lengths that
+// leave partial vectors and with factors inside and beyond the normal
+// range, every point is the formula's, bit for bit.
+TEST(CoefficientMagnitude, IsTheModulusRatioBitForBitOnEveryEntry) {
+  const std::vector<complex_value> b = magnitude_inputs(5);
+  const std::vector<complex_value> a = magnitude_inputs(6);
+  for (const bool portable : {false, true}) {
+    grid_kernels_force_portable(portable);
+    for (const std::size_t n : {std::size_t{1}, std::size_t{6}, b.size()}) {
+      for (const int32_t exponent : {0, -7, 1023, -1022, 1030, -1100}) {
+        SCOPED_TRACE(testing::Message() << portable << " " << n << " " << exponent);
+        const std::vector<complex_value> bn(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+        const std::vector<complex_value> an(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n));
+        std::vector<double> magnitude(n, 42.0);
+        coefficient_magnitude(bn, an, exponent, magnitude);
+        EXPECT_TRUE(same_bits(magnitude, magnitude_formula(bn, an, exponent)));
+      }
+    }
+  }
+  grid_kernels_force_portable(false);
 }

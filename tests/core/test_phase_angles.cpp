@@ -1,8 +1,10 @@
 // The raw phase and the project's own atan2: within one unit in the last
 // place of a 113-bit reference (GCC's __float128 and libquadmath) over a
 // table of hard cases and a sweep of the whole exponent range, the IEEE
-// special values bit for bit, every kernel-table entry giving the portable
-// entry's bits, and agreement with the C library's atan2 on ordinary values.
+// special values bit for bit, the raw phase within two units of 2pi's last
+// place of the reference's difference of angles (branch included), every
+// kernel-table entry giving the portable entry's bits, and agreement with
+// the C library's atan2 on ordinary values.
 #include "reference_response.h"
 #include "response/grid_kernels.h"
 #include "response/phase_angles.h"
@@ -104,6 +106,15 @@ const angle_case hard_cases[] = {
     {"large coordinates, small angle", 3.0e150, 7.0e160},
 };
 
+// A table case's name as a test name: letters and digits, the rest '_'.
+template <typename Case> std::string case_name(const testing::TestParamInfo<Case> &info) {
+  std::string name = info.param.name;
+  for (char &c : name) {
+    c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+  }
+  return name;
+}
+
 class PhaseAtan2HardCase : public testing::TestWithParam<angle_case> {};
 
 TEST_P(PhaseAtan2HardCase, IsWithinOneUnitInTheLastPlace) {
@@ -113,13 +124,7 @@ TEST_P(PhaseAtan2HardCase, IsWithinOneUnitInTheLastPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PhaseAtan2HardCase, testing::ValuesIn(hard_cases),
-                         [](const testing::TestParamInfo<angle_case> &info) {
-                           std::string name = info.param.name;
-                           for (char &c : name) {
-                             c = std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
-                           }
-                           return name;
-                         });
+                         case_name<angle_case>);
 
 // Random points of every quadrant: coordinates of ordinary size, and
 // coordinates spread over the whole exponent range, subnormals included.
@@ -136,6 +141,41 @@ std::vector<complex_value> sweep_points() {
     points.push_back({spread(), ordinary(random)});
   }
   return points;
+}
+
+// Random doubles within 2^-40 ... 2^40 in magnitude, of either sign.
+struct ordinary_doubles {
+  std::mt19937_64 random;
+  std::uniform_real_distribution<double> exponent{-40.0, 40.0};
+  std::bernoulli_distribution negative{0.5};
+
+  explicit ordinary_doubles(uint64_t seed) : random(seed) {}
+  bool coin() { return negative(random); }
+  double magnitude() { return std::exp2(exponent(random)); }
+  double part() { return (coin() ? -1.0 : 1.0) * magnitude(); }
+};
+
+// 40000 pairs whose parts are all ordinary doubles, so that whole vectors
+// of them take the one angle of b conj(a), over every pair of quadrants.
+void append_ordinary_pairs(std::vector<complex_value> &b, std::vector<complex_value> &a) {
+  ordinary_doubles d(31);
+  for (int i = 0; i < 40000; ++i) {
+    b.push_back({d.part(), d.part()});
+    a.push_back({d.part(), d.part()});
+  }
+}
+
+// 4000 pairs of an ordinary b over a positive real a with a zero imaginary
+// part of either sign, the denominator of a filter without feedback; every
+// seventh a ordinary instead, so that vectors mix the two.
+void append_real_denominator_pairs(std::vector<complex_value> &b, std::vector<complex_value> &a) {
+  ordinary_doubles d(37);
+  for (int i = 0; i < 4000; ++i) {
+    b.push_back({d.part(), d.part()});
+    const double real = d.magnitude();
+    a.push_back(i % 7 == 3 ? complex_value{d.part(), d.part()}
+                           : complex_value{real, d.coin() ? -0.0 : 0.0});
+  }
 }
 
 TEST(PhaseAtan2, IsWithinOneUnitInTheLastPlaceOverTheExponentRange) {
@@ -201,12 +241,14 @@ TEST(PhaseAtan2, IsNanWhereEitherArgumentIsNan) {
   }
 }
 
-// The raw phase by every other entry of the kernel table, over the sweep
-// and the special points with and without a NaN part, is the portable
-// entry's, bit for bit.
+// The raw phase by every other entry of the kernel table, over the sweep,
+// the ordinary pairs, the real denominators and the special points with and
+// without a NaN part, is the portable entry's, bit for bit.
 TEST(PhaseAnglesKernels, EveryEntryGivesThePortableBits) {
   std::vector<complex_value> b = sweep_points();
   std::vector<complex_value> a(b.rbegin(), b.rend());
+  append_ordinary_pairs(b, a);
+  append_real_denominator_pairs(b, a);
   for (const special_case &c : special_cases) {
     for (const double other_part : {c.x, not_a_number}) {
       b.push_back({other_part, c.y});
@@ -234,23 +276,108 @@ TEST(PhaseAnglesKernels, EveryEntryGivesThePortableBits) {
   }
 }
 
+// |phi - (arg b - arg a)| in units of the last place of 2pi, the exact
+// difference from the 113-bit angles.
+double units_of_a_turn(double phi, const complex_value &b, const complex_value &a) {
+  const quad exact = atan2q(b.im, b.re) - atan2q(a.im, a.re);
+  return static_cast<double>(fabsq(static_cast<quad>(phi) - exact)) / std::ldexp(1.0, 2 - 52);
+}
+
+// Within two units of 2pi's last place: the angle of b conj(a) and the
+// step of 2pi each err by well under one, as do the two angles of the
+// points outside the ordinary range; a wrong branch is 2pi off.
+constexpr double raw_phase_units = 2.0;
+
+// phase_angles of the pairs is arg b - arg a at every point, branch and all.
+void expect_difference_of_the_angles(const std::vector<complex_value> &b,
+                                     const std::vector<complex_value> &a) {
+  std::vector<double> phi(b.size(), 42.0);
+  phase_angles(b, a, phi);
+  for (std::size_t i = 0; i < phi.size(); ++i) {
+    ASSERT_LE(units_of_a_turn(phi[i], b[i], a[i]), raw_phase_units)
+        << i << ": " << point(b[i].im, b[i].re) << " - " << point(a[i].im, a[i].re);
+  }
+}
+
 // phase_angles runs the chosen entry over whole vectors and the portable one
-// over the rest: at every length, every point is phase_atan2(b) -
-// phase_atan2(a), bit for bit.
+// over the rest: at every length, every point is arg b - arg a, branch and
+// all.
 TEST(PhaseAngles, AreTheDifferenceOfTheAnglesAtEveryLength) {
   const std::vector<complex_value> points = sweep_points();
   for (const std::ptrdiff_t n : {1, 3, 4, 7, 1003}) {
     SCOPED_TRACE(n);
     const std::vector<complex_value> b(points.begin(), points.begin() + n);
     const std::vector<complex_value> a(points.end() - n, points.end());
-    std::vector<double> phi(b.size(), 42.0);
-    phase_angles(b, a, phi);
-    for (std::size_t i = 0; i < phi.size(); ++i) {
-      ASSERT_TRUE(same_bits(phi[i], phase_atan2(b[i].im, b[i].re) - phase_atan2(a[i].im, a[i].re)))
-          << i;
-    }
+    expect_difference_of_the_angles(b, a);
   }
 }
+
+// On the ordinary pairs, the difference of the angles, branch and all.
+TEST(PhaseAngles, AreTheDifferenceOfTheAnglesOnOrdinaryValues) {
+  std::vector<complex_value> b;
+  std::vector<complex_value> a;
+  append_ordinary_pairs(b, a);
+  expect_difference_of_the_angles(b, a);
+}
+
+// Over real denominators, alone and mixed with ordinary ones: the angle of
+// b, less the zero (or pi) of a.
+TEST(PhaseAngles, AreTheDifferenceOfTheAnglesOverRealDenominators) {
+  std::vector<complex_value> b;
+  std::vector<complex_value> a;
+  append_real_denominator_pairs(b, a);
+  expect_difference_of_the_angles(b, a);
+}
+
+struct phase_pair_case {
+  const char *name;
+  complex_value b;
+  complex_value a;
+};
+
+// Pairs whose difference of angles lies at or near a branch: opposite sides
+// of the negative real axis (either way round, either side turned), the
+// same and opposite directions, parts at the edge of the ordinary range,
+// and real denominators of either sign.
+const phase_pair_case branch_cases[] = {
+    {"b just above, a just below the negative axis", {-1.0, 1e-9}, {-2.0, -1e-9}},
+    {"b just below, a just above the negative axis", {-1.0, -1e-9}, {-2.0, 1e-9}},
+    {"b above, a below, difference just under pi", {-1.0, 1e-3}, {1.0, -0.999e-3}},
+    {"b above, a below, difference just over pi", {-1.0, 1e-3}, {1.0, -1.001e-3}},
+    {"b below, a above, difference just under -pi", {-1.0, -1e-3}, {1.0, 1.001e-3}},
+    {"b below, a above, difference just over -pi", {-1.0, -1e-3}, {1.0, 0.999e-3}},
+    {"opposite directions, b above", {-0.75, 0.5}, {1.5, -1.0}},
+    {"opposite directions, b below", {1.5, -1.0}, {-0.75, 0.5}},
+    {"same direction", {3.0, -2.0}, {1.5, -1.0}},
+    {"b a quarter turn clockwise of a", {2.0, 3.0}, {-3.0, 2.0}},
+    {"parts just above 2^-500", {-0x1.0000000000001p-500, 0x1.0000000000001p-500}, {-1.0, -1e-3}},
+    {"parts just below 2^500", {-0x1.fffffffffffffp499, -1.0}, {-0x1.fffffffffffffp499, 1.0}},
+    {"a part at 2^-500", {-1.0, 0x1p-500}, {-1.0, -1e-3}},
+    {"a part at 2^500", {0x1p500, -1.0}, {-1.0, 1e-3}},
+    {"b in the third quadrant over a positive real", {-1.0, -0.5}, {2.0, 0.0}},
+    {"b in the second quadrant over a positive real below the axis", {-1.0, 0.5}, {0.5, -0.0}},
+    {"b over an infinite positive real", {0.3, -0.2}, {infinity, 0.0}},
+    {"b over a negative real", {0.3, -0.2}, {-2.0, 0.0}},
+    {"b over a negative real below the axis", {0.3, -0.2}, {-2.0, -0.0}},
+};
+
+class PhaseAnglesBranchCase : public testing::TestWithParam<phase_pair_case> {};
+
+// The case in each lane of a vector and alone, so that the vector path and
+// the portable remainder both meet it.
+TEST_P(PhaseAnglesBranchCase, IsTheDifferenceOfTheAngles) {
+  const phase_pair_case &c = GetParam();
+  const std::vector<complex_value> b(5, c.b);
+  const std::vector<complex_value> a(5, c.a);
+  std::vector<double> phi(b.size(), 42.0);
+  phase_angles(b, a, phi);
+  for (const double value : phi) {
+    EXPECT_LE(units_of_a_turn(value, c.b, c.a), raw_phase_units) << value;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PhaseAnglesBranchCase, testing::ValuesIn(branch_cases),
+                         case_name<phase_pair_case>);
 
 std::vector<double> both_ways(const std::vector<complex_value> &b,
                               const std::vector<complex_value> &a, std::vector<double> &library) {

@@ -1,13 +1,16 @@
 // The two unwrapping passes, the phase delay and the group delay on
-// hand-made phase arrays.
+// hand-made phase arrays, and both passes bit for bit against their literal
+// element-by-element form on long arrays with many jumps.
 #include "response/grid.h"
 #include "response/unwrap.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,4 +127,85 @@ TEST(GroupDelay, SinglePointIsZeroAndEmptyIsUntouched) {
   std::vector<double> empty;
   group_delay(empty, std::vector<double>{pi}, empty);
   EXPECT_TRUE(empty.empty());
+}
+
+namespace {
+
+// The passes as written out: at every element in turn, the difference to
+// the element before as it stands, and a correction of the whole remainder.
+void literal_pass(std::vector<double> &phi, double threshold, double step) {
+  for (std::size_t l = 1; l < phi.size(); ++l) {
+    const double d = phi[l] - phi[l - 1];
+    if (d > threshold || d < -threshold) {
+      for (std::size_t j = l; j < phi.size(); ++j) {
+        phi[j] += d > threshold ? -step : step;
+      }
+    }
+  }
+}
+
+// Raw phases of n points: a slow drift with jumps of either sign past both
+// thresholds, values exactly at them, and a NaN.
+std::vector<double> jumping_phase(std::size_t n, uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> drift(-0.3, 0.3);
+  std::uniform_int_distribution<int> kind(0, 19);
+  std::vector<double> phi(n);
+  double value = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    switch (kind(random)) {
+    case 0:
+      value += 1.9 * pi;
+      break;
+    case 1:
+      value -= 3.7 * pi;
+      break;
+    case 2:
+      value += 0.6 * pi;
+      break;
+    case 3:
+      value = i > 0 ? phi[i - 1] + pi / 2.0 : value;
+      break;
+    default:
+      value += drift(random);
+    }
+    phi[i] = value;
+  }
+  if (n > 40) {
+    phi[n / 3] = std::numeric_limits<double>::quiet_NaN();
+  }
+  return phi;
+}
+
+bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+} // namespace
+
+TEST(UnwrapPasses, GiveTheLiteralPassesBitForBit) {
+  for (const std::size_t n : {2, 3, 5, 8, 9, 513, 4099}) {
+    SCOPED_TRACE(n);
+    const std::vector<double> raw = jumping_phase(n, n);
+    std::vector<double> w(n + 1);
+    radian_frequency_grid(static_cast<int32_t>(n), w);
+    std::vector<double> phi = raw;
+    std::vector<double> response(n, 99.0);
+    std::vector<double> delay(n, 99.0);
+    unwrap_whole_turns(phi, response);
+    std::vector<double> expected = raw;
+    literal_pass(expected, pi, 2.0 * pi);
+    EXPECT_TRUE(same_bits(phi, expected));
+    EXPECT_TRUE(same_bits(response, expected));
+    const double first_delay = -(phi[1] / w[1]);
+    unwrap_half_turns(phi, w, delay);
+    literal_pass(expected, pi / 2.0, pi);
+    EXPECT_TRUE(same_bits(phi, expected));
+    std::vector<double> expected_delay(n);
+    for (std::size_t m = 1; m < n; ++m) {
+      expected_delay[m] = -(expected[m] / w[m]);
+    }
+    expected_delay[0] = first_delay;
+    EXPECT_TRUE(same_bits(delay, expected_delay));
+  }
 }

@@ -1,6 +1,7 @@
 // The unit-values stage against a 113-bit reference (GCC's __float128 and
 // libquadmath): e^{-j w_i} at the grid's own doubles in double-double within
-// 2^-104, in plain doubles rounded to nearest, and the frequency offset.
+// 2^-104, in plain doubles rounded to nearest (point by point and for the
+// whole grid at once, the same bits), and the frequency offset.
 #include "response/grid.h"
 #include "response/grid_kernels.h"
 #include "response/unit_values.h"
@@ -10,6 +11,7 @@
 #include <quadmath.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,10 +88,32 @@ TEST_P(UnitValues, AreTheExactValuesAtTheGridsOwnFrequencies) {
   }
 }
 
-// Odd and even sizes, sizes that leave partial vectors and uneven levels,
-// the largest grid.
+// The whole grid at once, a point and its mirror from one angle sum, by
+// the chosen entry and by the portable one: every part the bits of the
+// ranges'.
+TEST_P(UnitValues, OfTheWholeGridAreThoseOfTheRanges) {
+  const int32_t n = GetParam();
+  const grid_units u = units_of_grid(n);
+  std::vector<double> storage(unit_tables_size(n));
+  const unit_tables tables = unit_tables_build(n, storage);
+  for (const bool portable : {false, true}) {
+    SCOPED_TRACE(portable ? "portable" : "chosen");
+    std::vector<double> re(n, 42.0), im(n, 42.0);
+    grid_kernels_force_portable(portable);
+    plain_units_of_grid(tables, re.data(), im.data());
+    grid_kernels_force_portable(false);
+    for (int32_t i = 0; i < n; ++i) {
+      ASSERT_EQ(std::memcmp(&re[i], &u.re[i], sizeof(double)), 0) << i;
+      ASSERT_EQ(std::memcmp(&im[i], &u.im[i], sizeof(double)), 0) << i;
+    }
+  }
+}
+
+// Odd and even sizes, sizes that leave partial vectors and uneven levels or
+// middle points without a partner, the largest grid.
 INSTANTIATE_TEST_SUITE_P(GridSizes, UnitValues,
-                         ::testing::Values(1, 2, 3, 4, 5, 7, 8, 100, 512, 777, 1001, 4096, 32767));
+                         ::testing::Values(1, 2, 3, 4, 5, 7, 8, 9, 18, 100, 512, 777, 1001, 4096,
+                                           32767));
 
 // cos and sin for root products: the same values, conjugated.
 TEST(GridCosSin, IsTheConjugateOfTheUnits) {

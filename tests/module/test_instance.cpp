@@ -262,6 +262,7 @@ TEST_F(Instance, EveryAllocationFailureInAListMessageIsSurvived) {
   delete_box(reference);
   // A computation sends all of its lists or none of them.
   const std::vector<std::vector<int64_t>> groups = {{5}, {4}, {3, 2, 1}, {0}};
+  std::vector<std::vector<int64_t>> dropped;
 
   for (int64_t k = 1;; ++k) {
     SCOPED_TRACE(k);
@@ -295,6 +296,7 @@ TEST_F(Instance, EveryAllocationFailureInAListMessageIsSurvived) {
       EXPECT_EQ(next, lists.size()) << "lists out of order";
       if (failed) {
         EXPECT_NE(std::find(groups.begin(), groups.end(), missing), groups.end());
+        dropped.push_back(missing);
       } else {
         EXPECT_TRUE(missing.empty());
       }
@@ -308,7 +310,11 @@ TEST_F(Instance, EveryAllocationFailureInAListMessageIsSurvived) {
     }
     delete_box(box);
     if (!failed) {
-      EXPECT_GT(k, 10); // every request of the message (well over ten) has failed once
+      // Every request of the message has failed once: among them the shared
+      // storage of each pair, whose first group alone was dropped.
+      for (const std::vector<int64_t> &first : {std::vector<int64_t>{5}, {3, 2, 1}}) {
+        EXPECT_NE(std::find(dropped.begin(), dropped.end(), first), dropped.end());
+      }
       break;
     }
   }
