@@ -260,12 +260,11 @@ rounded_pair rounded_to_grid(image_pair p) {
 // part or an output leaves the range of the images; returns the first
 // sample not computed. The terms go two at a time, from y in memory but for
 // the newest, which is still in a register; a sample where some P is half
-// an odd integer is done again term by term. Order is the feedback order,
-// or 0 for one known only at run time (a.size() - 1).
-template <std::size_t Order>
-std::size_t image_feedback_kernel(std::span<const double> a, std::span<double> y, std::size_t begin,
-                                  std::size_t end) {
-  const std::size_t order = Order == 0 ? a.size() - 1 : Order;
+// an odd integer is done again term by term. (A kernel per order, with the
+// images in registers, measured no faster.)
+std::size_t image_feedback_loop(std::span<const double> a, std::span<double> y, std::size_t begin,
+                                std::size_t end) {
+  const std::size_t order = a.size() - 1;
   double newest = y[begin - 1];
   for (std::size_t i = begin; i < end; ++i) {
     if (!(std::fabs(y[i]) <= value_bound)) {
@@ -308,14 +307,11 @@ bool coefficients_allow_images(std::span<const double> a) {
                      [](double v) { return std::fabs(v) <= coefficient_bound; });
 }
 
-using image_kernel = std::size_t (*)(std::span<const double>, std::span<double>, std::size_t,
-                                     std::size_t);
-
 // Samples begin .. end-1 of y in the scaled domain, when the last outputs
 // allow it. Returns the first sample not computed (begin when none was);
 // every value is back in y on return.
-std::size_t image_feedback(std::span<const double> a, image_kernel kernel, std::span<double> y,
-                           std::size_t begin, std::size_t end) {
+std::size_t image_feedback(std::span<const double> a, std::span<double> y, std::size_t begin,
+                           std::size_t end) {
   const std::size_t order = a.size() - 1;
   const auto window = y.subspan(begin - order, order);
   if (!std::all_of(window.begin(), window.end(),
@@ -325,16 +321,11 @@ std::size_t image_feedback(std::span<const double> a, image_kernel kernel, std::
   for (double &v : window) {
     v = image_of(v);
   }
-  const std::size_t stop = kernel(a, y, begin, end);
+  const std::size_t stop = image_feedback_loop(a, y, begin, end);
   for (double &v : y.subspan(begin - order, stop - begin + order)) {
     v = value_of(v);
   }
   return stop;
-}
-
-template <std::size_t... Order>
-constexpr auto image_kernels_of_order(std::index_sequence<Order...>) {
-  return std::array<image_kernel, sizeof...(Order)>{&image_feedback_kernel<Order + 1>...};
 }
 
 // Samples are taken in blocks of this many.
@@ -354,12 +345,12 @@ bool feedback_loop_kernel(std::span<const double> a, const Sequences &s, std::si
 }
 
 // How the blocks of one order are run: the kernel for ordinary values, for
-// one sequence and for all, and the scaled one, if the coefficients allow
-// it.
+// one sequence and for all, and whether the coefficients allow the scaled
+// domain.
 template <typename Sequences> struct kernel_choice {
   normal_kernel<Sequences> all;
   normal_kernel<one_sequence> alone;
-  image_kernel scaled;
+  bool scaled;
 };
 
 template <typename Sequences> kernel_choice<Sequences> kernels_for(std::span<const double> a) {
@@ -367,14 +358,11 @@ template <typename Sequences> kernel_choice<Sequences> kernels_for(std::span<con
       kernels_of_order<Sequences>(std::make_index_sequence<max_fixed_order>{});
   static constexpr auto alone_of_order =
       kernels_of_order<one_sequence>(std::make_index_sequence<max_fixed_order>{});
-  static constexpr auto scaled_of_order =
-      image_kernels_of_order(std::make_index_sequence<max_fixed_order>{});
   const std::size_t order = a.size() - 1;
   const bool fixed = order <= max_fixed_order;
-  const image_kernel scaled = fixed ? scaled_of_order[order - 1] : image_feedback_kernel<0>;
   return {fixed ? of_order[order - 1] : feedback_loop_kernel<Sequences>,
           fixed ? alone_of_order[order - 1] : feedback_loop_kernel<one_sequence>,
-          coefficients_allow_images(a) ? scaled : nullptr};
+          coefficients_allow_images(a)};
 }
 
 // One block of one sequence, given whether the block before held a tiny
@@ -388,8 +376,7 @@ bool block_alone(std::span<const double> a, const kernel_choice<Sequences> &kern
   if (!tiny) {
     return kernels.alone(a, s, begin, end) && s.tiny_in(begin, end);
   }
-  const std::size_t stop =
-      kernels.scaled == nullptr ? begin : image_feedback(a, kernels.scaled, s.y, begin, end);
+  const std::size_t stop = kernels.scaled ? image_feedback(a, s.y, begin, end) : begin;
   if (stop == begin) {
     feedback_loop(a, s, begin, end);
   } else if (stop < end) {

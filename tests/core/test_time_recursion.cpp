@@ -259,7 +259,19 @@ std::vector<time_case> subnormal_cases() {
   cases.push_back(
       {"tiny_coefficients_near_circle", {0x1p-1030}, {1.0, -0.999, 0x1p-1000, smallest}, 2000});
   cases.push_back(
-      {"large_coefficient_beside_subnormal_values", {0x1p-1060}, {1.0, -0.9, 0.0, 0x1p-80}, 2000});
+      {"small_coefficient_beside_subnormal_values", {0x1p-1060}, {1.0, -0.9, 0.0, 0x1p-80}, 2000});
+  cases.push_back(
+      {"large_coefficient_beside_subnormal_values", {0x1p-1060}, {1.0, -0.9, 0.0, 0x1p90}, 600});
+  // Numerator values at the largest the scaled domain takes, then past it
+  // and large, within blocks that start among the subnormal numbers.
+  std::vector<double> jumps(1400, 0.0);
+  jumps[0] = 5 * smallest;
+  jumps[600] = 0x1p-400;
+  jumps[700] = -0x1p-1000;
+  jumps[900] = 1.0;
+  cases.push_back({"numerator_jumps_out_of_range", jumps, {1.0, -0.5}, 1400});
+  jumps[900] = 0x1p-399;
+  cases.push_back({"numerator_just_past_range", jumps, {1.0, -0.5, 0.0625}, 1400});
   cases.push_back(
       {"negative_zeros", {-0.0, smallest, -0.0, -smallest, -0.0}, {1.0, -0.0, 0.5, -0.0}, 1200});
   cases.push_back(
