@@ -249,10 +249,13 @@ std::vector<time_case> subnormal_cases() {
            {"five_halves_rounded_to_a_tie", 2.5 - 0x1p-51},
            {"at_coefficient_limit", 0x1p100},
            {"past_coefficient_limit", -0x1p101},
+           {"huge", -0x1p400},
+           {"largest", std::numeric_limits<double>::max()},
            {"tiny", 0x1p-1000},
            {"subnormal", smallest}}) {
-    cases.push_back({"tie_" + name + "_start", start, {1.0, a1}, 1200});
-    cases.push_back({"tie_" + name + "_numerator", odd_subnormals(random, 1200), {1.0, a1}, 1200});
+    cases.push_back({"one_pole_" + name + "_start", start, {1.0, a1}, 1200});
+    cases.push_back(
+        {"one_pole_" + name + "_numerator", odd_subnormals(random, 1200), {1.0, a1}, 1200});
   }
   cases.push_back(
       {"ties_order_3", odd_subnormals(random, 600), {1.0, -0.5 - 0x1p-60, 1.5, -0.25}, 1200});
