@@ -187,7 +187,8 @@ constexpr auto kernels_of_order(std::index_sequence<Order...>) {
 //   scaled domain does not keep, never shows.
 // Images are formed and undone through the bits below 2^-1021 (a subnormal
 // operand would take the assist) and by two exact normal multiplications
-// above.
+// above. While a block runs scaled, y holds the images of its outputs and of
+// the outputs before it that the feedback reads.
 constexpr double value_bound = 0x1p-400;
 constexpr double image_bound = 0x1p674;
 constexpr double coefficient_bound = 0x1p100;
@@ -260,8 +261,8 @@ rounded_pair rounded_to_grid(image_pair p) {
 // part or an output leaves the range of the images; returns the first
 // sample not computed. The terms go two at a time, from y in memory but for
 // the newest, which is still in a register; a sample where some P is half
-// an odd integer is done again term by term. (A kernel per order, with the
-// images in registers, measured no faster.)
+// an odd integer is done again term by term. (Instantiated per order, with
+// the loop over the terms unrolled, it measured no faster.)
 std::size_t image_feedback_loop(std::span<const double> a, std::span<double> y, std::size_t begin,
                                 std::size_t end) {
   const std::size_t order = a.size() - 1;
@@ -290,7 +291,7 @@ std::size_t image_feedback_loop(std::span<const double> a, std::span<double> y, 
     if (distance[0] == 0.5 || distance[1] == 0.5) [[unlikely]] {
       sum = numerator;
       for (std::size_t j = 1; j <= order; ++j) {
-        sum -= image_product(a[j], j == 1 ? newest : y[i - j]);
+        sum -= image_product(a[j], y[i - j]);
       }
     }
     y[i] = sum;
