@@ -90,17 +90,22 @@ std::array<one_sequence, 2> lanes_of(const two_sequences &s) {
   return {one_sequence{s.y}, one_sequence{s.z}};
 }
 
-// Samples begin .. end-1 (begin >= 1): y[i] = y[i] - sum_{k=1..min(i, na-1)}
-// a[k] y[i-k], in rising k, with y[i] holding the numerator part on entry.
+// Sample i (i >= 1): y[i] = y[i] - sum_{k=1..min(i, na-1)} a[k] y[i-k], in
+// rising k, with y[i] holding the numerator part on entry.
+void feedback_sample(std::span<const double> a, std::span<double> y, std::size_t i) {
+  const std::size_t last_k = std::min(a.size() - 1, i);
+  double sum = y[i];
+  for (std::size_t k = 1; k <= last_k; ++k) {
+    sum -= a[k] * y[i - k];
+  }
+  y[i] = sum;
+}
+
+// Samples begin .. end-1 (begin >= 1).
 void feedback_loop(std::span<const double> a, const one_sequence &s, std::size_t begin,
                    std::size_t end) {
   for (std::size_t i = begin; i < end; ++i) {
-    const std::size_t last_k = std::min(a.size() - 1, i);
-    double sum = s.y[i];
-    for (std::size_t k = 1; k <= last_k; ++k) {
-      sum -= a[k] * s.y[i - k];
-    }
-    s.y[i] = sum;
+    feedback_sample(a, s.y, i);
   }
 }
 
@@ -256,21 +261,36 @@ rounded_pair rounded_to_grid(image_pair p) {
   return {rounded, reinterpret_cast<image_pair>(distance)};
 }
 
+// What runs beside the scaled loop: nothing, or the plain recursion of
+// another sequence, sample by sample.
+struct nothing_beside {
+  static void sample(std::span<const double>, std::size_t) {}
+};
+
+struct plain_beside {
+  std::span<double> z;
+  void sample(std::span<const double> a, std::size_t i) const { feedback_sample(a, z, i); }
+};
+
 // Samples begin .. end-1 (begin >= the order) of images, y[i-k] for k >= 1
 // already images and y[i] the numerator part's value, until a numerator
 // part or an output leaves the range of the images; returns the first
 // sample not computed. The terms go two at a time, from y in memory but for
 // the newest, which is still in a register; a sample where some P is half
 // an odd integer is done again term by term. (Instantiated per order, with
-// the loop over the terms unrolled, it measured no faster.)
+// the loop over the terms unrolled, it measured no faster.) The samples of
+// beside, a second sequence of ordinary values or none, run in the same loop
+// by the plain recursion, each one's chain filling the other's waiting time.
+template <typename Beside>
 std::size_t image_feedback_loop(std::span<const double> a, std::span<double> y, std::size_t begin,
-                                std::size_t end) {
+                                std::size_t end, const Beside &beside) {
   const std::size_t order = a.size() - 1;
   double newest = y[begin - 1];
   for (std::size_t i = begin; i < end; ++i) {
     if (!(std::fabs(y[i]) <= value_bound)) {
       return i;
     }
+    beside.sample(a, i);
     const double numerator = image_of(y[i]);
     const rounded_pair first = rounded_to_grid(image_pair{a[1], 0.0} * image_pair{newest, 0.0});
     double sum = numerator - first.value[0];
@@ -311,8 +331,9 @@ bool coefficients_allow_images(std::span<const double> a) {
 // Samples begin .. end-1 of y in the scaled domain, when the last outputs
 // allow it. Returns the first sample not computed (begin when none was);
 // every value is back in y on return.
+template <typename Beside>
 std::size_t image_feedback(std::span<const double> a, std::span<double> y, std::size_t begin,
-                           std::size_t end) {
+                           std::size_t end, const Beside &beside) {
   const std::size_t order = a.size() - 1;
   const auto window = y.subspan(begin - order, order);
   if (!std::all_of(window.begin(), window.end(),
@@ -322,7 +343,7 @@ std::size_t image_feedback(std::span<const double> a, std::span<double> y, std::
   for (double &v : window) {
     v = image_of(v);
   }
-  const std::size_t stop = image_feedback_loop(a, y, begin, end);
+  const std::size_t stop = image_feedback_loop(a, y, begin, end, beside);
   for (double &v : y.subspan(begin - order, stop - begin + order)) {
     v = value_of(v);
   }
@@ -377,13 +398,48 @@ bool block_alone(std::span<const double> a, const kernel_choice<Sequences> &kern
   if (!tiny) {
     return kernels.alone(a, s, begin, end) && s.tiny_in(begin, end);
   }
-  const std::size_t stop = kernels.scaled ? image_feedback(a, s.y, begin, end) : begin;
+  const std::size_t stop =
+      kernels.scaled ? image_feedback(a, s.y, begin, end, nothing_beside{}) : begin;
   if (stop == begin) {
     feedback_loop(a, s, begin, end);
   } else if (stop < end) {
     kernels.alone(a, s, stop, end);
   }
   return s.tiny_in(begin, end);
+}
+
+// One block of two sequences, the first tiny and the second not: the first
+// in the scaled domain with the second's plain recursion beside it, then
+// both alone from where the scaled one stops. Returns false, having done
+// nothing, where the scaled domain cannot start.
+template <typename Sequences>
+bool block_side_by_side(std::span<const double> a, const kernel_choice<Sequences> &kernels,
+                        const one_sequence &tiny, const one_sequence &other, std::size_t begin,
+                        std::size_t end) {
+  const std::size_t stop =
+      kernels.scaled ? image_feedback(a, tiny.y, begin, end, plain_beside{other.y}) : begin;
+  if (stop == begin) {
+    return false;
+  }
+  if (stop < end) {
+    kernels.alone(a, tiny, stop, end);
+    kernels.alone(a, other, stop, end);
+  }
+  return true;
+}
+
+// Whether the block ran with the one tiny sequence of two beside the other.
+template <typename Sequences, std::size_t Lanes>
+bool side_by_side(std::span<const double> a, const kernel_choice<Sequences> &kernels,
+                  const std::array<one_sequence, Lanes> &lanes, const std::array<bool, Lanes> &tiny,
+                  std::size_t begin, std::size_t end) {
+  if constexpr (Lanes == 2) {
+    if (tiny[0] != tiny[1]) {
+      const std::size_t t = tiny[0] ? 0 : 1;
+      return block_side_by_side(a, kernels, lanes[t], lanes[1 - t], begin, end);
+    }
+  }
+  return false;
 }
 
 // The whole feedback, in blocks. While no sequence has a tiny value all run
@@ -410,6 +466,10 @@ template <typename Sequences> void feedback(std::span<const double> a, const Seq
       const bool below_tiny_limit = kernels.all(a, s, begin, end);
       for (std::size_t l = 0; l < lanes.size(); ++l) {
         tiny[l] = below_tiny_limit && lanes[l].tiny_in(begin, end);
+      }
+    } else if (side_by_side(a, kernels, lanes, tiny, begin, end)) {
+      for (std::size_t l = 0; l < lanes.size(); ++l) {
+        tiny[l] = lanes[l].tiny_in(begin, end);
       }
     } else {
       for (std::size_t l = 0; l < lanes.size(); ++l) {

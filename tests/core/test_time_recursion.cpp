@@ -275,6 +275,13 @@ std::vector<time_case> subnormal_cases() {
   cases.push_back({"numerator_jumps_out_of_range", jumps, {1.0, -0.5}, 1400});
   jumps[900] = 0x1p-399;
   cases.push_back({"numerator_just_past_range", jumps, {1.0, -0.5, 0.0625}, 1400});
+  // The impulse response decays into the subnormal range and dies while
+  // the step response settles at 2; a second impulse in mid-block then ends
+  // the impulse response's scaled run beside the step response.
+  std::vector<double> second_impulse(1301, 0.0);
+  second_impulse[0] = 1.0;
+  second_impulse[1300] = 1.0;
+  cases.push_back({"second_impulse_beside_a_settled_step", second_impulse, {1.0, -0.5}, 1600});
   cases.push_back(
       {"negative_zeros", {-0.0, smallest, -0.0, -smallest, -0.0}, {1.0, -0.0, 0.5, -0.0}, 1200});
   cases.push_back(
