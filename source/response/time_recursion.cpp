@@ -90,22 +90,17 @@ std::array<one_sequence, 2> lanes_of(const two_sequences &s) {
   return {one_sequence{s.y}, one_sequence{s.z}};
 }
 
-// Sample i (i >= 1): y[i] = y[i] - sum_{k=1..min(i, na-1)} a[k] y[i-k], in
-// rising k, with y[i] holding the numerator part on entry.
-void feedback_sample(std::span<const double> a, std::span<double> y, std::size_t i) {
-  const std::size_t last_k = std::min(a.size() - 1, i);
-  double sum = y[i];
-  for (std::size_t k = 1; k <= last_k; ++k) {
-    sum -= a[k] * y[i - k];
-  }
-  y[i] = sum;
-}
-
-// Samples begin .. end-1 (begin >= 1).
+// Samples begin .. end-1 (begin >= 1): y[i] = y[i] - sum_{k=1..min(i, na-1)}
+// a[k] y[i-k], in rising k, with y[i] holding the numerator part on entry.
 void feedback_loop(std::span<const double> a, const one_sequence &s, std::size_t begin,
                    std::size_t end) {
   for (std::size_t i = begin; i < end; ++i) {
-    feedback_sample(a, s.y, i);
+    const std::size_t last_k = std::min(a.size() - 1, i);
+    double sum = s.y[i];
+    for (std::size_t k = 1; k <= last_k; ++k) {
+      sum -= a[k] * s.y[i - k];
+    }
+    s.y[i] = sum;
   }
 }
 
@@ -261,15 +256,16 @@ rounded_pair rounded_to_grid(image_pair p) {
   return {rounded, reinterpret_cast<image_pair>(distance)};
 }
 
-// What runs beside the scaled loop: nothing, or the plain recursion of
-// another sequence, sample by sample.
+// What runs beside the scaled loop: nothing (z stays empty), or the plain
+// recursion of another sequence z, term by term between the scaled terms.
 struct nothing_beside {
-  static void sample(std::span<const double>, std::size_t) {}
+  static constexpr bool present = false;
+  std::span<double> z;
 };
 
 struct plain_beside {
+  static constexpr bool present = true;
   std::span<double> z;
-  void sample(std::span<const double> a, std::size_t i) const { feedback_sample(a, z, i); }
 };
 
 // Samples begin .. end-1 (begin >= the order) of images, y[i-k] for k >= 1
@@ -280,33 +276,48 @@ struct plain_beside {
 // an odd integer is done again term by term. (Instantiated per order, with
 // the loop over the terms unrolled, it measured no faster.) The samples of
 // beside, a second sequence of ordinary values or none, run in the same loop
-// by the plain recursion, each one's chain filling the other's waiting time.
+// by the plain recursion, sharing the coefficient pairs, each one's chain
+// of subtractions filling the other's waiting time.
 template <typename Beside>
 std::size_t image_feedback_loop(std::span<const double> a, std::span<double> y, std::size_t begin,
                                 std::size_t end, const Beside &beside) {
   const std::size_t order = a.size() - 1;
+  const std::span<double> z = beside.z;
   double newest = y[begin - 1];
+  double newest_beside = Beside::present ? z[begin - 1] : 0.0;
   for (std::size_t i = begin; i < end; ++i) {
     if (!(std::fabs(y[i]) <= value_bound)) {
       return i;
     }
-    beside.sample(a, i);
     const double numerator = image_of(y[i]);
     const rounded_pair first = rounded_to_grid(image_pair{a[1], 0.0} * image_pair{newest, 0.0});
     double sum = numerator - first.value[0];
+    double sum_beside = Beside::present ? z[i] - a[1] * newest_beside : 0.0;
     image_pair distance = first.distance;
     std::size_t k = 2;
     for (; k < order; k += 2) {
-      const rounded_pair terms =
-          rounded_to_grid(image_pair{a[k], a[k + 1]} * image_pair{y[i - k], y[i - k - 1]});
+      const image_pair coefficients{a[k], a[k + 1]};
+      const rounded_pair terms = rounded_to_grid(coefficients * image_pair{y[i - k], y[i - k - 1]});
       sum -= terms.value[0];
       sum -= terms.value[1];
       distance = distance > terms.distance ? distance : terms.distance;
+      if constexpr (Beside::present) {
+        const image_pair terms_beside = coefficients * image_pair{z[i - k], z[i - k - 1]};
+        sum_beside -= terms_beside[0];
+        sum_beside -= terms_beside[1];
+      }
     }
     if (k == order) {
       const rounded_pair last = rounded_to_grid(image_pair{a[k], 0.0} * image_pair{y[i - k], 0.0});
       sum -= last.value[0];
       distance = distance > last.distance ? distance : last.distance;
+      if constexpr (Beside::present) {
+        sum_beside -= a[k] * z[i - k];
+      }
+    }
+    if constexpr (Beside::present) {
+      z[i] = sum_beside;
+      newest_beside = sum_beside;
     }
     if (distance[0] == 0.5 || distance[1] == 0.5) [[unlikely]] {
       sum = numerator;

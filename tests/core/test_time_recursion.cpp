@@ -195,18 +195,18 @@ std::vector<double> odd_subnormals(std::mt19937_64 &random, std::size_t count) {
 }
 
 // Orders 1 to 40 (past the highest with a kernel of its own), each decaying
-// fast and slowly from ordinary values into the subnormal range. At even
-// orders the numerator sums to the smallest subnormal number, so that the
-// step response settles among the subnormal numbers for many blocks of
-// samples; at odd orders the step response stays ordinary, and the two
-// sequences leave the shared kernel one at a time.
+// fast and slowly from ordinary values into the subnormal range. At half of
+// the orders, odd and even, the numerator sums to the smallest subnormal
+// number, so that the step response settles among the subnormal numbers for
+// many blocks of samples; at the others the step response stays ordinary,
+// and the impulse response runs scaled beside it.
 std::vector<time_case> decay_cases() {
   std::mt19937_64 random(1074);
   std::vector<time_case> cases;
   for (std::size_t order = 1; order <= 40; ++order) {
     const std::vector<double> b =
-        order % 2 == 0 ? std::vector<double>{0.75, -0.75, std::numeric_limits<double>::denorm_min()}
-                       : std::vector<double>{1.0, 0.5};
+        order % 4 < 2 ? std::vector<double>{0.75, -0.75, std::numeric_limits<double>::denorm_min()}
+                      : std::vector<double>{1.0, 0.5};
     const std::string suffix = "_order_" + std::to_string(order);
     cases.push_back({"fast_decay" + suffix, b, feedback_with_poles(random, order, 0.5, 0.6), 3000});
     cases.push_back(
