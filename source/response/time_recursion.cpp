@@ -92,8 +92,11 @@ std::array<one_sequence, 2> lanes_of(const two_sequences &s) {
 
 // Samples begin .. end-1 (begin >= 1): y[i] = y[i] - sum_{k=1..min(i, na-1)}
 // a[k] y[i-k], in rising k, with y[i] holding the numerator part on entry.
-void feedback_loop(std::span<const double> a, const one_sequence &s, std::size_t begin,
+// Returns whether a value below tiny_limit in magnitude (zero included)
+// came out.
+bool feedback_loop(std::span<const double> a, const one_sequence &s, std::size_t begin,
                    std::size_t end) {
+  double least = std::numeric_limits<double>::infinity();
   for (std::size_t i = begin; i < end; ++i) {
     const std::size_t last_k = std::min(a.size() - 1, i);
     double sum = s.y[i];
@@ -101,14 +104,17 @@ void feedback_loop(std::span<const double> a, const one_sequence &s, std::size_t
       sum -= a[k] * s.y[i - k];
     }
     s.y[i] = sum;
+    least = std::min(least, std::fabs(sum));
   }
+  return one_sequence::below_tiny_limit(least);
 }
 
 // The same for two sequences in one loop, in scalar arithmetic, so that each
 // one's chain of subtractions fills the other's waiting time even where one
 // of them is slowed by subnormal values.
-void feedback_loop(std::span<const double> a, const two_sequences &s, std::size_t begin,
+bool feedback_loop(std::span<const double> a, const two_sequences &s, std::size_t begin,
                    std::size_t end) {
+  double least = std::numeric_limits<double>::infinity();
   for (std::size_t i = begin; i < end; ++i) {
     const std::size_t last_k = std::min(a.size() - 1, i);
     double sum_y = s.y[i];
@@ -119,7 +125,9 @@ void feedback_loop(std::span<const double> a, const two_sequences &s, std::size_
     }
     s.y[i] = sum_y;
     s.z[i] = sum_z;
+    least = std::min({least, std::fabs(sum_y), std::fabs(sum_z)});
   }
+  return one_sequence::below_tiny_limit(least);
 }
 
 // The same for a = {1, a[1], ..., a[Order]} and begin >= Order, the sum
@@ -368,15 +376,6 @@ template <typename Sequences>
 using normal_kernel = bool (*)(std::span<const double>, const Sequences &, std::size_t,
                                std::size_t);
 
-// The plain loop in the form of a kernel, for orders without one of their
-// own; it does not look for tiny values (the caller does).
-template <typename Sequences>
-bool feedback_loop_kernel(std::span<const double> a, const Sequences &s, std::size_t begin,
-                          std::size_t end) {
-  feedback_loop(a, s, begin, end);
-  return true;
-}
-
 // How the blocks of one order are run: the kernel for ordinary values, for
 // one sequence and for all, and whether the coefficients allow the scaled
 // domain.
@@ -393,8 +392,9 @@ template <typename Sequences> kernel_choice<Sequences> kernels_for(std::span<con
       kernels_of_order<one_sequence>(std::make_index_sequence<max_fixed_order>{});
   const std::size_t order = a.size() - 1;
   const bool fixed = order <= max_fixed_order;
-  return {fixed ? of_order[order - 1] : feedback_loop_kernel<Sequences>,
-          fixed ? alone_of_order[order - 1] : feedback_loop_kernel<one_sequence>,
+  const normal_kernel<Sequences> loop_all = feedback_loop;
+  const normal_kernel<one_sequence> loop_alone = feedback_loop;
+  return {fixed ? of_order[order - 1] : loop_all, fixed ? alone_of_order[order - 1] : loop_alone,
           coefficients_allow_images(a)};
 }
 
