@@ -1,7 +1,8 @@
 // Micro-benchmarks of the numerical core's kernels on their own, without the
 // host: the time recursions (step and impulse together, and each alone) for
 // the message benchmarks' filters and one whose feedback order is past the
-// orders that have a kernel of their own.
+// orders that have a kernel of their own, and the impulse response of their
+// feedback alone among the subnormal numbers.
 #include "response/time_recursion.h"
 
 #include <benchmark/benchmark.h>
@@ -76,6 +77,19 @@ void one_alone(benchmark::State &state,
   }
 }
 
+// The impulse response of the filter's feedback alone from a subnormal
+// start, which stays among the subnormal numbers throughout: the recursion
+// in its scaled domain.
+void subnormal_impulse(benchmark::State &state) {
+  const filter f = filter_of_order(state.range(0));
+  const std::vector<double> start{0x1p-1050};
+  std::vector<double> y(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) {
+    impulse_response(start, f.a, y);
+    benchmark::DoNotOptimize(y.data());
+  }
+}
+
 } // namespace
 
 BENCHMARK(step_and_impulse)
@@ -92,6 +106,11 @@ BENCHMARK_CAPTURE(one_alone, step, step_response)
 // The test filter's impulse response spends half of its samples among the
 // subnormal numbers, where the arithmetic is slow on many processors.
 BENCHMARK_CAPTURE(one_alone, impulse, impulse_response)
+    ->ArgNames({"order", "n"})
+    ->Args({2, 32767})
+    ->Args({20, 32767})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(subnormal_impulse)
     ->ArgNames({"order", "n"})
     ->Args({2, 32767})
     ->Args({20, 32767})

@@ -11,15 +11,21 @@
 // vector, where each lane sees the same operations in the same order and so
 // gets the same bits as alone. For orders up to max_fixed_order a kernel of
 // that order keeps the last outputs and the coefficients in registers and
-// unrolls the sum; beyond it, and where values have become subnormal, the
-// plain loop runs.
+// unrolls the sum; beyond it the plain loop runs. Where a sequence's values
+// come near the subnormal range it runs alone, in a scaled domain that
+// gives the same bits without ever touching a subnormal number.
 #include "response/time_recursion.h"
+
+#include "response/lanes.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -27,12 +33,18 @@ namespace {
 // The highest feedback order that has a kernel of its own.
 constexpr std::size_t max_fixed_order = 32;
 
-// Whether a value of v lies strictly between zero and the smallest normal
-// double, without a branch per value.
-bool any_subnormal(std::span<const double> v) {
+// Values below this in magnitude (but zero) are close enough to the
+// subnormal range, or in it, to run the next block in the scaled domain
+// below: a sequence that decays slowly spends a block of samples this low
+// before its first subnormal value, and would otherwise spend the block
+// after that one among them in the ordinary kernel.
+constexpr double tiny_limit = 0x1p-960;
+
+// Whether a value of v is tiny, without a branch per value.
+bool any_tiny(std::span<const double> v) {
   bool found = false;
   for (const double x : v) {
-    found |= (std::fabs(x) < std::numeric_limits<double>::min()) & (x != 0.0);
+    found |= (std::fabs(x) < tiny_limit) & (x != 0.0);
   }
   return found;
 }
@@ -46,9 +58,9 @@ struct one_sequence {
   void store(std::size_t i, value v) const { y[i] = v; }
   static value broadcast(double c) { return c; }
   static value smaller_magnitude(value least, value v) { return std::min(least, std::fabs(v)); }
-  static bool below_normal(value least) { return least < std::numeric_limits<double>::min(); }
-  bool subnormal_in(std::size_t begin, std::size_t end) const {
-    return any_subnormal(y.subspan(begin, end - begin));
+  static bool below_tiny_limit(value least) { return least < tiny_limit; }
+  bool tiny_in(std::size_t begin, std::size_t end) const {
+    return any_tiny(y.subspan(begin, end - begin));
   }
 };
 
@@ -67,19 +79,24 @@ struct two_sequences {
   static value smaller_magnitude(value least, value v) {
     return value{std::min(least[0], std::fabs(v[0])), std::min(least[1], std::fabs(v[1]))};
   }
-  static bool below_normal(value least) {
-    return one_sequence::below_normal(least[0]) || one_sequence::below_normal(least[1]);
-  }
-  bool subnormal_in(std::size_t begin, std::size_t end) const {
-    return any_subnormal(y.subspan(begin, end - begin)) ||
-           any_subnormal(z.subspan(begin, end - begin));
+  static bool below_tiny_limit(value least) {
+    return one_sequence::below_tiny_limit(least[0]) || one_sequence::below_tiny_limit(least[1]);
   }
 };
 
+// The sequences one at a time.
+std::array<one_sequence, 1> lanes_of(const one_sequence &s) { return {s}; }
+std::array<one_sequence, 2> lanes_of(const two_sequences &s) {
+  return {one_sequence{s.y}, one_sequence{s.z}};
+}
+
 // Samples begin .. end-1 (begin >= 1): y[i] = y[i] - sum_{k=1..min(i, na-1)}
 // a[k] y[i-k], in rising k, with y[i] holding the numerator part on entry.
-void feedback_loop(std::span<const double> a, const one_sequence &s, std::size_t begin,
+// Returns whether a value below tiny_limit in magnitude (zero included)
+// came out.
+bool feedback_loop(std::span<const double> a, const one_sequence &s, std::size_t begin,
                    std::size_t end) {
+  double least = std::numeric_limits<double>::infinity();
   for (std::size_t i = begin; i < end; ++i) {
     const std::size_t last_k = std::min(a.size() - 1, i);
     double sum = s.y[i];
@@ -87,14 +104,17 @@ void feedback_loop(std::span<const double> a, const one_sequence &s, std::size_t
       sum -= a[k] * s.y[i - k];
     }
     s.y[i] = sum;
+    least = std::min(least, std::fabs(sum));
   }
+  return one_sequence::below_tiny_limit(least);
 }
 
 // The same for two sequences in one loop, in scalar arithmetic, so that each
 // one's chain of subtractions fills the other's waiting time even where one
 // of them is slowed by subnormal values.
-void feedback_loop(std::span<const double> a, const two_sequences &s, std::size_t begin,
+bool feedback_loop(std::span<const double> a, const two_sequences &s, std::size_t begin,
                    std::size_t end) {
+  double least = std::numeric_limits<double>::infinity();
   for (std::size_t i = begin; i < end; ++i) {
     const std::size_t last_k = std::min(a.size() - 1, i);
     double sum_y = s.y[i];
@@ -105,12 +125,14 @@ void feedback_loop(std::span<const double> a, const two_sequences &s, std::size_
     }
     s.y[i] = sum_y;
     s.z[i] = sum_z;
+    least = std::min({least, std::fabs(sum_y), std::fabs(sum_z)});
   }
+  return one_sequence::below_tiny_limit(least);
 }
 
 // The same for a = {1, a[1], ..., a[Order]} and begin >= Order, the sum
 // unrolled and recent[k] = y[i-1-k] carried from sample to sample. Returns
-// whether a value below the smallest normal double in magnitude (zero
+// whether a value below tiny_limit in magnitude (zero
 // included) came out, a test that costs nothing on the chain of the sum.
 template <std::size_t Order, typename Sequences>
 bool feedback_of_order(std::span<const double> a, const Sequences &s, std::size_t begin,
@@ -135,7 +157,7 @@ bool feedback_of_order(std::span<const double> a, const Sequences &s, std::size_
     least = Sequences::smaller_magnitude(least, sum);
     s.store(i, sum);
   }
-  return Sequences::below_normal(least);
+  return Sequences::below_tiny_limit(least);
 }
 
 template <typename Sequences, std::size_t... Order>
@@ -143,37 +165,327 @@ constexpr auto kernels_of_order(std::index_sequence<Order...>) {
   return std::array{&feedback_of_order<Order + 1, Sequences>...};
 }
 
+// The feedback among the subnormal numbers, exactly, in a scaled domain.
+// On processors that take a micro-code assist for every operation with a
+// subnormal input or output, a sequence that decays into that range runs
+// many times slower there. Carrying every value v as its image V = v 2^1074
+// instead puts the subnormal grid (the multiples of 2^-1074) on the integers,
+// and every image is a normal double, while the values stay at most 2^-400
+// (images at most 2^674) and the coefficients at most 2^100 in magnitude.
+// Each operation of the literal recursion then has an exact counterpart:
+// - A sum of two doubles is exact when its magnitude is below 2^-1021 (both
+//   are multiples of 2^-1074, and so is the sum, with at most 53 bits), and
+//   rounded to 53 bits otherwise, with no overflow at these magnitudes. The
+//   sum of the images is exact below 2^53 (integers) and rounded to 53 bits
+//   above, which scaling by a power of two leaves the same: it is the image
+//   of the sum.
+// - A product a v is rounded to 53 bits when it is at least 2^-1022 in
+//   magnitude, and to the grid 2^-1074 below (ties to even, and an even
+//   multiple of the grid has an even last bit). P = fl(a V): when |P| >= 2^52
+//   the exact product is at least 2^52 - 1/4 (rounding is monotonic and the
+//   doubles below 2^52 are 1/2 apart), where both roundings give P. Below,
+//   P is rounded to an integer by (P + c) - c, c = 2^52 with P's sign; this
+//   second rounding agrees with rounding a V directly unless P is exactly
+//   half an odd integer (every such number is a double, so a V and P lie on
+//   the same side of each one), and then the exact remainder a V - P picks
+//   the side. The remainder is exact there (|a V| >= 1/2 keeps it normal).
+// - Signs of zero: a difference is -0 only when it subtracts +0 from -0.
+//   The numerator parts are never -0 (they start from +0), so neither chain
+//   of subtractions ever holds -0, and the sign of a zero product, which the
+//   scaled domain does not keep, never shows.
+// Images are formed and undone through the bits below 2^-1021 (a subnormal
+// operand would take the assist) and by two exact normal multiplications
+// above. While a block runs scaled, y holds the images of its outputs and of
+// the outputs before it that the feedback reads.
+constexpr double value_bound = 0x1p-400;
+constexpr double image_bound = 0x1p674;
+constexpr double coefficient_bound = 0x1p100;
+constexpr double integer_limit = 0x1p52;
+constexpr std::uint64_t sign_bit = std::uint64_t{1} << 63;
+// Values of magnitude below 2^-1021 have bits (as an integer, sign aside)
+// equal to their image.
+constexpr std::uint64_t grid_bits_limit = std::uint64_t{2} << 52;
+constexpr double grid_image_limit = 0x1p53;
+
+double image_of(double v) {
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const std::uint64_t magnitude = bits & ~sign_bit;
+  if (magnitude < grid_bits_limit) {
+    const double image = static_cast<double>(static_cast<std::int64_t>(magnitude));
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(image) | (bits & sign_bit));
+  }
+  return v * 0x1p600 * 0x1p474;
+}
+
+double value_of(double image) {
+  const double magnitude = std::fabs(image);
+  if (magnitude < grid_image_limit) {
+    const auto grid_units = static_cast<std::uint64_t>(static_cast<std::int64_t>(magnitude));
+    return std::bit_cast<double>(grid_units | (std::bit_cast<std::uint64_t>(image) & sign_bit));
+  }
+  return image * 0x1p-600 * 0x1p-474;
+}
+
+// The image of fl(a v), for the image of v, one term at a time.
+double image_product(double a, double image) {
+  const double p = a * image;
+  const double c = std::fabs(p) < integer_limit ? std::copysign(integer_limit, p) : 0.0;
+  const double rounded = (p + c) - c;
+  if (std::fabs(p - rounded) == 0.5) {
+    const double remainder = lane_product_remainder(a, image, p);
+    if (remainder != 0.0) {
+      return p + std::copysign(0.5, remainder);
+    }
+  }
+  return rounded;
+}
+
+// Two terms at once in one SSE2-sized vector, without the look at the exact
+// product: each P rounded to an integer where below 2^52 in magnitude, and
+// |P - rounded|, which is 1/2 exactly where P is half an odd integer and the
+// rounding may be the wrong one.
+using image_pair = double __attribute__((vector_size(2 * sizeof(double))));
+using image_pair_bits = std::int64_t __attribute__((vector_size(2 * sizeof(double))));
+
+struct rounded_pair {
+  image_pair value;
+  image_pair distance;
+};
+
+rounded_pair rounded_to_grid(image_pair p) {
+  constexpr auto sign = static_cast<std::int64_t>(sign_bit);
+  const auto bits = reinterpret_cast<image_pair_bits>(p);
+  const auto magnitude = reinterpret_cast<image_pair>(bits & ~sign);
+  const image_pair_bits below_limit = magnitude < integer_limit;
+  const image_pair c = reinterpret_cast<image_pair>(
+      ((bits & sign) | std::bit_cast<std::int64_t>(integer_limit)) & below_limit);
+  const image_pair rounded = (p + c) - c;
+  const auto distance = reinterpret_cast<image_pair_bits>(p - rounded) & ~sign;
+  return {rounded, reinterpret_cast<image_pair>(distance)};
+}
+
+// What runs beside the scaled loop: nothing (z stays empty), or the plain
+// recursion of another sequence z, term by term between the scaled terms.
+struct nothing_beside {
+  static constexpr bool present = false;
+  std::span<double> z;
+};
+
+struct plain_beside {
+  static constexpr bool present = true;
+  std::span<double> z;
+};
+
+// Samples begin .. end-1 (begin >= the order) of images, y[i-k] for k >= 1
+// already images and y[i] the numerator part's value, until a numerator
+// part or an output leaves the range of the images; returns the first
+// sample not computed. The terms go two at a time, from y in memory but for
+// the newest, which is still in a register; a sample where some P is half
+// an odd integer is done again term by term. (Instantiated per order, with
+// the loop over the terms unrolled, it measured no faster.) The samples of
+// beside, a second sequence of ordinary values or none, run in the same loop
+// by the plain recursion, sharing the coefficient pairs, each one's chain
+// of subtractions filling the other's waiting time.
+template <typename Beside>
+std::size_t image_feedback_loop(std::span<const double> a, std::span<double> y, std::size_t begin,
+                                std::size_t end, const Beside &beside) {
+  const std::size_t order = a.size() - 1;
+  const std::span<double> z = beside.z;
+  double newest = y[begin - 1];
+  double newest_beside = Beside::present ? z[begin - 1] : 0.0;
+  for (std::size_t i = begin; i < end; ++i) {
+    if (!(std::fabs(y[i]) <= value_bound)) {
+      return i;
+    }
+    const double numerator = image_of(y[i]);
+    const rounded_pair first = rounded_to_grid(image_pair{a[1], 0.0} * image_pair{newest, 0.0});
+    double sum = numerator - first.value[0];
+    double sum_beside = Beside::present ? z[i] - a[1] * newest_beside : 0.0;
+    image_pair distance = first.distance;
+    std::size_t k = 2;
+    for (; k < order; k += 2) {
+      const image_pair coefficients{a[k], a[k + 1]};
+      const rounded_pair terms = rounded_to_grid(coefficients * image_pair{y[i - k], y[i - k - 1]});
+      sum -= terms.value[0];
+      sum -= terms.value[1];
+      distance = distance > terms.distance ? distance : terms.distance;
+      if constexpr (Beside::present) {
+        const image_pair terms_beside = coefficients * image_pair{z[i - k], z[i - k - 1]};
+        sum_beside -= terms_beside[0];
+        sum_beside -= terms_beside[1];
+      }
+    }
+    if (k == order) {
+      const rounded_pair last = rounded_to_grid(image_pair{a[k], 0.0} * image_pair{y[i - k], 0.0});
+      sum -= last.value[0];
+      distance = distance > last.distance ? distance : last.distance;
+      if constexpr (Beside::present) {
+        sum_beside -= a[k] * z[i - k];
+      }
+    }
+    if constexpr (Beside::present) {
+      z[i] = sum_beside;
+      newest_beside = sum_beside;
+    }
+    if (distance[0] == 0.5 || distance[1] == 0.5) [[unlikely]] {
+      sum = numerator;
+      for (std::size_t j = 1; j <= order; ++j) {
+        sum -= image_product(a[j], y[i - j]);
+      }
+    }
+    y[i] = sum;
+    newest = sum;
+    if (!(std::fabs(sum) <= image_bound)) {
+      return i + 1;
+    }
+  }
+  return end;
+}
+
+bool coefficients_allow_images(std::span<const double> a) {
+  return std::all_of(a.begin() + 1, a.end(),
+                     [](double v) { return std::fabs(v) <= coefficient_bound; });
+}
+
+// Samples begin .. end-1 of y in the scaled domain, when the last outputs
+// allow it. Returns the first sample not computed (begin when none was);
+// every value is back in y on return.
+template <typename Beside>
+std::size_t image_feedback(std::span<const double> a, std::span<double> y, std::size_t begin,
+                           std::size_t end, const Beside &beside) {
+  const std::size_t order = a.size() - 1;
+  const auto window = y.subspan(begin - order, order);
+  if (!std::all_of(window.begin(), window.end(),
+                   [](double v) { return std::fabs(v) <= value_bound; })) {
+    return begin;
+  }
+  for (double &v : window) {
+    v = image_of(v);
+  }
+  const std::size_t stop = image_feedback_loop(a, y, begin, end, beside);
+  for (double &v : y.subspan(begin - order, stop - begin + order)) {
+    v = value_of(v);
+  }
+  return stop;
+}
+
 // Samples are taken in blocks of this many.
 constexpr std::size_t block_length = 512;
 
-// The whole feedback. Where the values have reached the subnormal range the
-// unrolled kernel is slower than the loop on processors that take a
-// micro-code assist for such arithmetic (several times on some), so a block
-// that follows one with a subnormal value is run by the loop. Both give the
-// same bits; only the speed differs.
+template <typename Sequences>
+using normal_kernel = bool (*)(std::span<const double>, const Sequences &, std::size_t,
+                               std::size_t);
+
+// How the blocks of one order are run: the kernel for ordinary values, for
+// one sequence and for all, and whether the coefficients allow the scaled
+// domain.
+template <typename Sequences> struct kernel_choice {
+  normal_kernel<Sequences> all;
+  normal_kernel<one_sequence> alone;
+  bool scaled;
+};
+
+template <typename Sequences> kernel_choice<Sequences> kernels_for(std::span<const double> a) {
+  static constexpr auto of_order =
+      kernels_of_order<Sequences>(std::make_index_sequence<max_fixed_order>{});
+  static constexpr auto alone_of_order =
+      kernels_of_order<one_sequence>(std::make_index_sequence<max_fixed_order>{});
+  const std::size_t order = a.size() - 1;
+  const bool fixed = order <= max_fixed_order;
+  const normal_kernel<Sequences> loop_all = feedback_loop;
+  const normal_kernel<one_sequence> loop_alone = feedback_loop;
+  return {fixed ? of_order[order - 1] : loop_all, fixed ? alone_of_order[order - 1] : loop_alone,
+          coefficients_allow_images(a)};
+}
+
+// One block of one sequence, given whether the block before held a tiny
+// value; returns whether this one does. After a tiny value the scaled
+// kernel runs where it can, and the plain loop where it cannot (faster than
+// the unrolled kernel among subnormal values); the unrolled kernel takes
+// over where the scaled one stops.
+template <typename Sequences>
+bool block_alone(std::span<const double> a, const kernel_choice<Sequences> &kernels,
+                 const one_sequence &s, std::size_t begin, std::size_t end, bool tiny) {
+  if (!tiny) {
+    return kernels.alone(a, s, begin, end) && s.tiny_in(begin, end);
+  }
+  const std::size_t stop =
+      kernels.scaled ? image_feedback(a, s.y, begin, end, nothing_beside{}) : begin;
+  if (stop == begin) {
+    feedback_loop(a, s, begin, end);
+  } else if (stop < end) {
+    kernels.alone(a, s, stop, end);
+  }
+  return s.tiny_in(begin, end);
+}
+
+// One block of two sequences, the first tiny and the second not: the first
+// in the scaled domain with the second's plain recursion beside it, then
+// both alone from where the scaled one stops. Returns false, having done
+// nothing, where the scaled domain cannot start.
+template <typename Sequences>
+bool block_side_by_side(std::span<const double> a, const kernel_choice<Sequences> &kernels,
+                        const one_sequence &tiny, const one_sequence &other, std::size_t begin,
+                        std::size_t end) {
+  const std::size_t stop =
+      kernels.scaled ? image_feedback(a, tiny.y, begin, end, plain_beside{other.y}) : begin;
+  if (stop == begin) {
+    return false;
+  }
+  if (stop < end) {
+    kernels.alone(a, tiny, stop, end);
+    kernels.alone(a, other, stop, end);
+  }
+  return true;
+}
+
+// Whether the block ran with the one tiny sequence of two beside the other.
+template <typename Sequences, std::size_t Lanes>
+bool side_by_side(std::span<const double> a, const kernel_choice<Sequences> &kernels,
+                  const std::array<one_sequence, Lanes> &lanes, const std::array<bool, Lanes> &tiny,
+                  std::size_t begin, std::size_t end) {
+  if constexpr (Lanes == 2) {
+    if (tiny[0] != tiny[1]) {
+      const std::size_t t = tiny[0] ? 0 : 1;
+      return block_side_by_side(a, kernels, lanes[t], lanes[1 - t], begin, end);
+    }
+  }
+  return false;
+}
+
+// The whole feedback, in blocks. While no sequence has a tiny value all run
+// together in the kernel of their order; a block that follows one with a
+// tiny value runs each sequence alone (block_alone). All give the same
+// bits; only the speed differs.
 template <typename Sequences> void feedback(std::span<const double> a, const Sequences &s) {
   if (a.size() <= 1) {
     return;
   }
   const std::size_t order = a.size() - 1;
   const std::size_t n = s.size();
-  if (order > max_fixed_order) {
-    feedback_loop(a, s, 1, n);
-    return;
-  }
-  static constexpr auto kernels =
-      kernels_of_order<Sequences>(std::make_index_sequence<max_fixed_order>{});
-  const auto kernel = kernels[order - 1];
+  const auto kernels = kernels_for<Sequences>(a);
+  const auto lanes = lanes_of(s);
   std::size_t begin = std::min(n, order);
   feedback_loop(a, s, 1, begin);
-  bool subnormal = s.subnormal_in(0, begin);
+  std::array<bool, std::tuple_size_v<decltype(lanes)>> tiny;
+  for (std::size_t l = 0; l < lanes.size(); ++l) {
+    tiny[l] = lanes[l].tiny_in(0, begin);
+  }
   while (begin < n) {
     const std::size_t end = std::min(n, begin + block_length);
-    if (subnormal) {
-      feedback_loop(a, s, begin, end);
-      subnormal = s.subnormal_in(begin, end);
+    if (std::none_of(tiny.begin(), tiny.end(), [](bool v) { return v; })) {
+      const bool below_tiny_limit = kernels.all(a, s, begin, end);
+      for (std::size_t l = 0; l < lanes.size(); ++l) {
+        tiny[l] = below_tiny_limit && lanes[l].tiny_in(begin, end);
+      }
+    } else if (side_by_side(a, kernels, lanes, tiny, begin, end)) {
+      for (std::size_t l = 0; l < lanes.size(); ++l) {
+        tiny[l] = lanes[l].tiny_in(begin, end);
+      }
     } else {
-      subnormal = kernel(a, s, begin, end) && s.subnormal_in(begin, end);
+      for (std::size_t l = 0; l < lanes.size(); ++l) {
+        tiny[l] = block_alone(a, kernels, lanes[l], begin, end, tiny[l]);
+      }
     }
     begin = end;
   }

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,3 +156,158 @@ std::vector<time_case> cases_by_order() {
 
 INSTANTIATE_TEST_SUITE_P(Orders, TimeRecursion, ::testing::ValuesIn(cases_by_order()),
                          [](const auto &info) { return info.param.name; });
+
+namespace {
+
+// The feedback polynomial with the given poles: a conjugate pair of radius
+// r at each angle, and a real pole r if the order is odd, multiplied out.
+std::vector<double> feedback_with_poles(std::mt19937_64 &random, std::size_t order, double r_low,
+                                        double r_high) {
+  std::uniform_real_distribution<double> radius(r_low, r_high);
+  std::uniform_real_distribution<double> angle(0.1, 3.0);
+  std::vector<double> a{1.0};
+  auto times = [&a](const std::vector<double> &factor) {
+    std::vector<double> product(a.size() + factor.size() - 1, 0.0);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      for (std::size_t j = 0; j < factor.size(); ++j) {
+        product[i + j] += a[i] * factor[j];
+      }
+    }
+    a = product;
+  };
+  for (std::size_t k = 0; k + 1 < order; k += 2) {
+    const double r = radius(random);
+    times({1.0, -2.0 * r * std::cos(angle(random)), r * r});
+  }
+  if (order % 2 == 1) {
+    times({1.0, -radius(random)});
+  }
+  return a;
+}
+
+std::vector<double> odd_subnormals(std::mt19937_64 &random, std::size_t count) {
+  std::uniform_int_distribution<int> multiple(-(1 << 20), 1 << 20);
+  std::vector<double> v(count);
+  for (auto &x : v) {
+    x = (2 * multiple(random) + 1) * std::numeric_limits<double>::denorm_min();
+  }
+  return v;
+}
+
+// Orders 1 to 40 (past the highest with a kernel of its own), each decaying
+// fast and slowly from ordinary values into the subnormal range. At half of
+// the orders, odd and even, the numerator sums to the smallest subnormal
+// number, so that the step response settles among the subnormal numbers for
+// many blocks of samples; at the others the step response stays ordinary,
+// and the impulse response runs scaled beside it.
+std::vector<time_case> decay_cases() {
+  std::mt19937_64 random(1074);
+  std::vector<time_case> cases;
+  for (std::size_t order = 1; order <= 40; ++order) {
+    const std::vector<double> b =
+        order % 4 < 2 ? std::vector<double>{0.75, -0.75, std::numeric_limits<double>::denorm_min()}
+                      : std::vector<double>{1.0, 0.5};
+    const std::string suffix = "_order_" + std::to_string(order);
+    cases.push_back({"fast_decay" + suffix, b, feedback_with_poles(random, order, 0.5, 0.6), 3000});
+    cases.push_back(
+        {"slow_decay" + suffix, b, feedback_with_poles(random, order, 0.8, 0.85), 6200});
+  }
+  return cases;
+}
+
+// Values that start and stay among the subnormal numbers or grow out of
+// them, coefficients at and past the largest the scaled domain takes and
+// far below one, products that land on half a grid step (exactly, or only
+// after their rounding to 53 bits), subnormal numerator values and zeros
+// of either sign.
+std::vector<time_case> subnormal_cases() {
+  std::mt19937_64 random(2026);
+  constexpr double smallest = std::numeric_limits<double>::denorm_min();
+  std::vector<time_case> cases = decay_cases();
+  for (const std::size_t order : {1, 2, 7, 20, 32, 33, 40}) {
+    const std::string suffix = "_order_" + std::to_string(order);
+    cases.push_back({"near_circle" + suffix,
+                     {0x1p-1060, -0x1p-1062},
+                     feedback_with_poles(random, order, 0.995, 0.999),
+                     2500});
+    cases.push_back({"growth" + suffix,
+                     {smallest, 3 * smallest},
+                     feedback_with_poles(random, order, 1.3, 1.4),
+                     2500});
+    cases.push_back({"subnormal_numerator" + suffix, odd_subnormals(random, 1500),
+                     feedback_with_poles(random, order, 0.3, 0.9), 1600});
+  }
+  const std::vector<double> start{3 * smallest, -7 * smallest, 0.0, 11 * smallest};
+  for (const auto &[name, a1] : std::vector<std::pair<std::string, double>>{
+           {"half", 0.5},
+           {"minus_half", -0.5},
+           {"three_halves", 1.5},
+           {"three_quarters", 0.75},
+           {"half_rounded_up_to_a_tie", 0.5 + 0x1p-60},
+           {"half_rounded_down_to_a_tie", 0.5 - 0x1p-60},
+           {"three_halves_rounded_to_a_tie", -(1.5 + 0x1p-55)},
+           {"five_halves_rounded_to_a_tie", 2.5 - 0x1p-51},
+           {"at_coefficient_limit", 0x1p100},
+           {"past_coefficient_limit", -0x1p101},
+           {"huge", -0x1p400},
+           {"largest", std::numeric_limits<double>::max()},
+           {"tiny", 0x1p-1000},
+           {"subnormal", smallest}}) {
+    cases.push_back({"one_pole_" + name + "_start", start, {1.0, a1}, 1200});
+    cases.push_back(
+        {"one_pole_" + name + "_numerator", odd_subnormals(random, 1200), {1.0, a1}, 1200});
+  }
+  cases.push_back(
+      {"ties_order_3", odd_subnormals(random, 600), {1.0, -0.5 - 0x1p-60, 1.5, -0.25}, 1200});
+  cases.push_back(
+      {"tiny_coefficients_near_circle", {0x1p-1030}, {1.0, -0.999, 0x1p-1000, smallest}, 2000});
+  cases.push_back(
+      {"small_coefficient_beside_subnormal_values", {0x1p-1060}, {1.0, -0.9, 0.0, 0x1p-80}, 2000});
+  cases.push_back(
+      {"large_coefficient_beside_subnormal_values", {0x1p-1060}, {1.0, -0.9, 0.0, 0x1p90}, 600});
+  // Numerator values at the largest the scaled domain takes, then past it
+  // and large, within blocks that start among the subnormal numbers.
+  std::vector<double> jumps(1400, 0.0);
+  jumps[0] = 5 * smallest;
+  jumps[600] = 0x1p-400;
+  jumps[700] = -0x1p-1000;
+  jumps[900] = 1.0;
+  cases.push_back({"numerator_jumps_out_of_range", jumps, {1.0, -0.5}, 1400});
+  jumps[900] = 0x1p-399;
+  cases.push_back({"numerator_just_past_range", jumps, {1.0, -0.5, 0.0625}, 1400});
+  // The impulse response decays into the subnormal range and dies while
+  // the step response settles at 2; a second impulse in mid-block then ends
+  // the impulse response's scaled run beside the step response.
+  std::vector<double> second_impulse(1301, 0.0);
+  second_impulse[0] = 1.0;
+  second_impulse[1300] = 1.0;
+  cases.push_back({"second_impulse_beside_a_settled_step", second_impulse, {1.0, -0.5}, 1600});
+  cases.push_back(
+      {"negative_zeros", {-0.0, smallest, -0.0, -smallest, -0.0}, {1.0, -0.0, 0.5, -0.0}, 1200});
+  cases.push_back(
+      {"infinite_feedback_beside_subnormal_values", {smallest}, {1.0, -0.5, infinity}, 1200});
+  cases.push_back(
+      {"nan_feedback_beside_subnormal_values", {smallest}, {1.0, not_a_number, 0.5}, 1200});
+  return cases;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Subnormal, TimeRecursion, ::testing::ValuesIn(subnormal_cases()),
+                         [](const auto &info) { return info.param.name; });
+
+// The decay cases are only worth their time if the literal recursion does
+// reach the subnormal numbers and spend a while among them.
+TEST(TimeRecursionCases, DecaysReachTheSubnormalRange) {
+  for (const auto &c : decay_cases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> x(c.n);
+    std::vector<double> y(c.n);
+    unit_impulse(x);
+    difference_equation(c.b, c.a, x, y);
+    const auto subnormal = std::count_if(y.begin(), y.end(), [](double v) {
+      return v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min();
+    });
+    EXPECT_GE(subnormal, 50);
+  }
+}
