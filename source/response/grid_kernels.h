@@ -48,7 +48,7 @@ struct grid_kernels {
   // The plain factors of count roots multiplied into a block of points
   // (root_products_kernels.h).
   void (*root_factors)(const scaled_root *roots, int32_t count, int32_t points,
-                       const root_factor_block &block);
+                       const root_factor_run &run, const root_factor_block &block);
 };
 
 // Every entry this processor can run, portable first.

@@ -21,11 +21,24 @@
 //   below 2^-1022 of the larger, which err by at most 2^-1074 of it.
 // - So the product of n factors has relative error at most, to first order,
 //   sum_k a_k / m_k + n (1 + sqrt(5)) u, with m_k = max(|Re f^_k|, |Im f^_k|)
-//   <= |f^_k|; the plain pass carries sum_k a_k / m_k as the ratio of two
-//   running products, and claims the whole times plain_bound_margin. The
-//   margin covers the second-order terms, the rounding of the bound itself
-//   and the difference between |f^_k| and |f_k|, while the bound is below
-//   the tolerance.
+//   <= |f^_k|. The margin plain_bound_margin on the claim covers the
+//   second-order terms, the rounding of the bound itself and the
+//   difference between |f^_k| and |f_k|, while the bound is below the
+//   tolerance.
+// - A root far enough from the unit circle has its term bounded once for
+//   every point: |f_k| = sigma |e - r| >= g_k with
+//   g_k = |sigma^2 - |sigma r|^2| / (sigma + |sigma Re r| + |sigma Im r|)
+//   (as |e| = 1 and |sigma r| <= |sigma Re r| + |sigma Im r|), computed
+//   from below: the squares' rounding (4u of their sum) and underflow
+//   taken off, then times 0.99 for the few roundings left. From
+//   |f^ - f| <= a + u |f^| and m_k >= |f^_k| / sqrt(2),
+//   a_k / m_k <= sqrt(2) (1 + u) a_k / (g_k - a_k), claimed times 1.01.
+//   Such a root is left untracked when this is at most 1/8 of the
+//   tolerance shared among the n roots, so that together they take at
+//   most 1/8 of it; its m_k is then above 2^-17.
+// - The plain pass carries the sum of a_k / m_k over the tracked roots as
+//   the ratio of two running products, adds the untracked roots' bounds
+//   and n (1 + sqrt(5)) u, and claims the whole times plain_bound_margin.
 // - A point is kept when the claimed bound is at most root_product_tolerance
 //   (a NaN or infinite bound is not); otherwise it is formed again.
 // Between renormalisations, which come every renormalisation_interval
@@ -70,25 +83,43 @@ inline constexpr double root_product_tolerance = 3e-11;
 inline constexpr int32_t renormalisation_interval = 32;
 
 // One root as the plain factors use it: sigma = 2^-shift that scales it,
-// -sigma r, and the absolute error a of its plain factors.
+// -sigma r, the absolute error a of its plain factors, and whether its
+// a / m is carried point by point (tracked) or bounded once for the whole
+// circle by circle_term (0 for a tracked root).
 struct scaled_root {
   double sigma;
   double neg_re;
   double neg_im;
   double error;
   double shift;
+  bool tracked;
+  double circle_term;
 };
 
 // The running values of a block of points in the plain pass: the unit
-// (read), the product, and the two products whose ratio is
-// sum_k a_k / m_k (error_sum over size_product).
+// (read), the product as a mantissa and an exponent, the two products
+// whose ratio is the sum of a_k / m_k over the tracked roots (error_sum
+// over size_product), and the bound claimed so far (written).
 struct root_factor_block {
   const double *e_re;
   const double *e_im;
   double *re;
   double *im;
+  double *exponent;
   double *error_sum;
   double *size_product;
+  double *bound;
+};
+
+// What one run of roots shares across the block: whether it is the first
+// (the running values then start from the product 1 and an empty bound
+// instead of being read), the sum of its roots' shifts, and the rest of
+// the bound before the margin: the untracked roots' terms so far and the
+// rounding of the products.
+struct root_factor_run {
+  bool first;
+  double shift;
+  double other_error;
 };
 
 // What the products on one grid of n points share: the plain units of
