@@ -215,13 +215,9 @@ void exact_product(std::span<const double> roots, std::size_t count, const exact
 
 // The listed points' products in double-double (at most `block` points),
 // point j's in mantissas[j] and exponents[j].
-void exact_points(root_product_grid &grid, std::span<const double> roots, std::size_t count,
+void exact_points(const root_product_grid &grid, std::span<const double> roots, std::size_t count,
                   const int32_t *points, int32_t listed, complex_value *mantissas,
                   double *exponents) {
-  if (!grid.tables_built) {
-    grid.tables = unit_tables_build(grid.n, grid.table_storage);
-    grid.tables_built = true;
-  }
   const int32_t padded = grid_kernel_padded(listed);
   int32_t padded_points[block];
   double re_hi[block];
@@ -247,7 +243,7 @@ std::size_t root_product_grid_size(int32_t n) {
 }
 
 root_product_grid root_product_grid_build(int32_t n, std::span<double> storage) {
-  root_product_grid grid{n, nullptr, nullptr, {}, {}, false};
+  root_product_grid grid{n, nullptr, nullptr, {}};
   if (n <= 0) {
     return grid;
   }
@@ -255,14 +251,13 @@ root_product_grid root_product_grid_build(int32_t n, std::span<double> storage) 
   const auto padded = static_cast<std::size_t>(grid_kernel_padded(n));
   double *cosines = storage.data() + tables;
   double *sines = cosines + padded;
-  grid_cos_sin(storage.first(tables), {cosines, static_cast<std::size_t>(n)},
-               {sines, static_cast<std::size_t>(n)});
+  grid.tables = grid_cos_sin(storage.first(tables), {cosines, static_cast<std::size_t>(n)},
+                             {sines, static_cast<std::size_t>(n)});
   // The kernels run over whole lanes: the padding is a unit of its own.
   std::fill(cosines + n, cosines + padded, 1.0);
   std::fill(sines + n, sines + padded, 0.0);
   grid.cosines = cosines;
   grid.sines = sines;
-  grid.table_storage = storage.first(tables);
   return grid;
 }
 
@@ -288,14 +283,15 @@ void grid_root_products_plain(const root_product_grid &grid, std::span<const dou
   }
 }
 
-void root_product_exact(root_product_grid &grid, std::span<const double> roots, std::size_t count,
-                        int32_t i, complex_value &mantissa, double &exponent) {
+void root_product_exact(const root_product_grid &grid, std::span<const double> roots,
+                        std::size_t count, int32_t i, complex_value &mantissa, double &exponent) {
   count = std::min(count, roots.size() / 2);
   exact_points(grid, roots, count, &i, 1, &mantissa, &exponent);
 }
 
-void grid_root_products(root_product_grid &grid, std::span<const double> roots, std::size_t count,
-                        std::span<complex_value> mantissas, std::span<double> exponents) {
+void grid_root_products(const root_product_grid &grid, std::span<const double> roots,
+                        std::size_t count, std::span<complex_value> mantissas,
+                        std::span<double> exponents) {
   count = std::min(count, roots.size() / 2);
   if (!all_finite(roots.first(2 * count))) {
     textbook_products(grid, roots, count, mantissas, exponents);
@@ -347,7 +343,7 @@ void grid_zero_pole_products(std::span<const double> zeroes, std::size_t zero_co
     return;
   }
   const std::size_t grid_size = root_product_grid_size(n);
-  root_product_grid grid = root_product_grid_build(n, workspace.first(grid_size));
+  const root_product_grid grid = root_product_grid_build(n, workspace.first(grid_size));
   const std::span<double> pole_exponents = workspace.subspan(grid_size, ratio_exponents.size());
   grid_root_products(grid, zeroes, zero_count, zero_mantissas, ratio_exponents);
   grid_root_products(grid, poles, pole_count, pole_mantissas, pole_exponents);

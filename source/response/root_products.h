@@ -123,16 +123,13 @@ struct root_factor_run {
 };
 
 // What the products on one grid of n points share: the plain units of
-// every point, and the tables of the double-double units, built when a
-// point first needs them. Lives in caller storage of
-// root_product_grid_size(n) doubles.
+// every point, and the tables of the double-double units they were formed
+// from. Lives in caller storage of root_product_grid_size(n) doubles.
 struct root_product_grid {
   int32_t n;
   const double *cosines;
   const double *sines;
-  std::span<double> table_storage;
   unit_tables tables;
-  bool tables_built;
 };
 
 std::size_t root_product_grid_size(int32_t n);
@@ -145,8 +142,9 @@ root_product_grid root_product_grid_build(int32_t n, std::span<double> storage);
 // its larger part between 0.5 and 1. A root that is not finite makes every
 // point the textbook product from (1, 0) in stored order, and its
 // exponent 0. mantissas and exponents hold grid.n values each.
-void grid_root_products(root_product_grid &grid, std::span<const double> roots, std::size_t count,
-                        std::span<complex_value> mantissas, std::span<double> exponents);
+void grid_root_products(const root_product_grid &grid, std::span<const double> roots,
+                        std::size_t count, std::span<complex_value> mantissas,
+                        std::span<double> exponents);
 
 // The plain pass alone, for finite roots: the same mantissas and exponents
 // where it keeps a point, and the bound it claims for every point.
@@ -155,8 +153,8 @@ void grid_root_products_plain(const root_product_grid &grid, std::span<const dou
                               std::span<double> exponents, std::span<double> bounds);
 
 // The double-double pass alone at point i, for finite roots.
-void root_product_exact(root_product_grid &grid, std::span<const double> roots, std::size_t count,
-                        int32_t i, complex_value &mantissa, double &exponent);
+void root_product_exact(const root_product_grid &grid, std::span<const double> roots,
+                        std::size_t count, int32_t i, complex_value &mantissa, double &exponent);
 
 // Both products of a zero-pole filter on a grid of n points, sharing one
 // grid: the zero and pole mantissas, and ratio_exponents[i], the zero

@@ -97,10 +97,11 @@ void plain_units_of_range(const unit_tables &tables, int32_t first, int32_t coun
   grid_kernels_chosen().plain_unit_values(tables.request, tables.view, points, padded, re, im);
 }
 
-void grid_cos_sin(std::span<double> storage, std::span<double> cosines, std::span<double> sines) {
+unit_tables grid_cos_sin(std::span<double> storage, std::span<double> cosines,
+                         std::span<double> sines) {
   const auto n = static_cast<int32_t>(cosines.size());
   if (n == 0) {
-    return;
+    return {};
   }
   const unit_tables tables = unit_tables_build(n, storage);
   double re[plain_units_block];
@@ -113,6 +114,7 @@ void grid_cos_sin(std::span<double> storage, std::span<double> cosines, std::spa
       sines[static_cast<std::size_t>(first + j)] = -im[j];
     }
   }
+  return tables;
 }
 
 double grid_frequency_offset(int32_t i, int32_t n) {
