@@ -100,12 +100,28 @@ struct prepared_roots {
   scaled_root scaled[prepared_capacity];
 };
 
+// Identical roots give identical plain factors, so the same m at every
+// point: the first of them carries the errors of all, and the others are
+// left untracked with no term of their own.
+void fold_repeated_roots(scaled_root *scaled, int32_t length) {
+  for (int32_t k = 1; k < length; ++k) {
+    for (int32_t j = 0; j < k && scaled[k].tracked; ++j) {
+      if (scaled[j].tracked && scaled[j].sigma == scaled[k].sigma &&
+          scaled[j].neg_re == scaled[k].neg_re && scaled[j].neg_im == scaled[k].neg_im) {
+        scaled[j].error += scaled[k].error;
+        scaled[k].tracked = false;
+      }
+    }
+  }
+}
+
 void scale_roots(const prepared_roots &p, std::size_t from, int32_t length, scaled_root *scaled) {
   for (int32_t k = 0; k < length; ++k) {
     const std::size_t root = from + static_cast<std::size_t>(k);
     scaled[k] = scale_root(p.roots[2 * root], p.roots[2 * root + 1]);
     bound_over_circle(scaled[k], p.circle_limit);
   }
+  fold_repeated_roots(scaled, length);
 }
 
 void prepare_roots(std::span<const double> roots, std::size_t count, prepared_roots &p) {

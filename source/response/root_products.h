@@ -36,6 +36,8 @@
 //   Such a root is left untracked when this is at most 1/8 of the
 //   tolerance shared among the n roots, so that together they take at
 //   most 1/8 of it; its m_k is then above 2^-17.
+// - Identical roots have bit for bit the same factors, so the same m_k:
+//   the first of them is tracked with the sum of their a_k.
 // - The plain pass carries the sum of a_k / m_k over the tracked roots as
 //   the ratio of two running products, adds the untracked roots' bounds
 //   and n (1 + sqrt(5)) u, and claims the whole times plain_bound_margin.
@@ -83,9 +85,11 @@ inline constexpr double root_product_tolerance = 3e-11;
 inline constexpr int32_t renormalisation_interval = 32;
 
 // One root as the plain factors use it: sigma = 2^-shift that scales it,
-// -sigma r, the absolute error a of its plain factors, and whether its
-// a / m is carried point by point (tracked) or bounded once for the whole
-// circle by circle_term (0 for a tracked root).
+// -sigma r, the absolute error a of its plain factors (of all its
+// repetitions, where it is the first of identical roots), and whether its
+// a / m is carried point by point (tracked), or else bounded once for the
+// whole circle by circle_term, or carried by an identical root before it
+// (circle_term 0).
 struct scaled_root {
   double sigma;
   double neg_re;
