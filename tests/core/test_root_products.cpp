@@ -101,15 +101,21 @@ std::vector<double> ring(std::size_t n, double r, double first) {
   return roots;
 }
 
+// count copies of the root re + j im.
+std::vector<double> repeated_root(double re, double im, std::size_t count) {
+  std::vector<double> roots;
+  for (std::size_t k = 0; k < count; ++k) {
+    roots.push_back(re);
+    roots.push_back(im);
+  }
+  return roots;
+}
+
 // Twenty roots at -1, then twenty on a ring inside the circle, as a
 // low-pass filter's zeroes and poles: roots tracked point by point and
 // roots bounded once, in one product.
 std::vector<double> roots_on_and_inside_the_circle() {
-  std::vector<double> roots;
-  for (int k = 0; k < 20; ++k) {
-    roots.push_back(-1.0);
-    roots.push_back(0.0);
-  }
+  std::vector<double> roots = repeated_root(-1.0, 0.0, 20);
   const std::vector<double> poles = ring(20, 0.95, 0.05);
   roots.insert(roots.end(), poles.begin(), poles.end());
   return roots;
@@ -264,7 +270,10 @@ std::vector<roots_case> exact_cases() {
       {"zero_on_the_grid_at_one", {1.0, 0.0, 0.5, 0.5}, 2, 16},
       {"double_zero_at_minus_one", {-1.0, 0.0, -1.0, 0.0}, 2, 32767},
       {"roots_on_and_inside_the_circle", roots_on_and_inside_the_circle(), 40, 4096},
-      {"two_hundred_roots_beyond_the_prepared", ring(200, 0.97, 0.2), 200, 256},
+      // More roots than are scaled once for all blocks: at radius 0.99 those
+      // near the diagonals are tracked and those near the axes are not.
+      {"two_hundred_roots_beyond_the_prepared", ring(200, 0.99, 0.2), 200, 256},
+      {"hundred_fifty_roots_at_minus_one", repeated_root(-1.0, 0.0, 150), 150, 256},
   };
   // Radius 1 - 10^-k on grid point 100 of 512 and half a step off it: from
   // roots bounded once for the whole circle (k = 3), past those at the edge
