@@ -122,9 +122,9 @@ inline void multiply_factors(const scaled_root *roots, int32_t count, Sets &...s
     const Lane neg_im = L::broadcast(roots[k].neg_im);
     const Lane error = L::broadcast(roots[k].error);
     const bool tracked = roots[k].tracked;
-    const auto step = [&](factor_lanes<Lane> &v) {
-      const Lane f_re = v.e_re * sigma + neg_re;
-      const Lane f_im = v.e_im * sigma + neg_im;
+    const auto step = [&](factor_lanes<Lane> &v, bool scaled) {
+      const Lane f_re = (scaled ? v.e_re * sigma : v.e_re) + neg_re;
+      const Lane f_im = (scaled ? v.e_im * sigma : v.e_im) + neg_im;
       const Lane next_re = v.re * f_re - v.im * f_im;
       const Lane next_im = v.im * f_re + v.re * f_im;
       v.re = next_re;
@@ -135,7 +135,12 @@ inline void multiply_factors(const scaled_root *roots, int32_t count, Sets &...s
         v.size_product = v.size_product * size;
       }
     };
-    (step(sets), ...);
+    // Most roots are not scaled, and e * 1 is e: the products are left out.
+    if (roots[k].sigma == 1.0) {
+      (step(sets, false), ...);
+    } else {
+      (step(sets, true), ...);
+    }
   }
 }
 
@@ -149,12 +154,14 @@ void root_factors(const scaled_root *roots, int32_t count, int32_t points,
                   const root_factor_run &run, const root_factor_block &block) {
   constexpr int32_t width = lane_traits<Lane>::width;
   int32_t j = 0;
-  for (; j + 2 * width <= points; j += 2 * width) {
+  for (; j + 3 * width <= points; j += 3 * width) {
     factor_lanes<Lane> first = load_lanes<Lane>(run, block, j);
     factor_lanes<Lane> second = load_lanes<Lane>(run, block, j + width);
-    multiply_factors<Lane>(roots, count, first, second);
+    factor_lanes<Lane> third = load_lanes<Lane>(run, block, j + 2 * width);
+    multiply_factors<Lane>(roots, count, first, second, third);
     store_lanes(first, run, block, j);
     store_lanes(second, run, block, j + width);
+    store_lanes(third, run, block, j + 2 * width);
   }
   for (; j < points; j += width) {
     factor_lanes<Lane> only = load_lanes<Lane>(run, block, j);
