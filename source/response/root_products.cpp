@@ -7,21 +7,34 @@
 
 #include "response/double_double.h"
 #include "response/grid_kernels.h"
+#include "response/root_products_kernels.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace {
 
 constexpr int32_t block = 256;
+// Roots of a product scaled once for all blocks, at most.
+constexpr std::size_t prepared_capacity = 128;
 constexpr double unit_roundoff = 0x1p-53;
 constexpr double sqrt_five = 2.23606797749979;
+constexpr double sqrt_two = 1.4142135623730951;
 // The error of a scaled part that underflows, with room to spare.
 constexpr double underflow_error = 0x1p-1073;
 // Range outside which the double-double products are renormalised.
 constexpr double exact_product_low = 0x1p-400;
 constexpr double exact_product_high = 0x1p400;
+// The share of the tolerance that the roots bounded once for the whole
+// circle may take together.
+constexpr double untracked_share = 1.0 / 8.0;
+// What the rounding and underflow of a root's two squares can take from
+// their difference from sigma^2, beyond 4u of their sum.
+constexpr double squares_underflow = 0x1p-1060;
+// Factors that cover the roundings of the circle bound's own arithmetic,
+// a few u each, with room to spare.
+constexpr double circle_bound_shrink = 0.99;
+constexpr double circle_bound_grow = 1.01;
 
 using dd = double_double<double>;
 
@@ -29,23 +42,39 @@ scaled_root scale_root(double re, double im) {
   const double larger = std::max(std::fabs(re), std::fabs(im));
   const int shift = larger < 1.0 ? 0 : std::ilogb(1.0 + larger);
   const double sigma = std::ldexp(1.0, -shift);
-  return {sigma, -re * sigma, -im * sigma,
-          plain_unit_error * unit_roundoff * sigma + underflow_error, static_cast<double>(shift)};
+  return {sigma,
+          -re * sigma,
+          -im * sigma,
+          plain_unit_error * unit_roundoff * sigma + underflow_error,
+          static_cast<double>(shift),
+          true,
+          0.0};
 }
 
-// The power of two 2^-exponent that brings a normal reference to between
-// 0.5 and 1; for zero, subnormal, very large and non-finite references,
-// which kept points never have, 1 and 0. Bit operations only.
-struct normalising_power {
-  double scale;
-  double exponent;
-};
+// A lower bound on |sigma e - sigma r| for every e on the unit circle:
+// |sigma^2 - |sigma r|^2| / (sigma + |sigma Re r| + |sigma Im r|), its
+// numerator less what the rounding of the squares and their underflow can
+// take from it, and the whole shrunk to cover its own few roundings.
+double circle_distance_lower(const scaled_root &r) {
+  const double squares = r.neg_re * r.neg_re + r.neg_im * r.neg_im;
+  const double sigma_squared = r.sigma * r.sigma;
+  const double difference = std::fabs(sigma_squared - squares) -
+                            4.0 * unit_roundoff * (sigma_squared + squares) - squares_underflow;
+  return circle_bound_shrink * difference / (r.sigma + std::fabs(r.neg_re) + std::fabs(r.neg_im));
+}
 
-normalising_power normalising_power_of(double reference) {
-  const auto biased = static_cast<int64_t>((std::bit_cast<uint64_t>(reference) >> 52) & 0x7ff);
-  const bool in_range = biased >= 1 && biased <= 2044;
-  const auto scale = std::bit_cast<double>(static_cast<uint64_t>(2045 - biased) << 52);
-  return {in_range ? scale : 1.0, in_range ? static_cast<double>(biased - 1022) : 0.0};
+// Marks r untracked, with that bound as its circle term, when its a / m is
+// at most limit at every point of the circle; otherwise leaves it tracked.
+void bound_over_circle(scaled_root &r, double limit) {
+  const double room = circle_distance_lower(r) - r.error;
+  if (!(room > 0.0)) {
+    return;
+  }
+  const double term = circle_bound_grow * sqrt_two * r.error / room;
+  if (term <= limit) {
+    r.tracked = false;
+    r.circle_term = term;
+  }
 }
 
 void normalise(double &re, double &im, double &exponent) {
@@ -59,51 +88,93 @@ bool all_finite(std::span<const double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+// The scaled roots of one product: all of them once when there are at most
+// prepared_capacity, otherwise scaled again run by run in each block.
+struct prepared_roots {
+  std::span<const double> roots;
+  std::size_t count;
+  // The roots bounded once for the whole circle share untracked_share of
+  // the tolerance between them.
+  double circle_limit;
+  bool all;
+  scaled_root scaled[prepared_capacity];
+};
+
+// Identical roots give identical plain factors, so the same m at every
+// point: the first of them carries the errors of all, and the others are
+// left untracked with no term of their own.
+void fold_repeated_roots(scaled_root *scaled, int32_t length) {
+  for (int32_t k = 1; k < length; ++k) {
+    for (int32_t j = 0; j < k && scaled[k].tracked; ++j) {
+      if (scaled[j].tracked && scaled[j].sigma == scaled[k].sigma &&
+          scaled[j].neg_re == scaled[k].neg_re && scaled[j].neg_im == scaled[k].neg_im) {
+        scaled[j].error += scaled[k].error;
+        scaled[k].tracked = false;
+      }
+    }
+  }
+}
+
+void scale_roots(const prepared_roots &p, std::size_t from, int32_t length, scaled_root *scaled) {
+  for (int32_t k = 0; k < length; ++k) {
+    const std::size_t root = from + static_cast<std::size_t>(k);
+    scaled[k] = scale_root(p.roots[2 * root], p.roots[2 * root + 1]);
+    bound_over_circle(scaled[k], p.circle_limit);
+  }
+  fold_repeated_roots(scaled, length);
+}
+
+void prepare_roots(std::span<const double> roots, std::size_t count, prepared_roots &p) {
+  p.roots = roots;
+  p.count = count;
+  p.circle_limit = untracked_share * root_product_tolerance /
+                   static_cast<double>(std::max<std::size_t>(count, 1));
+  p.all = count <= prepared_capacity;
+  if (p.all) {
+    scale_roots(p, 0, static_cast<int32_t>(count), p.scaled);
+  }
+}
+
 // The plain pass over the points first ... first + points - 1: mantissa,
-// exponent and claimed bound of each (block arrays).
-void plain_block(const root_product_grid &grid, std::span<const double> roots, std::size_t count,
-                 int32_t first, int32_t points, double *m_re, double *m_im, double *exponents,
-                 double *bounds) {
+// exponent and claimed bound of each (arrays of a block, with room for the
+// padding).
+void plain_block(const root_product_grid &grid, const prepared_roots &p, int32_t first,
+                 int32_t points, double *m_re, double *m_im, double *exponents, double *bounds) {
   const grid_kernels &kernels = grid_kernels_chosen();
   const int32_t padded = grid_kernel_padded(points);
   double error_sum[block];
   double size_product[block];
-  for (int32_t j = 0; j < padded; ++j) {
-    m_re[j] = 1.0;
-    m_im[j] = 0.0;
-    exponents[j] = 0.0;
-    error_sum[j] = 0.0;
-    size_product[j] = 1.0;
-  }
-  const root_factor_block running{grid.cosines + first, grid.sines + first, m_re, m_im, error_sum,
-                                  size_product};
-  double shift = 0.0;
-  scaled_root scaled[renormalisation_interval];
-  for (std::size_t run = 0; run < count; run += renormalisation_interval) {
+  const root_factor_block running{grid.cosines + first,
+                                  grid.sines + first,
+                                  m_re,
+                                  m_im,
+                                  exponents,
+                                  error_sum,
+                                  size_product,
+                                  bounds};
+  const double rounding = static_cast<double>(p.count) * (1.0 + sqrt_five) * unit_roundoff;
+  double circle_sum = 0.0;
+  scaled_root run_roots[renormalisation_interval];
+  for (std::size_t run = 0; run < p.count; run += renormalisation_interval) {
     const auto length =
-        static_cast<int32_t>(std::min<std::size_t>(renormalisation_interval, count - run));
+        static_cast<int32_t>(std::min<std::size_t>(renormalisation_interval, p.count - run));
+    const scaled_root *scaled = p.scaled + run;
+    if (!p.all) {
+      scale_roots(p, run, length, run_roots);
+      scaled = run_roots;
+    }
+    double shift = 0.0;
     for (int32_t k = 0; k < length; ++k) {
-      const std::size_t root = run + static_cast<std::size_t>(k);
-      scaled[k] = scale_root(roots[2 * root], roots[2 * root + 1]);
       shift += scaled[k].shift;
+      circle_sum += scaled[k].circle_term;
     }
-    kernels.root_factors(scaled, length, padded, running);
-    for (int32_t j = 0; j < points; ++j) {
-      normalise(m_re[j], m_im[j], exponents[j]);
-    }
-    // The pair of the bound only needs bringing back before another run.
-    if (run + renormalisation_interval < count) {
-      for (int32_t j = 0; j < points; ++j) {
-        const normalising_power pair = normalising_power_of(size_product[j]);
-        size_product[j] *= pair.scale;
-        error_sum[j] *= pair.scale;
-      }
-    }
+    kernels.root_factors(scaled, length, padded, {run == 0, shift, circle_sum + rounding}, running);
   }
-  const double rounding = static_cast<double>(count) * (1.0 + sqrt_five) * unit_roundoff;
-  for (int32_t j = 0; j < points; ++j) {
-    exponents[j] += shift;
-    bounds[j] = plain_bound_margin * (error_sum[j] / size_product[j] + rounding);
+  if (p.count == 0) {
+    std::fill(m_re, m_re + points, 1.0);
+    std::fill(m_im, m_im + points, 0.0);
+    std::fill(exponents, exponents + points, 0.0);
+    std::fill(bounds, bounds + points, 0.0);
   }
 }
 
@@ -160,13 +231,9 @@ void exact_product(std::span<const double> roots, std::size_t count, const exact
 
 // The listed points' products in double-double (at most `block` points),
 // point j's in mantissas[j] and exponents[j].
-void exact_points(root_product_grid &grid, std::span<const double> roots, std::size_t count,
+void exact_points(const root_product_grid &grid, std::span<const double> roots, std::size_t count,
                   const int32_t *points, int32_t listed, complex_value *mantissas,
                   double *exponents) {
-  if (!grid.tables_built) {
-    grid.tables = unit_tables_build(grid.n, grid.table_storage);
-    grid.tables_built = true;
-  }
   const int32_t padded = grid_kernel_padded(listed);
   int32_t padded_points[block];
   double re_hi[block];
@@ -192,7 +259,7 @@ std::size_t root_product_grid_size(int32_t n) {
 }
 
 root_product_grid root_product_grid_build(int32_t n, std::span<double> storage) {
-  root_product_grid grid{n, nullptr, nullptr, {}, {}, false};
+  root_product_grid grid{n, nullptr, nullptr, {}};
   if (n <= 0) {
     return grid;
   }
@@ -200,14 +267,13 @@ root_product_grid root_product_grid_build(int32_t n, std::span<double> storage) 
   const auto padded = static_cast<std::size_t>(grid_kernel_padded(n));
   double *cosines = storage.data() + tables;
   double *sines = cosines + padded;
-  grid_cos_sin(storage.first(tables), {cosines, static_cast<std::size_t>(n)},
-               {sines, static_cast<std::size_t>(n)});
+  grid.tables = grid_cos_sin(storage.first(tables), {cosines, static_cast<std::size_t>(n)},
+                             {sines, static_cast<std::size_t>(n)});
   // The kernels run over whole lanes: the padding is a unit of its own.
   std::fill(cosines + n, cosines + padded, 1.0);
   std::fill(sines + n, sines + padded, 0.0);
   grid.cosines = cosines;
   grid.sines = sines;
-  grid.table_storage = storage.first(tables);
   return grid;
 }
 
@@ -215,34 +281,40 @@ void grid_root_products_plain(const root_product_grid &grid, std::span<const dou
                               std::size_t count, std::span<complex_value> mantissas,
                               std::span<double> exponents, std::span<double> bounds) {
   count = std::min(count, roots.size() / 2);
+  prepared_roots prepared;
+  prepare_roots(roots, count, prepared);
   double m_re[block];
   double m_im[block];
   double block_exponents[block];
+  double block_bounds[block];
   for (int32_t first = 0; first < grid.n; first += block) {
     const int32_t points = std::min(block, grid.n - first);
-    plain_block(grid, roots, count, first, points, m_re, m_im, block_exponents,
-                bounds.data() + first);
+    plain_block(grid, prepared, first, points, m_re, m_im, block_exponents, block_bounds);
     for (int32_t j = 0; j < points; ++j) {
       const auto i = static_cast<std::size_t>(first + j);
       mantissas[i] = {m_re[j], m_im[j]};
       exponents[i] = block_exponents[j];
+      bounds[i] = block_bounds[j];
     }
   }
 }
 
-void root_product_exact(root_product_grid &grid, std::span<const double> roots, std::size_t count,
-                        int32_t i, complex_value &mantissa, double &exponent) {
+void root_product_exact(const root_product_grid &grid, std::span<const double> roots,
+                        std::size_t count, int32_t i, complex_value &mantissa, double &exponent) {
   count = std::min(count, roots.size() / 2);
   exact_points(grid, roots, count, &i, 1, &mantissa, &exponent);
 }
 
-void grid_root_products(root_product_grid &grid, std::span<const double> roots, std::size_t count,
-                        std::span<complex_value> mantissas, std::span<double> exponents) {
+void grid_root_products(const root_product_grid &grid, std::span<const double> roots,
+                        std::size_t count, std::span<complex_value> mantissas,
+                        std::span<double> exponents) {
   count = std::min(count, roots.size() / 2);
   if (!all_finite(roots.first(2 * count))) {
     textbook_products(grid, roots, count, mantissas, exponents);
     return;
   }
+  prepared_roots prepared;
+  prepare_roots(roots, count, prepared);
   double m_re[block];
   double m_im[block];
   double block_exponents[block];
@@ -250,7 +322,7 @@ void grid_root_products(root_product_grid &grid, std::span<const double> roots, 
   int32_t failing[block];
   for (int32_t first = 0; first < grid.n; first += block) {
     const int32_t points = std::min(block, grid.n - first);
-    plain_block(grid, roots, count, first, points, m_re, m_im, block_exponents, bounds);
+    plain_block(grid, prepared, first, points, m_re, m_im, block_exponents, bounds);
     int32_t failed = 0;
     for (int32_t j = 0; j < points; ++j) {
       const auto i = static_cast<std::size_t>(first + j);
@@ -287,7 +359,7 @@ void grid_zero_pole_products(std::span<const double> zeroes, std::size_t zero_co
     return;
   }
   const std::size_t grid_size = root_product_grid_size(n);
-  root_product_grid grid = root_product_grid_build(n, workspace.first(grid_size));
+  const root_product_grid grid = root_product_grid_build(n, workspace.first(grid_size));
   const std::span<double> pole_exponents = workspace.subspan(grid_size, ratio_exponents.size());
   grid_root_products(grid, zeroes, zero_count, zero_mantissas, ratio_exponents);
   grid_root_products(grid, poles, pole_count, pole_mantissas, pole_exponents);

@@ -21,11 +21,26 @@
 //   below 2^-1022 of the larger, which err by at most 2^-1074 of it.
 // - So the product of n factors has relative error at most, to first order,
 //   sum_k a_k / m_k + n (1 + sqrt(5)) u, with m_k = max(|Re f^_k|, |Im f^_k|)
-//   <= |f^_k|; the plain pass carries sum_k a_k / m_k as the ratio of two
-//   running products, and claims the whole times plain_bound_margin. The
-//   margin covers the second-order terms, the rounding of the bound itself
-//   and the difference between |f^_k| and |f_k|, while the bound is below
-//   the tolerance.
+//   <= |f^_k|. The margin plain_bound_margin on the claim covers the
+//   second-order terms, the rounding of the bound itself and the
+//   difference between |f^_k| and |f_k|, while the bound is below the
+//   tolerance.
+// - A root far enough from the unit circle has its term bounded once for
+//   every point: |f_k| = sigma |e - r| >= g_k with
+//   g_k = |sigma^2 - |sigma r|^2| / (sigma + |sigma Re r| + |sigma Im r|)
+//   (as |e| = 1 and |sigma r| <= |sigma Re r| + |sigma Im r|), computed
+//   from below: the squares' rounding (4u of their sum) and underflow
+//   taken off, then times 0.99 for the few roundings left. From
+//   |f^ - f| <= a + u |f^| and m_k >= |f^_k| / sqrt(2),
+//   a_k / m_k <= sqrt(2) (1 + u) a_k / (g_k - a_k), claimed times 1.01.
+//   Such a root is left untracked when this is at most 1/8 of the
+//   tolerance shared among the n roots, so that together they take at
+//   most 1/8 of it; its m_k is then above 2^-17.
+// - Identical roots have bit for bit the same factors, so the same m_k:
+//   the first of them is tracked with the sum of their a_k.
+// - The plain pass carries the sum of a_k / m_k over the tracked roots as
+//   the ratio of two running products, adds the untracked roots' bounds
+//   and n (1 + sqrt(5)) u, and claims the whole times plain_bound_margin.
 // - A point is kept when the claimed bound is at most root_product_tolerance
 //   (a NaN or infinite bound is not); otherwise it is formed again.
 // Between renormalisations, which come every renormalisation_interval
@@ -70,38 +85,55 @@ inline constexpr double root_product_tolerance = 3e-11;
 inline constexpr int32_t renormalisation_interval = 32;
 
 // One root as the plain factors use it: sigma = 2^-shift that scales it,
-// -sigma r, and the absolute error a of its plain factors.
+// -sigma r, the absolute error a of its plain factors (of all its
+// repetitions, where it is the first of identical roots), and whether its
+// a / m is carried point by point (tracked), or else bounded once for the
+// whole circle by circle_term, or carried by an identical root before it
+// (circle_term 0).
 struct scaled_root {
   double sigma;
   double neg_re;
   double neg_im;
   double error;
   double shift;
+  bool tracked;
+  double circle_term;
 };
 
 // The running values of a block of points in the plain pass: the unit
-// (read), the product, and the two products whose ratio is
-// sum_k a_k / m_k (error_sum over size_product).
+// (read), the product as a mantissa and an exponent, the two products
+// whose ratio is the sum of a_k / m_k over the tracked roots (error_sum
+// over size_product), and the bound claimed so far (written).
 struct root_factor_block {
   const double *e_re;
   const double *e_im;
   double *re;
   double *im;
+  double *exponent;
   double *error_sum;
   double *size_product;
+  double *bound;
+};
+
+// What one run of roots shares across the block: whether it is the first
+// (the running values then start from the product 1 and an empty bound
+// instead of being read), the sum of its roots' shifts, and the rest of
+// the bound before the margin: the untracked roots' terms so far and the
+// rounding of the products.
+struct root_factor_run {
+  bool first;
+  double shift;
+  double other_error;
 };
 
 // What the products on one grid of n points share: the plain units of
-// every point, and the tables of the double-double units, built when a
-// point first needs them. Lives in caller storage of
-// root_product_grid_size(n) doubles.
+// every point, and the tables of the double-double units they were formed
+// from. Lives in caller storage of root_product_grid_size(n) doubles.
 struct root_product_grid {
   int32_t n;
   const double *cosines;
   const double *sines;
-  std::span<double> table_storage;
   unit_tables tables;
-  bool tables_built;
 };
 
 std::size_t root_product_grid_size(int32_t n);
@@ -114,8 +146,9 @@ root_product_grid root_product_grid_build(int32_t n, std::span<double> storage);
 // its larger part between 0.5 and 1. A root that is not finite makes every
 // point the textbook product from (1, 0) in stored order, and its
 // exponent 0. mantissas and exponents hold grid.n values each.
-void grid_root_products(root_product_grid &grid, std::span<const double> roots, std::size_t count,
-                        std::span<complex_value> mantissas, std::span<double> exponents);
+void grid_root_products(const root_product_grid &grid, std::span<const double> roots,
+                        std::size_t count, std::span<complex_value> mantissas,
+                        std::span<double> exponents);
 
 // The plain pass alone, for finite roots: the same mantissas and exponents
 // where it keeps a point, and the bound it claims for every point.
@@ -124,8 +157,8 @@ void grid_root_products_plain(const root_product_grid &grid, std::span<const dou
                               std::span<double> exponents, std::span<double> bounds);
 
 // The double-double pass alone at point i, for finite roots.
-void root_product_exact(root_product_grid &grid, std::span<const double> roots, std::size_t count,
-                        int32_t i, complex_value &mantissa, double &exponent);
+void root_product_exact(const root_product_grid &grid, std::span<const double> roots,
+                        std::size_t count, int32_t i, complex_value &mantissa, double &exponent);
 
 // Both products of a zero-pole filter on a grid of n points, sharing one
 // grid: the zero and pole mantissas, and ratio_exponents[i], the zero

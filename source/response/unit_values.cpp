@@ -115,16 +115,18 @@ void plain_units_of_grid(const unit_tables &tables, double *re, double *im) {
   }
 }
 
-void grid_cos_sin(std::span<double> storage, std::span<double> cosines, std::span<double> sines) {
+unit_tables grid_cos_sin(std::span<double> storage, std::span<double> cosines,
+                         std::span<double> sines) {
   const auto n = static_cast<int32_t>(cosines.size());
   if (n == 0) {
-    return;
+    return {};
   }
   const unit_tables tables = unit_tables_build(n, storage);
   plain_units_of_grid(tables, cosines.data(), sines.data());
   for (double &sine : sines) {
     sine = -sine;
   }
+  return tables;
 }
 
 double grid_frequency_offset(int32_t i, int32_t n) {

@@ -93,8 +93,10 @@ void plain_units_of_grid(const unit_tables &tables, double *re, double *im);
 // cos w_i and sin w_i of every point of a grid of N = cosines.size()
 // points, each the exact value rounded to nearest (within 2^-100): for
 // e^{+j w} = cos + j sin, as root products want it. storage: at least
-// unit_tables_size(N) doubles.
-void grid_cos_sin(std::span<double> storage, std::span<double> cosines, std::span<double> sines);
+// unit_tables_size(N) doubles, where the tables it builds stay for the
+// double-double units of the same grid; it returns them (for N > 0).
+unit_tables grid_cos_sin(std::span<double> storage, std::span<double> cosines,
+                         std::span<double> sines);
 
 // w_i - i*pi/N for point i of n, rounded to nearest from a value good to
 // about 2^-100 relative.

@@ -3,8 +3,9 @@
 // textbook products everywhere); the bound that the plain pass claims
 // covers its true error against the double-double product at every point;
 // every value lies within the tolerance of that product, huge, tiny and
-// nearly unit roots included; and the portable and the AVX2 kernels give
-// the same bits.
+// nearly unit roots included; the bound covers its first-order terms
+// whether a root is tracked point by point or bounded for the whole
+// circle; and the portable and the AVX2 kernels give the same bits.
 #include "reference_response.h"
 #include "response/grid.h"
 #include "response/grid_kernels.h"
@@ -100,6 +101,26 @@ std::vector<double> ring(std::size_t n, double r, double first) {
   return roots;
 }
 
+// count copies of the root re + j im.
+std::vector<double> repeated_root(double re, double im, std::size_t count) {
+  std::vector<double> roots;
+  for (std::size_t k = 0; k < count; ++k) {
+    roots.push_back(re);
+    roots.push_back(im);
+  }
+  return roots;
+}
+
+// Twenty roots at -1, then twenty on a ring inside the circle, as a
+// low-pass filter's zeroes and poles: roots tracked point by point and
+// roots bounded once, in one product.
+std::vector<double> roots_on_and_inside_the_circle() {
+  std::vector<double> roots = repeated_root(-1.0, 0.0, 20);
+  const std::vector<double> poles = ring(20, 0.95, 0.05);
+  roots.insert(roots.end(), poles.begin(), poles.end());
+  return roots;
+}
+
 // One root at radius 1 - distance on the direction of grid point i of n,
 // turned by offset steps of the grid.
 std::vector<double> near_unit_root(double distance, int32_t i, int32_t n, double offset) {
@@ -158,6 +179,39 @@ TEST_P(ExactProducts, PlainBoundCoversItsTrueError) {
   }
 }
 
+namespace {
+
+// The first-order terms of the bound, sum_k a_k / max(|Re f_k|, |Im f_k|)
+// over the plain factors of point i, recomputed here root by root: what
+// the bound must cover whether it tracks a root point by point or bounds
+// it once for the whole circle.
+double first_order_terms(const root_product_grid &grid, const std::vector<double> &roots,
+                         std::size_t count, std::size_t i) {
+  double sum = 0.0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double re = roots[2 * k];
+    const double im = roots[2 * k + 1];
+    const double larger = std::fmax(std::fabs(re), std::fabs(im));
+    const double sigma = larger < 1.0 ? 1.0 : std::ldexp(1.0, -std::ilogb(1.0 + larger));
+    const double f_re = grid.cosines[i] * sigma + -re * sigma;
+    const double f_im = grid.sines[i] * sigma + -im * sigma;
+    const double error = plain_unit_error * 0x1p-53 * sigma + 0x1p-1073;
+    sum += error / std::fmax(std::fabs(f_re), std::fabs(f_im));
+  }
+  return sum;
+}
+
+} // namespace
+
+TEST_P(ExactProducts, PlainBoundCoversItsFirstOrderTerms) {
+  const auto &c = GetParam();
+  product_grid g(c.n);
+  const products plain = plain_products(g, c.roots, c.count);
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    EXPECT_GE(plain.bounds[i], first_order_terms(g.grid, c.roots, c.count, i)) << "point " << i;
+  }
+}
+
 TEST_P(ExactProducts, EveryPointWithinTheToleranceOfTheDoubleDoubleProduct) {
   const auto &c = GetParam();
   product_grid g(c.n);
@@ -197,6 +251,12 @@ TEST_P(ExactProducts, PortableAndAvx2KernelsGiveTheSameBits) {
 
 namespace {
 
+std::vector<double> conjugate(std::vector<double> root) {
+  root.push_back(root[0]);
+  root.push_back(-root[1]);
+  return root;
+}
+
 std::vector<roots_case> exact_cases() {
   std::vector<roots_case> cases = {
       {"ring_of_twenty_poles", ring(20, 0.95, 0.1), 20, 512},
@@ -209,21 +269,28 @@ std::vector<roots_case> exact_cases() {
       {"forty_tiny_roots", ring(40, 1e-100, 0.3), 40, 64},
       {"zero_on_the_grid_at_one", {1.0, 0.0, 0.5, 0.5}, 2, 16},
       {"double_zero_at_minus_one", {-1.0, 0.0, -1.0, 0.0}, 2, 32767},
+      {"roots_on_and_inside_the_circle", roots_on_and_inside_the_circle(), 40, 4096},
+      // More roots than are scaled once for all blocks: at radius 0.99 those
+      // near the diagonals are tracked and those near the axes are not.
+      {"two_hundred_roots_beyond_the_prepared", ring(200, 0.99, 0.2), 200, 256},
+      {"hundred_fifty_roots_at_minus_one", repeated_root(-1.0, 0.0, 150), 150, 256},
   };
-  // Radius 1 - 10^-k on grid point 100 of 512 and half a step off it.
-  for (int k = 6; k <= 12; ++k) {
+  // Radius 1 - 10^-k on grid point 100 of 512 and half a step off it: from
+  // roots bounded once for the whole circle (k = 3), past those at the edge
+  // of that bound (k = 4), to roots that bring points into the
+  // double-double pass.
+  for (int k = 3; k <= 12; ++k) {
     const double distance = std::pow(10.0, -k);
     auto on = near_unit_root(distance, 100, 512, 0.0);
     auto off = near_unit_root(distance, 100, 512, 0.5);
-    const auto conjugate = [](std::vector<double> r) {
-      r.push_back(r[0]);
-      r.push_back(-r[1]);
-      return r;
-    };
     cases.push_back({"radius_1_minus_1e" + std::to_string(k) + "_on_point", conjugate(on), 2, 512});
     cases.push_back(
         {"radius_1_minus_1e" + std::to_string(k) + "_off_point", conjugate(off), 2, 512});
   }
+  // One root bounded once for the whole circle, where that bound is at its
+  // tightest: on the diagonal, where the factor's larger part is |f| / sqrt 2.
+  cases.push_back(
+      {"radius_1_minus_1e3_on_the_diagonal", near_unit_root(1e-3, 128, 512, 0.0), 1, 512});
   return cases;
 }
 
