@@ -158,10 +158,11 @@ void plain_block(const root_product_grid &grid, const prepared_roots &p, int32_t
   for (std::size_t run = 0; run < p.count; run += renormalisation_interval) {
     const auto length =
         static_cast<int32_t>(std::min<std::size_t>(renormalisation_interval, p.count - run));
-    const scaled_root *scaled = p.scaled + run;
-    if (!p.all) {
+    const scaled_root *scaled = run_roots;
+    if (p.all) {
+      scaled = p.scaled + run;
+    } else {
       scale_roots(p, run, length, run_roots);
-      scaled = run_roots;
     }
     double shift = 0.0;
     for (int32_t k = 0; k < length; ++k) {
