@@ -41,10 +41,13 @@ struct grid_kernels {
   // (N - 1) / 2, each at its own index of re and im.
   void (*plain_mirrored_units)(const unit_table_request &request, const unit_table_view &tables,
                                int32_t pairs, double *re, double *im);
-  // Plain Horner's rule on count consecutive points with units u_re + j u_im,
-  // and each point's running sum for the error bound (grid_evaluation.h).
+  // Plain Horner's rule on count consecutive points with units u_re + j u_im
+  // into values, each point's running sum for the error bound
+  // (grid_evaluation.h), and redo_bit set in redo_for[j] where that bound
+  // is not within the tolerance of |values[j]|.
   void (*plain_horner)(const double *c, int32_t nc, const double *u_re, const double *u_im,
-                       int32_t count, double *re, double *im, double *running);
+                       int32_t count, complex_value *values, double *running,
+                       std::uint8_t *redo_for, std::uint8_t redo_bit);
   // Double-double Horner's rule for count points whose units sit at
   // positions slots[j] of units; the values rounded to plain re + j im.
   void (*dd_horner)(const double *c, int32_t nc, const unit_value_parts &units,

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -27,13 +28,19 @@ bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+// The flags of the plain stage's marks: its own, and another polynomial's.
+constexpr std::uint8_t plain_flag = 1;
+constexpr std::uint8_t other_flag = 2;
+
 // What one entry's kernels give for a grid of n points and the test
 // filter's denominator.
 struct kernel_outputs {
   std::vector<double> records;
   std::vector<double> re_hi, re_lo, im_hi, im_lo;
   std::vector<double> unit_re, unit_im;
-  std::vector<double> plain_re, plain_im, running;
+  std::vector<complex_value> plain;
+  std::vector<double> running;
+  std::vector<std::uint8_t> marks;
   std::vector<double> dd_re, dd_im;
   std::vector<double> shifted_re, shifted_im, weight, weight_before_last;
 };
@@ -69,11 +76,15 @@ kernel_outputs run_entry(const grid_kernels &k, int32_t n) {
                       out.unit_im.data());
   const std::vector<double> c(denominator_double.begin(), denominator_double.end());
   const auto nc = static_cast<int32_t>(c.size());
-  out.plain_re.resize(size);
-  out.plain_im.resize(size);
+  out.plain.resize(size);
   out.running.resize(size);
-  k.plain_horner(c.data(), nc, out.unit_re.data(), out.unit_im.data(), padded, out.plain_re.data(),
-                 out.plain_im.data(), out.running.data());
+  // The marks start with another polynomial's flag at every third point,
+  // which the kernel must keep.
+  for (std::size_t j = 0; j < size; ++j) {
+    out.marks.push_back(j % 3 == 0 ? other_flag : 0);
+  }
+  k.plain_horner(c.data(), nc, out.unit_re.data(), out.unit_im.data(), padded, out.plain.data(),
+                 out.running.data(), out.marks.data(), plain_flag);
   // Every point through the double-double kernel, in reverse order.
   std::vector<int32_t> slots(size);
   for (std::size_t j = 0; j < size; ++j) {
@@ -120,9 +131,9 @@ TEST_P(KernelEntries, GiveThePortableBits) {
     EXPECT_TRUE(same_bits(other.unit_re, portable.unit_re) &&
                 same_bits(other.unit_im, portable.unit_im))
         << "plain unit values";
-    EXPECT_TRUE(same_bits(other.plain_re, portable.plain_re) &&
-                same_bits(other.plain_im, portable.plain_im) &&
-                same_bits(other.running, portable.running))
+    EXPECT_TRUE(std::memcmp(other.plain.data(), portable.plain.data(),
+                            portable.plain.size() * sizeof(complex_value)) == 0 &&
+                same_bits(other.running, portable.running) && other.marks == portable.marks)
         << "plain Horner";
     EXPECT_TRUE(same_bits(other.dd_re, portable.dd_re) && same_bits(other.dd_im, portable.dd_im))
         << "double-double Horner";
@@ -136,6 +147,34 @@ TEST_P(KernelEntries, GiveThePortableBits) {
 
 // Sizes with one point, partial groups of lanes, and the largest grid.
 INSTANTIATE_TEST_SUITE_P(GridSizes, KernelEntries, ::testing::Values(1, 7, 13, 512, 1001, 32767));
+
+// Each entry's plain kernel marks a point exactly where the evaluation's
+// literal test of plain_error_bound, squared against the squared modulus,
+// refuses it, and keeps the other polynomial's flag; the test filter's
+// denominator gives points of both kinds.
+TEST_P(KernelEntries, PlainMarksAreTheLiteralBoundTest) {
+  const int32_t n = GetParam();
+  const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
+  for (const grid_kernels &entry : grid_kernel_table()) {
+    SCOPED_TRACE(entry.name);
+    const kernel_outputs out = run_entry(entry, n);
+    bool refused_any = false;
+    bool kept_any = false;
+    for (std::size_t j = 0; j < out.marks.size(); ++j) {
+      SCOPED_TRACE(j);
+      const complex_value v = out.plain[j];
+      const double bound = plain_error_bound(out.running[j], out.unit_re[j], out.unit_im[j]);
+      const bool kept = bound * bound <= tolerance_squared * (v.re * v.re + v.im * v.im);
+      EXPECT_EQ((out.marks[j] & plain_flag) != 0, !kept);
+      EXPECT_EQ(out.marks[j] & other_flag, j % 3 == 0 ? other_flag : 0);
+      refused_any = refused_any || !kept;
+      kept_any = kept_any || kept;
+    }
+    if (n >= 512) {
+      EXPECT_TRUE(refused_any && kept_any);
+    }
+  }
+}
 
 // The evaluation as a whole, chosen entry against forced portable, on a
 // filter whose points take the plain, the shifted-basis and the
