@@ -6,6 +6,7 @@
 #include "response/grid_evaluation.h"
 
 #include "response/grid_kernels.h"
+#include "response/redo_marks.h"
 #include "response/shifted_basis.h"
 #include "response/unit_values.h"
 
@@ -191,10 +192,9 @@ void double_double_stage(const grid_kernels &kernels, const double *c, int32_t n
 // the last), and their double-double units; returns how many.
 int32_t list_redo_points(const unit_tables &tables, const grid_workspace &w, int32_t n) {
   int32_t count = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (w.redo_for[i] != 0) {
-      w.redo_points[count++] = i;
-    }
+  for (int32_t i = next_marked_point(w.redo_for, 0, n, 0xff); i < n;
+       i = next_marked_point(w.redo_for, i + 1, n, 0xff)) {
+    w.redo_points[count++] = i;
   }
   if (count > 0) {
     const int32_t padded = grid_kernel_padded(count);
