@@ -1,8 +1,9 @@
 // The kernels of the grid evaluation, chosen in one place. Each kernel text
 // (unit_values_kernels.h, plain_horner_kernels.h, shifted_horner_kernels.h,
 // double_double_horner_kernels.h, phase_angles_kernels.h,
-// magnitude_values_kernels.h, ...) is instantiated once per lane type; a table
-// entry holds one instantiation of every kernel. The table lists the
+// magnitude_values_kernels.h, phase_magnitude_kernels.h, ...) is
+// instantiated once per lane type; a table entry holds one instantiation of
+// every kernel. The table lists the
 // portable entry first and, where the processor has AVX2 and FMA (probed
 // once), the AVX2 entry after it. Every entry gives the same bits.
 #pragma once
@@ -70,6 +71,12 @@ struct grid_kernels {
                                 double *magnitude, int32_t count,
                                 double (*point_magnitude)(const complex_value &,
                                                           const complex_value &, double));
+  // raw_phase and coefficient_magnitude of the same count points in one
+  // pass (phase_magnitude_kernels.h).
+  void (*raw_phase_and_magnitude)(const complex_value *b, const complex_value *a, double factor,
+                                  double *phi, double *magnitude, int32_t count,
+                                  double (*point_magnitude)(const complex_value &,
+                                                            const complex_value &, double));
 };
 
 // Every entry this processor can run, portable first.

@@ -3,12 +3,14 @@
 // tables, every eighth of the turn, points the plain stage accepts and
 // points it sends on, points near and far from the shifted basis's
 // centre), with counts that leave partial vector groups; the whole
-// evaluation with the choice forced either way; and the coefficient form's
-// magnitude against the per-point formula.
+// evaluation with the choice forced either way; the coefficient form's
+// magnitude against the per-point formula; and the raw phase and the
+// magnitude in one pass against each alone.
 #include "input/test_filter.h"
 #include "response/grid_evaluation.h"
 #include "response/grid_kernels.h"
 #include "response/magnitude_values.h"
+#include "response/phase_angles.h"
 #include "response/shifted_basis.h"
 #include "response/unit_values.h"
 
@@ -250,6 +252,77 @@ TEST(CoefficientMagnitude, IsTheModulusRatioBitForBitOnEveryEntry) {
         std::vector<double> magnitude(n, 42.0);
         coefficient_magnitude(bn, an, exponent, magnitude);
         EXPECT_TRUE(same_bits(magnitude, magnitude_formula(bn, an, exponent)));
+      }
+    }
+  }
+  grid_kernels_force_portable(false);
+}
+
+namespace {
+
+// The ratio of the moduli times the factor, as the magnitude's own point
+// formula forms it, for the kernels' points out of range.
+double modulus_ratio(const complex_value &b, const complex_value &a, double factor) {
+  return complex_modulus(b) / complex_modulus(a) * factor;
+}
+
+} // namespace
+
+// The phase and magnitude kernel of every entry gives the portable raw
+// phase's bits and the magnitude kernel's bits, on values of every kind
+// and with factors inside the normal range and at its ends.
+TEST(PhaseAndMagnitudeKernel, GivesTheBitsOfEachKernelAlone) {
+  const std::vector<complex_value> b = magnitude_inputs(7);
+  const std::vector<complex_value> a = magnitude_inputs(8);
+  const auto count = static_cast<int32_t>(b.size()) / grid_kernel_lanes * grid_kernel_lanes;
+  const auto size = static_cast<std::size_t>(count);
+  const grid_kernels &portable = grid_kernel_table().front();
+  std::vector<double> phi_alone(size);
+  portable.raw_phase(b.data(), a.data(), phi_alone.data(), count);
+  for (const grid_kernels &entry : grid_kernel_table()) {
+    for (const double factor : {1.0, 0x1p-7, 0x1p1023, 0x1p-1022}) {
+      SCOPED_TRACE(testing::Message() << entry.name << " " << factor);
+      std::vector<double> magnitude_alone(size);
+      entry.coefficient_magnitude(b.data(), a.data(), factor, magnitude_alone.data(), count,
+                                  modulus_ratio);
+      std::vector<double> phi(size, 42.0);
+      std::vector<double> magnitude(size, 42.0);
+      entry.raw_phase_and_magnitude(b.data(), a.data(), factor, phi.data(), magnitude.data(), count,
+                                    modulus_ratio);
+      EXPECT_TRUE(same_bits(phi, phi_alone));
+      EXPECT_TRUE(same_bits(magnitude, magnitude_alone));
+    }
+  }
+}
+
+// The public pass, with the chosen entry and the portable one forced, at
+// lengths that leave partial vectors, with exponents inside and beyond the
+// normal range, and over a positive real denominator (a filter without
+// feedback, the raw phase's form of its own): the bits of phase_angles and
+// coefficient_magnitude called one after the other.
+TEST(CoefficientPhaseAndMagnitude, IsEachComputationAloneBitForBit) {
+  const std::vector<complex_value> b = magnitude_inputs(9);
+  const std::vector<complex_value> mixed = magnitude_inputs(10);
+  const std::vector<complex_value> positive_real(b.size(), complex_value{1.5, 0.0});
+  for (const bool forced : {false, true}) {
+    grid_kernels_force_portable(forced);
+    for (const std::vector<complex_value> *a : {&mixed, &positive_real}) {
+      for (const std::size_t n : {std::size_t{1}, std::size_t{6}, b.size()}) {
+        for (const int32_t exponent : {0, -7, 1023, -1022, 1030, -1100}) {
+          SCOPED_TRACE(testing::Message()
+                       << forced << " " << (a == &mixed) << " " << n << " " << exponent);
+          const std::span<const complex_value> bn{b.data(), n};
+          const std::span<const complex_value> an{a->data(), n};
+          std::vector<double> phi_alone(n);
+          std::vector<double> magnitude_alone(n);
+          phase_angles(bn, an, phi_alone);
+          coefficient_magnitude(bn, an, exponent, magnitude_alone);
+          std::vector<double> phi(n, 42.0);
+          std::vector<double> magnitude(n, 42.0);
+          coefficient_phase_and_magnitude(bn, an, exponent, phi, magnitude);
+          EXPECT_TRUE(same_bits(phi, phi_alone));
+          EXPECT_TRUE(same_bits(magnitude, magnitude_alone));
+        }
       }
     }
   }
