@@ -3,9 +3,9 @@
 // double_double_horner_kernels.h, phase_angles_kernels.h,
 // magnitude_values_kernels.h, phase_magnitude_kernels.h, ...) is
 // instantiated once per lane type; a table entry holds one instantiation of
-// every kernel. The table lists the
-// portable entry first and, where the processor has AVX2 and FMA (probed
-// once), the AVX2 entry after it. Every entry gives the same bits.
+// every kernel. The table lists the portable entry first and, where the
+// processor has AVX2 and FMA (probed once), the AVX2 entry after it. Every
+// entry gives the same bits.
 #pragma once
 
 #include "response/complex.h"
