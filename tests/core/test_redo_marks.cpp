@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct marks_case {
   std::string name;
   std::vector<std::uint8_t> marks;
 };
+
+void PrintTo(const marks_case &c, std::ostream *os) { *os << c.name; }
 
 std::vector<std::uint8_t> marked_at(int32_t n, std::vector<int32_t> at, std::uint8_t flag) {
   std::vector<std::uint8_t> marks(static_cast<std::size_t>(n), 0);
