@@ -47,14 +47,15 @@ redo_input redo_input_for(int32_t n) {
     plain_units_of_range(in.tables, first, std::min(plain_units_block, n - first),
                          in.unit_re.data() + first, in.unit_im.data() + first);
   }
-  std::vector<double> re(padded), im(padded), running(padded);
+  std::vector<complex_value> values(padded);
+  std::vector<double> running(padded);
+  std::vector<std::uint8_t> marks(padded);
   grid_kernels_chosen().plain_horner(
       in.coefficients.data(), static_cast<int32_t>(in.coefficients.size()), in.unit_re.data(),
-      in.unit_im.data(), static_cast<int32_t>(padded), re.data(), im.data(), running.data());
+      in.unit_im.data(), static_cast<int32_t>(padded), values.data(), running.data(), marks.data(),
+      1);
   for (int32_t i = 0; i < n; ++i) {
-    const auto at = static_cast<std::size_t>(i);
-    if (!(plain_error_bound(running[at], in.unit_re[at], in.unit_im[at]) <=
-          grid_evaluation_tolerance * std::hypot(re[at], im[at]))) {
+    if (marks[static_cast<std::size_t>(i)] != 0) {
       in.points.push_back(i);
     }
   }

@@ -5,6 +5,7 @@
 
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
+#include "response/magnitude_values.h"
 #include "response/result_list.h"
 #include "response/root_products.h"
 
@@ -96,17 +97,32 @@ void sorvane_frequency_group(t_sorvane *x, bool phase, bool magnitude) {
                             {working_block_part<double>(block, exponents_at), size}};
     radian_frequency_grid(n, {w, size + 1});
     evaluated = sorvane_frequency_response(x, values);
-    if (evaluated && phase) {
+    // The room of each computation, formed only for those chosen.
+    const auto phase_room = [&] {
       auto *arrays = working_block_part<double>(block, phase_at);
       auto *atoms = working_block_part<ovro_atom>(block, phase_atoms_at);
-      sorvane_phase_from_values(x, {w, size + 1}, values,
-                                {arrays, arrays + size, arrays + 2 * size, arrays + 3 * size, atoms,
-                                 atoms + size, atoms + 2 * size});
-    }
-    if (evaluated && magnitude) {
-      sorvane_magnitude_from_values(x, values,
-                                    {working_block_part<double>(block, magnitude_at),
-                                     working_block_part<ovro_atom>(block, magnitude_atoms_at)});
+      return phase_storage{arrays, arrays + size, arrays + 2 * size, arrays + 3 * size,
+                           atoms,  atoms + size,  atoms + 2 * size};
+    };
+    const auto magnitude_room = [&] {
+      return magnitude_storage{working_block_part<double>(block, magnitude_at),
+                               working_block_part<ovro_atom>(block, magnitude_atoms_at)};
+    };
+    if (evaluated && phase && magnitude && x->zpk_mode == 0) {
+      // Both from one pass over the coefficient form's values.
+      const phase_storage phase_lists = phase_room();
+      const magnitude_storage magnitude_list = magnitude_room();
+      coefficient_phase_and_magnitude(values.numerator, values.denominator, values.exponent,
+                                      {phase_lists.phi, size}, {magnitude_list.magnitude, size});
+      sorvane_phase_from_angles(x, {w, size + 1}, size, phase_lists);
+      sorvane_magnitude_send(x, size, magnitude_list);
+    } else if (evaluated) {
+      if (phase) {
+        sorvane_phase_from_values(x, {w, size + 1}, values, phase_room());
+      }
+      if (magnitude) {
+        sorvane_magnitude_from_values(x, values, magnitude_room());
+      }
     }
     sysmem_freeptr(block);
   }

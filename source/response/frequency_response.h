@@ -7,6 +7,7 @@
 #include "host/sorvane.h"
 #include "response/complex.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -52,6 +53,11 @@ void sorvane_phase_from_values(t_sorvane *x, std::span<const double> w,
                                const frequency_values &values, const phase_storage &storage);
 void sorvane_magnitude_from_values(t_sorvane *x, const frequency_values &values,
                                    const magnitude_storage &storage);
+// The same from the raw phase of size points already in storage.phi, and
+// from the magnitudes already in storage.magnitude.
+void sorvane_phase_from_angles(t_sorvane *x, std::span<const double> w, std::size_t size,
+                               const phase_storage &storage);
+void sorvane_magnitude_send(t_sorvane *x, std::size_t size, const magnitude_storage &storage);
 
 // The phase group and the magnitude as chosen, from one evaluation. Each
 // sends all of its lists or none; when the storage for both cannot be had,

@@ -2,6 +2,7 @@
 // bit-identical frequencies.
 #include "response/grid.h"
 
+#include <algorithm>
 #include <cstddef>
 
 double grid_normalised_frequency(int32_t i, double reciprocal_of_n) {
@@ -15,10 +16,12 @@ void radian_frequency_grid(int32_t n, std::span<double> w) {
     }
     return;
   }
+  // The grid's points in one loop without a branch, which vectorises; the
+  // element beyond them after it.
   const double reciprocal = 1.0 / static_cast<double>(n);
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    w[i] = i < static_cast<std::size_t>(n)
-               ? grid_normalised_frequency(static_cast<int32_t>(i), reciprocal) * grid_two_pi
-               : grid_pi;
+  const std::size_t filled = std::min(w.size(), static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < filled; ++i) {
+    w[i] = grid_normalised_frequency(static_cast<int32_t>(i), reciprocal) * grid_two_pi;
   }
+  std::fill(w.begin() + static_cast<std::ptrdiff_t>(filled), w.end(), grid_pi);
 }

@@ -6,6 +6,7 @@
 #include "response/grid_evaluation.h"
 
 #include "response/grid_kernels.h"
+#include "response/redo_marks.h"
 #include "response/shifted_basis.h"
 #include "response/unit_values.h"
 
@@ -123,7 +124,13 @@ int32_t scale_coefficients(std::span<const double> c, double *scaled) {
 }
 
 // Stage 2 for one scaled polynomial: every value, and the points whose
-// bound the tolerance does not cover marked for the redo.
+// bound the tolerance does not cover marked for the redo (by the kernel:
+// compared squared, without a square root per point; the scaled values lie
+// below 2 nc, so their squares cannot overflow. Where they underflow (|v|
+// below 2^-500) the point is redone, as it must be: |c[k]| <= |r_k| +
+// |r_k+1| makes the running sum at least half the largest scaled
+// coefficient, 1/2, so the bound exceeds u, far above the tolerance times
+// such a |v|).
 void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const grid_workspace &w,
                  const polynomial &p) {
   // A constant (the denominator of every FIR filter) is its own value at
@@ -134,30 +141,21 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
     return;
   }
   const auto n = static_cast<int32_t>(p.values.size());
-  double re[plain_block];
-  double im[plain_block];
+  // The running sums only serve the kernel's own bound here. The last
+  // block's points past a whole vector go through a vector of their own,
+  // the padding of the units, so that no value is written past n.
   double running[plain_block];
-  for (int32_t first = 0; first < n; first += plain_block) {
-    const int32_t count = std::min(plain_block, n - first);
-    kernels.plain_horner(c, nc, w.unit_re + first, w.unit_im + first, grid_kernel_padded(count), re,
-                         im, running);
-    // Compared squared, without a square root per point: the scaled values
-    // lie below 2 nc, so their squares cannot overflow. Where they
-    // underflow (|v| below 2^-500) the point is redone, as it must be:
-    // |c[k]| <= |r_k| + |r_k+1| makes the running sum at least half the
-    // largest scaled coefficient, 1/2, so the bound exceeds u, far above
-    // the tolerance times such a |v|.
-    const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
-    std::uint8_t *redo_for = w.redo_for + first;
-    for (int32_t j = 0; j < count; ++j) {
-      const double bound =
-          plain_error_bound(running[j], w.unit_re[first + j], w.unit_im[first + j]);
-      const bool kept = bound * bound <= tolerance_squared * (re[j] * re[j] + im[j] * im[j]);
-      redo_for[j] |= kept ? 0 : p.redo_bit;
-    }
-    for (int32_t j = 0; j < count; ++j) {
-      p.values[static_cast<std::size_t>(first + j)] = {re[j], im[j]};
-    }
+  const int32_t whole = n / grid_kernel_lanes * grid_kernel_lanes;
+  for (int32_t first = 0; first < whole; first += plain_block) {
+    kernels.plain_horner(c, nc, w.unit_re + first, w.unit_im + first,
+                         std::min(plain_block, whole - first), p.values.data() + first, running,
+                         w.redo_for + first, p.redo_bit);
+  }
+  if (whole < n) {
+    complex_value last[grid_kernel_lanes];
+    kernels.plain_horner(c, nc, w.unit_re + whole, w.unit_im + whole, grid_kernel_lanes, last,
+                         running, w.redo_for + whole, p.redo_bit);
+    std::copy(last, last + (n - whole), p.values.begin() + whole);
   }
 }
 
@@ -194,10 +192,9 @@ void double_double_stage(const grid_kernels &kernels, const double *c, int32_t n
 // the last), and their double-double units; returns how many.
 int32_t list_redo_points(const unit_tables &tables, const grid_workspace &w, int32_t n) {
   int32_t count = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    if (w.redo_for[i] != 0) {
-      w.redo_points[count++] = i;
-    }
+  for (int32_t i = next_marked_point(w.redo_for, 0, n, 0xff); i < n;
+       i = next_marked_point(w.redo_for, i + 1, n, 0xff)) {
+    w.redo_points[count++] = i;
   }
   if (count > 0) {
     const int32_t padded = grid_kernel_padded(count);
@@ -227,7 +224,7 @@ void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> work
   const grid_workspace w = carve(workspace, layout);
   const unit_tables tables = unit_tables_build(n, w.tables);
   form_plain_units(tables, w, n);
-  std::memset(w.redo_for, 0, points);
+  std::memset(w.redo_for, 0, layout.padded_points);
   const grid_kernels &kernels = grid_kernels_chosen();
   // Each polynomial's scaled array is formed again for stage 4, so that one
   // array of room serves both.

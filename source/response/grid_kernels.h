@@ -1,10 +1,11 @@
 // The kernels of the grid evaluation, chosen in one place. Each kernel text
 // (unit_values_kernels.h, plain_horner_kernels.h, shifted_horner_kernels.h,
 // double_double_horner_kernels.h, phase_angles_kernels.h,
-// magnitude_values_kernels.h, ...) is instantiated once per lane type; a table
-// entry holds one instantiation of every kernel. The table lists the
-// portable entry first and, where the processor has AVX2 and FMA (probed
-// once), the AVX2 entry after it. Every entry gives the same bits.
+// magnitude_values_kernels.h, phase_magnitude_kernels.h, ...) is
+// instantiated once per lane type; a table entry holds one instantiation of
+// every kernel. The table lists the portable entry first and, where the
+// processor has AVX2 and FMA (probed once), the AVX2 entry after it. Every
+// entry gives the same bits.
 #pragma once
 
 #include "response/complex.h"
@@ -41,10 +42,13 @@ struct grid_kernels {
   // (N - 1) / 2, each at its own index of re and im.
   void (*plain_mirrored_units)(const unit_table_request &request, const unit_table_view &tables,
                                int32_t pairs, double *re, double *im);
-  // Plain Horner's rule on count consecutive points with units u_re + j u_im,
-  // and each point's running sum for the error bound (grid_evaluation.h).
+  // Plain Horner's rule on count consecutive points with units u_re + j u_im
+  // into values, each point's running sum for the error bound
+  // (grid_evaluation.h), and redo_bit set in redo_for[j] where that bound
+  // is not within the tolerance of |values[j]|.
   void (*plain_horner)(const double *c, int32_t nc, const double *u_re, const double *u_im,
-                       int32_t count, double *re, double *im, double *running);
+                       int32_t count, complex_value *values, double *running,
+                       std::uint8_t *redo_for, std::uint8_t redo_bit);
   // Double-double Horner's rule for count points whose units sit at
   // positions slots[j] of units; the values rounded to plain re + j im.
   void (*dd_horner)(const double *c, int32_t nc, const unit_value_parts &units,
@@ -67,6 +71,12 @@ struct grid_kernels {
                                 double *magnitude, int32_t count,
                                 double (*point_magnitude)(const complex_value &,
                                                           const complex_value &, double));
+  // raw_phase and coefficient_magnitude of the same count points in one
+  // pass (phase_magnitude_kernels.h).
+  void (*raw_phase_and_magnitude)(const complex_value *b, const complex_value *a, double factor,
+                                  double *phi, double *magnitude, int32_t count,
+                                  double (*point_magnitude)(const complex_value &,
+                                                            const complex_value &, double));
 };
 
 // Every entry this processor can run, portable first.

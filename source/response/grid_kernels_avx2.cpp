@@ -6,6 +6,7 @@
 #include "response/grid_kernels.h"
 #include "response/magnitude_values_kernels.h"
 #include "response/phase_angles_kernels.h"
+#include "response/phase_magnitude_kernels.h"
 #include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
 #include "response/shifted_horner_kernels.h"
@@ -21,4 +22,5 @@ const grid_kernels grid_kernels_avx2 = {"avx2",
                                         shifted_horner<avx2_lane>,
                                         raw_phase_angles<avx2_lane>,
                                         root_factors<avx2_lane>,
-                                        coefficient_magnitude_ratio<avx2_lane>};
+                                        coefficient_magnitude_ratio<avx2_lane>,
+                                        raw_phase_and_magnitude<avx2_lane>};

@@ -4,6 +4,7 @@
 #include "response/grid_kernels.h"
 #include "response/magnitude_values_kernels.h"
 #include "response/phase_angles_kernels.h"
+#include "response/phase_magnitude_kernels.h"
 #include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
 #include "response/shifted_horner_kernels.h"
@@ -19,4 +20,5 @@ const grid_kernels grid_kernels_portable = {"portable",
                                             shifted_horner<double>,
                                             raw_phase_angles<double>,
                                             root_factors<double>,
-                                            coefficient_magnitude_ratio<double>};
+                                            coefficient_magnitude_ratio<double>,
+                                            raw_phase_and_magnitude<double>};

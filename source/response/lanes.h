@@ -4,13 +4,14 @@
 //   avx2_lane   four points in an AVX2 register
 // Arithmetic is + - * / and unary - on both; the rest goes through
 // lane_traits<Lane> (width, broadcast, load, store, gather, gather_records,
-// load_pairs, store_reversed, store_integers), the overloads lane_abs,
-// lane_floor, lane_sqrt, lane_select_less, lane_product_remainder,
-// lane_fused_multiply_add and lane_fused_negated_multiply_add below, and
-// the comparisons and the selection at the end (a mask per lane: bool, or a
-// register whose sign bits mark the lanes; lane_all tells whether every
-// lane of a mask is set, lane_magnitude_range where |value| lies against
-// the bounds of a range).
+// load_pairs, store_pairs, store_reversed, store_integers), the overloads
+// lane_abs, lane_floor, lane_sqrt, lane_power_of_two_below,
+// lane_select_less, lane_product_remainder, lane_fused_multiply_add and
+// lane_fused_negated_multiply_add below, and the comparisons and the
+// selection at the end (a mask per lane: bool, or a register whose sign
+// bits mark the lanes; lane_all tells whether every lane of a mask is set,
+// lane_mark_where_not sets a flag in a byte per lane where it is not,
+// lane_magnitude_range where |value| lies against the bounds of a range).
 //
 // How the AVX2 code is compiled. The AVX2 instantiations live in files of
 // their own, *_avx2.cpp, that CMake compiles with -mavx2 -mfma; avx2_lane
@@ -66,6 +67,11 @@ template <> struct lane_traits<double> {
     first = from[0];
     second = from[1];
   }
+  // The pair at to: to[0] = first, to[1] = second.
+  static void store_pairs(double *to, double first, double second) {
+    to[0] = first;
+    to[1] = second;
+  }
   // The four doubles of the record at from + index[0], one part each.
   static void gather_records(const double *from, const int32_t *index, double part[4]) {
     const double *record = from + *index;
@@ -78,6 +84,11 @@ template <> struct lane_traits<double> {
 inline double lane_abs(double value) { return std::fabs(value); }
 inline double lane_floor(double value) { return std::floor(value); }
 inline double lane_sqrt(double value) { return std::sqrt(value); }
+// The power of two at or below |value|: value with its sign and mantissa
+// cleared (0 for 0 and for subnormal values).
+inline double lane_power_of_two_below(double value) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) & 0x7ff0000000000000U);
+}
 // a < b ? x : y
 inline double lane_select_less(double a, double b, double x, double y) { return a < b ? x : y; }
 
@@ -152,6 +163,9 @@ inline avx2_lane operator-(avx2_lane a) { return {_mm256_xor_pd(a.v, _mm256_set1
 inline avx2_lane lane_abs(avx2_lane a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
 inline avx2_lane lane_floor(avx2_lane a) { return {_mm256_floor_pd(a.v)}; }
 inline avx2_lane lane_sqrt(avx2_lane a) { return {_mm256_sqrt_pd(a.v)}; }
+inline avx2_lane lane_power_of_two_below(avx2_lane a) {
+  return {_mm256_and_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000)))};
+}
 inline avx2_lane lane_select_less(avx2_lane a, avx2_lane b, avx2_lane x, avx2_lane y) {
   return {_mm256_blendv_pd(y.v, x.v, _mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ))};
 }
@@ -193,6 +207,14 @@ template <> struct lane_traits<avx2_lane> {
     first = {_mm256_unpacklo_pd(pairs_02, pairs_13)};
     second = {_mm256_unpackhi_pd(pairs_02, pairs_13)};
   }
+  // The inverse of load_pairs: lane k of first and of second as the pair
+  // at to + 2k.
+  static void store_pairs(double *to, avx2_lane first, avx2_lane second) {
+    const __m256d pairs_02 = _mm256_unpacklo_pd(first.v, second.v);
+    const __m256d pairs_13 = _mm256_unpackhi_pd(first.v, second.v);
+    _mm256_storeu_pd(to, _mm256_permute2f128_pd(pairs_02, pairs_13, 0x20));
+    _mm256_storeu_pd(to + 4, _mm256_permute2f128_pd(pairs_02, pairs_13, 0x31));
+  }
   // The records of four doubles at from + index[lane], transposed: part k
   // holds double k of each lane's record. One load a record.
   static void gather_records(const double *from, const int32_t *index, avx2_lane part[4]) {
@@ -228,6 +250,10 @@ inline double lane_select(bool mask, double if_true, double if_false) {
 }
 // Whether the mask is set in every lane.
 inline bool lane_all(bool mask) { return mask; }
+// to[lane] |= flag for every lane where the mask is not set.
+inline void lane_mark_where_not(bool mask, std::uint8_t *to, std::uint8_t flag) {
+  *to = static_cast<std::uint8_t>(*to | (mask ? 0 : flag));
+}
 
 #if defined(SORVANE_LANES_AVX2)
 
@@ -254,6 +280,17 @@ inline avx2_lane lane_select(avx2_mask mask, avx2_lane if_true, avx2_lane if_fal
   return {_mm256_blendv_pd(if_false.v, if_true.v, mask.v)};
 }
 inline bool lane_all(avx2_mask mask) { return _mm256_movemask_pd(mask.v) == 0xf; }
+// The four bits of the unset lanes spread to the low bits of four bytes
+// (the shifted copies do not overlap, so the product carries nothing),
+// times the flag, and or-ed into the four bytes at once.
+inline void lane_mark_where_not(avx2_mask mask, std::uint8_t *to, std::uint8_t flag) {
+  const auto unset = static_cast<std::uint32_t>(_mm256_movemask_pd(mask.v) ^ 0xf);
+  const std::uint32_t flags = ((unset * 0x204081U) & 0x01010101U) * flag;
+  std::uint32_t bytes = 0;
+  __builtin_memcpy(&bytes, to, sizeof bytes);
+  bytes |= flags;
+  __builtin_memcpy(to, &bytes, sizeof bytes);
+}
 
 #endif
 

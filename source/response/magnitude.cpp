@@ -16,5 +16,9 @@ void sorvane_magnitude_from_values(t_sorvane *x, const frequency_values &values,
     zero_pole_magnitude(x->gain, values.numerator, values.denominator, values.point_exponents,
                         magnitude);
   }
-  result_list_send(x->out_magnitude, storage.atoms, magnitude);
+  sorvane_magnitude_send(x, magnitude.size(), storage);
+}
+
+void sorvane_magnitude_send(t_sorvane *x, std::size_t size, const magnitude_storage &storage) {
+  result_list_send(x->out_magnitude, storage.atoms, {storage.magnitude, size});
 }

@@ -1,9 +1,11 @@
-// Per-point magnitude, the coefficient form's through the kernel table.
+// Per-point magnitude, the coefficient form's through the kernel table,
+// alone or in one pass with the raw phase.
 // Division follows IEEE 754: a zero denominator gives an infinity or NaN,
 // which is passed on.
 #include "response/magnitude_values.h"
 
 #include "response/grid_kernels.h"
+#include "response/phase_angles.h"
 
 #include <algorithm>
 #include <bit>
@@ -55,6 +57,26 @@ void coefficient_magnitude(std::span<const complex_value> numerator_values,
         complex_modulus(numerator_values[i]) / complex_modulus(denominator_values[i]);
     magnitude[i] = std::ldexp(ratio, exponent);
   }
+}
+
+void coefficient_phase_and_magnitude(std::span<const complex_value> numerator_values,
+                                     std::span<const complex_value> denominator_values,
+                                     int32_t exponent, std::span<double> phi,
+                                     std::span<double> magnitude) {
+  if (exponent < -1022 || exponent > 1023) {
+    phase_angles(numerator_values, denominator_values, phi);
+    coefficient_magnitude(numerator_values, denominator_values, exponent, magnitude);
+    return;
+  }
+  const double factor = std::ldexp(1.0, exponent);
+  const auto count = static_cast<int32_t>(magnitude.size());
+  const int32_t whole = count / grid_kernel_lanes * grid_kernel_lanes;
+  grid_kernels_chosen().raw_phase_and_magnitude(numerator_values.data(), denominator_values.data(),
+                                                factor, phi.data(), magnitude.data(), whole,
+                                                point_magnitude);
+  grid_kernels_portable.raw_phase_and_magnitude(
+      numerator_values.data() + whole, denominator_values.data() + whole, factor,
+      phi.data() + whole, magnitude.data() + whole, count - whole, point_magnitude);
 }
 
 void zero_pole_magnitude(double gain, std::span<const complex_value> zero_product,

@@ -13,6 +13,14 @@ void coefficient_magnitude(std::span<const complex_value> numerator_values,
                            std::span<const complex_value> denominator_values, int32_t exponent,
                            std::span<double> magnitude);
 
+// The raw phase as phase_angles gives it into phi and the magnitude as
+// coefficient_magnitude gives it into magnitude, the two formed in one pass
+// where 2^exponent is a normal double.
+void coefficient_phase_and_magnitude(std::span<const complex_value> numerator_values,
+                                     std::span<const complex_value> denominator_values,
+                                     int32_t exponent, std::span<double> phi,
+                                     std::span<double> magnitude);
+
 // gain * |Z| / |P| at every point, the products given as mantissas whose
 // ratio is scaled by 2^ratio_exponents[i]; the gain keeps its sign. Formed
 // without overflow or underflow on the way: only a result beyond the range

@@ -21,6 +21,14 @@ template <typename Lane> auto modulus_in_range(Lane re, Lane im) {
                   lane_or(re_range.above, im_range.above));
 }
 
+// re^2 + im^2, the square of the modulus where modulus_in_range holds.
+template <typename Lane> Lane squared_modulus(Lane re, Lane im) { return re * re + im * im; }
+
+// (|b| / |a|) * scale from the squared moduli.
+template <typename Lane> Lane magnitude_of_squares(Lane b_squared, Lane a_squared, Lane scale) {
+  return (lane_sqrt(b_squared) / lane_sqrt(a_squared)) * scale;
+}
+
 // magnitude[i] = (|b[i]| / |a[i]|) * factor for i < count, count a multiple
 // of the lane's width. A vector with a point out of range goes point by
 // point through point_magnitude, the portable code's own formula, so that
@@ -45,9 +53,44 @@ void coefficient_magnitude_ratio(const complex_value *b, const complex_value *a,
       }
       continue;
     }
-    const Lane ratio = lane_sqrt(b_re * b_re + b_im * b_im) / lane_sqrt(a_re * a_re + a_im * a_im);
-    traits::store(magnitude + i, ratio * scale);
+    traits::store(magnitude + i, magnitude_of_squares(squared_modulus(b_re, b_im),
+                                                      squared_modulus(a_re, a_im), scale));
   }
 }
+
+// The same magnitudes as coefficient_magnitude_ratio, as the companion of
+// the raw phase (phase_angles_kernels.h): the squared moduli and whether
+// the vector is in range while the phase's first pass has the parts, the
+// square roots and the division in its second pass, beside the
+// arctangents.
+template <typename Lane, int32_t chunk> struct magnitude_companion {
+  using traits = lane_traits<Lane>;
+  const complex_value *b;
+  const complex_value *a;
+  double factor;
+  double *magnitude;
+  double (*point_magnitude)(const complex_value &, const complex_value &, double);
+  alignas(32) double b_squared[chunk];
+  alignas(32) double a_squared[chunk];
+  bool in_range[chunk];
+
+  void load(int32_t, int32_t j, Lane b_re, Lane b_im, Lane a_re, Lane a_im) {
+    in_range[j] = lane_all(lane_and(modulus_in_range(b_re, b_im), modulus_in_range(a_re, a_im)));
+    traits::store(b_squared + j, squared_modulus(b_re, b_im));
+    traits::store(a_squared + j, squared_modulus(a_re, a_im));
+  }
+
+  void finish(int32_t i, int32_t j) {
+    if (!in_range[j]) {
+      for (int32_t k = i; k < i + traits::width; ++k) {
+        magnitude[k] = point_magnitude(b[k], a[k], factor);
+      }
+      return;
+    }
+    traits::store(magnitude + i,
+                  magnitude_of_squares(traits::load(b_squared + j), traits::load(a_squared + j),
+                                       traits::broadcast(factor)));
+  }
+};
 
 } // namespace

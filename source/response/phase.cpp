@@ -1,6 +1,7 @@
 // Phase response (outlet 1), phase delay (outlet 2) and group delay
-// (outlet 3) from one array of phase values: raw phase, whole-turn pass,
-// half-turn pass, group delay, then the three lists, group delay first.
+// (outlet 3) from one array of phase values: raw phase (or the angles
+// formed with the magnitude), whole-turn pass, half-turn pass, group
+// delay, then the three lists, group delay first.
 #include "host/sorvane.h"
 #include "response/frequency_response.h"
 #include "response/phase_angles.h"
@@ -11,12 +12,16 @@
 
 void sorvane_phase_from_values(t_sorvane *x, std::span<const double> w,
                                const frequency_values &values, const phase_storage &storage) {
-  const std::size_t size = values.numerator.size();
+  phase_angles(values.numerator, values.denominator, {storage.phi, values.numerator.size()});
+  sorvane_phase_from_angles(x, w, values.numerator.size(), storage);
+}
+
+void sorvane_phase_from_angles(t_sorvane *x, std::span<const double> w, std::size_t size,
+                               const phase_storage &storage) {
   const std::span<double> phi{storage.phi, size};
   const std::span<double> delay{storage.group_delay, size};
   const std::span<double> phase_delay{storage.phase_delay, size};
   const std::span<double> phase_response{storage.phase_response, size};
-  phase_angles(values.numerator, values.denominator, phi);
   unwrap_whole_turns(phi, phase_response);
   unwrap_half_turns(phi, w, phase_delay);
   group_delay(phi, w, delay);

@@ -225,6 +225,12 @@ struct angle_chunk {
   bool pending[raw_phase_chunk];
 };
 
+// What raw_phase_angles_with does beside the angles: nothing.
+struct no_companion {
+  template <typename Lane> void load(int32_t, int32_t, Lane, Lane, Lane, Lane) {}
+  void finish(int32_t, int32_t) {}
+};
+
 // phi[i] = arg b[i] - arg a[i] for i < count, count a multiple of the
 // lane's width (a complex_value is two doubles and nothing else), chosen
 // point by point so that every lane type gives the same bits:
@@ -237,9 +243,14 @@ struct angle_chunk {
 //                        scales)
 // each within a few units in the last place of 2pi of the difference. A
 // vector whose points all take one of the first two forms gets only that
-// one, in two passes over its chunk.
-template <typename Lane>
-void raw_phase_angles(const complex_value *b, const complex_value *a, double *phi, int32_t count) {
+// one, in two passes over its chunk. Beside the angles, a companion's work
+// on the same points: its
+// load(i, j, b_re, b_im, a_re, a_im) for the vector at point i (chunk
+// position j) while the first pass has the parts, its finish(i, j) in the
+// second pass, where its work can overlap the arctangents'.
+template <typename Lane, typename Companion>
+void raw_phase_angles_with(const complex_value *b, const complex_value *a, double *phi,
+                           int32_t count, Companion &companion) {
   using traits = lane_traits<Lane>;
   const Lane zero = traits::broadcast(0.0);
   angle_chunk chunk;
@@ -252,6 +263,7 @@ void raw_phase_angles(const complex_value *b, const complex_value *a, double *ph
       Lane a_im;
       traits::load_pairs(reinterpret_cast<const double *>(b + first + j), b_re, b_im);
       traits::load_pairs(reinterpret_cast<const double *>(a + first + j), a_re, a_im);
+      companion.load(first + j, j, b_re, b_im, a_re, a_im);
       const auto b_ordinary = ordinary_parts(b_re, b_im);
       const auto rotated = lane_and(b_ordinary, ordinary_parts(a_re, a_im));
       const auto real_a =
@@ -287,8 +299,15 @@ void raw_phase_angles(const complex_value *b, const complex_value *a, double *ph
                       finite_angle_from_quotient(y, x, traits::load(chunk.quotient + j)) +
                           traits::load(chunk.step + j));
       }
+      companion.finish(first + j, j);
     }
   }
+}
+
+template <typename Lane>
+void raw_phase_angles(const complex_value *b, const complex_value *a, double *phi, int32_t count) {
+  no_companion none;
+  raw_phase_angles_with<Lane>(b, a, phi, count, none);
 }
 
 } // namespace

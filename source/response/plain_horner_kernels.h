@@ -1,10 +1,12 @@
 // Kernel text of the plain stage: Horner's rule in plain complex
 // arithmetic over a block of consecutive points, with the running sum that
-// the error bound of grid_evaluation.h is formed from. Written once over
-// the lane type (lanes.h); instantiated by grid_kernels_portable.cpp and
-// grid_kernels_avx2.cpp.
+// the error bound of grid_evaluation.h is formed from, and the acceptance
+// test on that bound. Written once over the lane type (lanes.h);
+// instantiated by grid_kernels_portable.cpp and grid_kernels_avx2.cpp.
 #pragma once
 
+#include "response/complex.h"
+#include "response/grid_evaluation.h"
 #include "response/lanes.h"
 
 #include <cstdint>
@@ -20,10 +22,13 @@ namespace {
 // Four groups of lanes run side by side: a step waits on two fused
 // operations of the one before, time enough for the other groups' steps.
 // The loops over the groups are unrolled whole so that x, y and the sums
-// stay in registers; the units are read where they are used.
+// stay in registers; the units are read where they are used. Each value
+// goes to values, its running sum to running, and where the bound is not
+// within the tolerance, redo_bit is set in redo_for.
 template <typename Lane, int groups>
 inline void plain_horner_groups(const double *c, int32_t nc, const double *u_re, const double *u_im,
-                                double *re, double *im, double *running) {
+                                complex_value *values, double *running, std::uint8_t *redo_for,
+                                std::uint8_t redo_bit) {
   using L = lane_traits<Lane>;
   Lane x[groups];
   Lane y[groups];
@@ -49,25 +54,41 @@ inline void plain_horner_groups(const double *c, int32_t nc, const double *u_re,
       sum[g] = sum[g] + (lane_abs(next_re) + lane_abs(next_im));
     }
   }
+  // The bound and its comparison as plain_error_bound and the evaluation
+  // form them, operation for operation, squared against the squared
+  // modulus; NaN on either side fails the comparison.
+  const Lane factor = L::broadcast(running_bound_factor);
+  const Lane unit_factor = L::broadcast(running_bound_unit_factor);
+  const Lane roundoff = L::broadcast(unit_roundoff);
+  const Lane tolerance_squared =
+      L::broadcast(grid_evaluation_tolerance * grid_evaluation_tolerance);
 #pragma GCC unroll 8
   for (int g = 0; g < groups; ++g) {
-    L::store(re + g * L::width, x[g]);
-    L::store(im + g * L::width, y[g]);
+    const Lane p_re = lane_power_of_two_below(L::load(u_re + g * L::width));
+    const Lane p_im = lane_power_of_two_below(L::load(u_im + g * L::width));
+    const Lane bound = (factor + unit_factor * (p_re * p_re + p_im * p_im)) * roundoff * sum[g];
+    const auto kept =
+        lane_less_equal(bound * bound, tolerance_squared * (x[g] * x[g] + y[g] * y[g]));
+    lane_mark_where_not(kept, redo_for + g * L::width, redo_bit);
+    L::store_pairs(reinterpret_cast<double *>(values + g * L::width), x[g], y[g]);
     L::store(running + g * L::width, sum[g]);
   }
 }
 
 template <typename Lane>
 void plain_horner(const double *c, int32_t nc, const double *u_re, const double *u_im,
-                  int32_t count, double *re, double *im, double *running) {
+                  int32_t count, complex_value *values, double *running, std::uint8_t *redo_for,
+                  std::uint8_t redo_bit) {
   constexpr int32_t width = lane_traits<Lane>::width;
   constexpr int groups = 4;
   int32_t j = 0;
   for (; j + groups * width <= count; j += groups * width) {
-    plain_horner_groups<Lane, groups>(c, nc, u_re + j, u_im + j, re + j, im + j, running + j);
+    plain_horner_groups<Lane, groups>(c, nc, u_re + j, u_im + j, values + j, running + j,
+                                      redo_for + j, redo_bit);
   }
   for (; j < count; j += width) {
-    plain_horner_groups<Lane, 1>(c, nc, u_re + j, u_im + j, re + j, im + j, running + j);
+    plain_horner_groups<Lane, 1>(c, nc, u_re + j, u_im + j, values + j, running + j, redo_for + j,
+                                 redo_bit);
   }
 }
 

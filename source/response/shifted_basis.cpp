@@ -7,6 +7,7 @@
 #include "response/double_double.h"
 #include "response/grid_evaluation.h"
 #include "response/grid_kernels.h"
+#include "response/redo_marks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,13 +137,12 @@ void shifted_basis_stage(std::span<const double> c, const double *unit_re, const
     group.count = 0;
   };
   const auto n = static_cast<int32_t>(values.size());
-  for (int32_t i = 0; i < n; ++i) {
-    if ((redo_for[i] & redo_bit) != 0) {
-      centre_points &group = unit_re[i] >= 0.0 ? centres[0] : centres[1];
-      group.points[group.count++] = i;
-      if (group.count == shifted_basis_block) {
-        settle(group);
-      }
+  for (int32_t i = next_marked_point(redo_for, 0, n, redo_bit); i < n;
+       i = next_marked_point(redo_for, i + 1, n, redo_bit)) {
+    centre_points &group = unit_re[i] >= 0.0 ? centres[0] : centres[1];
+    group.points[group.count++] = i;
+    if (group.count == shifted_basis_block) {
+      settle(group);
     }
   }
   for (centre_points &group : centres) {

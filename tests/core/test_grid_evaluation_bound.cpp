@@ -34,14 +34,16 @@ std::vector<plain_point> plain_stage(const std::vector<double> &c, int32_t n) {
     plain_units_of_range(tables, first, std::min(plain_units_block, n - first), re.data() + first,
                          im.data() + first);
   }
-  std::vector<double> x(padded), y(padded), running(padded);
+  std::vector<complex_value> values(padded);
+  std::vector<double> running(padded);
+  std::vector<std::uint8_t> marks(padded);
   const auto nc = static_cast<int32_t>(c.size());
   grid_kernels_chosen().plain_horner(c.data(), nc, re.data(), im.data(),
-                                     static_cast<int32_t>(padded), x.data(), y.data(),
-                                     running.data());
+                                     static_cast<int32_t>(padded), values.data(), running.data(),
+                                     marks.data(), 1);
   std::vector<plain_point> result;
   for (int32_t i = 0; i < n; ++i) {
-    result.push_back({{x[i], y[i]}, plain_error_bound(running[i], re[i], im[i])});
+    result.push_back({values[i], plain_error_bound(running[i], re[i], im[i])});
   }
   return result;
 }

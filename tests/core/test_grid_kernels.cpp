@@ -3,18 +3,21 @@
 // tables, every eighth of the turn, points the plain stage accepts and
 // points it sends on, points near and far from the shifted basis's
 // centre), with counts that leave partial vector groups; the whole
-// evaluation with the choice forced either way; and the coefficient form's
-// magnitude against the per-point formula.
+// evaluation with the choice forced either way; the coefficient form's
+// magnitude against the per-point formula; and the raw phase and the
+// magnitude in one pass against each alone.
 #include "input/test_filter.h"
 #include "response/grid_evaluation.h"
 #include "response/grid_kernels.h"
 #include "response/magnitude_values.h"
+#include "response/phase_angles.h"
 #include "response/shifted_basis.h"
 #include "response/unit_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -27,13 +30,19 @@ bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
+// The flags of the plain stage's marks: its own, and another polynomial's.
+constexpr std::uint8_t plain_flag = 1;
+constexpr std::uint8_t other_flag = 2;
+
 // What one entry's kernels give for a grid of n points and the test
 // filter's denominator.
 struct kernel_outputs {
   std::vector<double> records;
   std::vector<double> re_hi, re_lo, im_hi, im_lo;
   std::vector<double> unit_re, unit_im;
-  std::vector<double> plain_re, plain_im, running;
+  std::vector<complex_value> plain;
+  std::vector<double> running;
+  std::vector<std::uint8_t> marks;
   std::vector<double> dd_re, dd_im;
   std::vector<double> shifted_re, shifted_im, weight, weight_before_last;
 };
@@ -69,11 +78,15 @@ kernel_outputs run_entry(const grid_kernels &k, int32_t n) {
                       out.unit_im.data());
   const std::vector<double> c(denominator_double.begin(), denominator_double.end());
   const auto nc = static_cast<int32_t>(c.size());
-  out.plain_re.resize(size);
-  out.plain_im.resize(size);
+  out.plain.resize(size);
   out.running.resize(size);
-  k.plain_horner(c.data(), nc, out.unit_re.data(), out.unit_im.data(), padded, out.plain_re.data(),
-                 out.plain_im.data(), out.running.data());
+  // The marks start with another polynomial's flag at every third point,
+  // which the kernel must keep.
+  for (std::size_t j = 0; j < size; ++j) {
+    out.marks.push_back(j % 3 == 0 ? other_flag : 0);
+  }
+  k.plain_horner(c.data(), nc, out.unit_re.data(), out.unit_im.data(), padded, out.plain.data(),
+                 out.running.data(), out.marks.data(), plain_flag);
   // Every point through the double-double kernel, in reverse order.
   std::vector<int32_t> slots(size);
   for (std::size_t j = 0; j < size; ++j) {
@@ -120,9 +133,9 @@ TEST_P(KernelEntries, GiveThePortableBits) {
     EXPECT_TRUE(same_bits(other.unit_re, portable.unit_re) &&
                 same_bits(other.unit_im, portable.unit_im))
         << "plain unit values";
-    EXPECT_TRUE(same_bits(other.plain_re, portable.plain_re) &&
-                same_bits(other.plain_im, portable.plain_im) &&
-                same_bits(other.running, portable.running))
+    EXPECT_TRUE(std::memcmp(other.plain.data(), portable.plain.data(),
+                            portable.plain.size() * sizeof(complex_value)) == 0 &&
+                same_bits(other.running, portable.running) && other.marks == portable.marks)
         << "plain Horner";
     EXPECT_TRUE(same_bits(other.dd_re, portable.dd_re) && same_bits(other.dd_im, portable.dd_im))
         << "double-double Horner";
@@ -136,6 +149,34 @@ TEST_P(KernelEntries, GiveThePortableBits) {
 
 // Sizes with one point, partial groups of lanes, and the largest grid.
 INSTANTIATE_TEST_SUITE_P(GridSizes, KernelEntries, ::testing::Values(1, 7, 13, 512, 1001, 32767));
+
+// Each entry's plain kernel marks a point exactly where the evaluation's
+// literal test of plain_error_bound, squared against the squared modulus,
+// refuses it, and keeps the other polynomial's flag; the test filter's
+// denominator gives points of both kinds.
+TEST_P(KernelEntries, PlainMarksAreTheLiteralBoundTest) {
+  const int32_t n = GetParam();
+  const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
+  for (const grid_kernels &entry : grid_kernel_table()) {
+    SCOPED_TRACE(entry.name);
+    const kernel_outputs out = run_entry(entry, n);
+    bool refused_any = false;
+    bool kept_any = false;
+    for (std::size_t j = 0; j < out.marks.size(); ++j) {
+      SCOPED_TRACE(j);
+      const complex_value v = out.plain[j];
+      const double bound = plain_error_bound(out.running[j], out.unit_re[j], out.unit_im[j]);
+      const bool kept = bound * bound <= tolerance_squared * (v.re * v.re + v.im * v.im);
+      EXPECT_EQ((out.marks[j] & plain_flag) != 0, !kept);
+      EXPECT_EQ(out.marks[j] & other_flag, j % 3 == 0 ? other_flag : 0);
+      refused_any = refused_any || !kept;
+      kept_any = kept_any || kept;
+    }
+    if (n >= 512) {
+      EXPECT_TRUE(refused_any && kept_any);
+    }
+  }
+}
 
 // The evaluation as a whole, chosen entry against forced portable, on a
 // filter whose points take the plain, the shifted-basis and the
@@ -211,6 +252,77 @@ TEST(CoefficientMagnitude, IsTheModulusRatioBitForBitOnEveryEntry) {
         std::vector<double> magnitude(n, 42.0);
         coefficient_magnitude(bn, an, exponent, magnitude);
         EXPECT_TRUE(same_bits(magnitude, magnitude_formula(bn, an, exponent)));
+      }
+    }
+  }
+  grid_kernels_force_portable(false);
+}
+
+namespace {
+
+// The ratio of the moduli times the factor, as the magnitude's own point
+// formula forms it, for the kernels' points out of range.
+double modulus_ratio(const complex_value &b, const complex_value &a, double factor) {
+  return complex_modulus(b) / complex_modulus(a) * factor;
+}
+
+} // namespace
+
+// The phase and magnitude kernel of every entry gives the portable raw
+// phase's bits and the magnitude kernel's bits, on values of every kind
+// and with factors inside the normal range and at its ends.
+TEST(PhaseAndMagnitudeKernel, GivesTheBitsOfEachKernelAlone) {
+  const std::vector<complex_value> b = magnitude_inputs(7);
+  const std::vector<complex_value> a = magnitude_inputs(8);
+  const auto count = static_cast<int32_t>(b.size()) / grid_kernel_lanes * grid_kernel_lanes;
+  const auto size = static_cast<std::size_t>(count);
+  const grid_kernels &portable = grid_kernel_table().front();
+  std::vector<double> phi_alone(size);
+  portable.raw_phase(b.data(), a.data(), phi_alone.data(), count);
+  for (const grid_kernels &entry : grid_kernel_table()) {
+    for (const double factor : {1.0, 0x1p-7, 0x1p1023, 0x1p-1022}) {
+      SCOPED_TRACE(testing::Message() << entry.name << " " << factor);
+      std::vector<double> magnitude_alone(size);
+      entry.coefficient_magnitude(b.data(), a.data(), factor, magnitude_alone.data(), count,
+                                  modulus_ratio);
+      std::vector<double> phi(size, 42.0);
+      std::vector<double> magnitude(size, 42.0);
+      entry.raw_phase_and_magnitude(b.data(), a.data(), factor, phi.data(), magnitude.data(), count,
+                                    modulus_ratio);
+      EXPECT_TRUE(same_bits(phi, phi_alone));
+      EXPECT_TRUE(same_bits(magnitude, magnitude_alone));
+    }
+  }
+}
+
+// The public pass, with the chosen entry and the portable one forced, at
+// lengths that leave partial vectors, with exponents inside and beyond the
+// normal range, and over a positive real denominator (a filter without
+// feedback, the raw phase's form of its own): the bits of phase_angles and
+// coefficient_magnitude called one after the other.
+TEST(CoefficientPhaseAndMagnitude, IsEachComputationAloneBitForBit) {
+  const std::vector<complex_value> b = magnitude_inputs(9);
+  const std::vector<complex_value> mixed = magnitude_inputs(10);
+  const std::vector<complex_value> positive_real(b.size(), complex_value{1.5, 0.0});
+  for (const bool forced : {false, true}) {
+    grid_kernels_force_portable(forced);
+    for (const std::vector<complex_value> *a : {&mixed, &positive_real}) {
+      for (const std::size_t n : {std::size_t{1}, std::size_t{6}, b.size()}) {
+        for (const int32_t exponent : {0, -7, 1023, -1022, 1030, -1100}) {
+          SCOPED_TRACE(testing::Message()
+                       << forced << " " << (a == &mixed) << " " << n << " " << exponent);
+          const std::span<const complex_value> bn{b.data(), n};
+          const std::span<const complex_value> an{a->data(), n};
+          std::vector<double> phi_alone(n);
+          std::vector<double> magnitude_alone(n);
+          phase_angles(bn, an, phi_alone);
+          coefficient_magnitude(bn, an, exponent, magnitude_alone);
+          std::vector<double> phi(n, 42.0);
+          std::vector<double> magnitude(n, 42.0);
+          coefficient_phase_and_magnitude(bn, an, exponent, phi, magnitude);
+          EXPECT_TRUE(same_bits(phi, phi_alone));
+          EXPECT_TRUE(same_bits(magnitude, magnitude_alone));
+        }
       }
     }
   }

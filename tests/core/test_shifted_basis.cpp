@@ -218,10 +218,12 @@ TEST(ShiftedBasisStage, StoresOnlyWhatItAcceptsAndSettlesTheTestFilter) {
   std::vector<complex_value> values(static_cast<std::size_t>(n), untouched);
   std::vector<double> scratch(shifted_basis_scratch_size(c.size()));
   shifted_basis_stage(c, units.re.data(), units.im.data(), scratch, redo_for.data(), 1, values);
-  std::vector<double> x(units.re.size()), y(units.re.size()), running(units.re.size());
+  std::vector<complex_value> plain(units.re.size());
+  std::vector<double> running(units.re.size());
+  std::vector<std::uint8_t> plain_marks(units.re.size());
   grid_kernels_chosen().plain_horner(c.data(), static_cast<int32_t>(c.size()), units.re.data(),
                                      units.im.data(), static_cast<int32_t>(units.re.size()),
-                                     x.data(), y.data(), running.data());
+                                     plain.data(), running.data(), plain_marks.data(), 1);
   for (int32_t i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
     const auto at = static_cast<std::size_t>(i);
@@ -233,7 +235,7 @@ TEST(ShiftedBasisStage, StoresOnlyWhatItAcceptsAndSettlesTheTestFilter) {
       EXPECT_EQ(values[at].re, untouched.re);
       EXPECT_EQ(values[at].im, untouched.im);
       EXPECT_LE(plain_error_bound(running[at], units.re[at], units.im[at]),
-                grid_evaluation_tolerance * std::hypot(x[at], y[at]))
+                grid_evaluation_tolerance * std::hypot(plain[at].re, plain[at].im))
           << "a point the plain stage sends on is left unsettled";
     }
   }
