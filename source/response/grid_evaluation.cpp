@@ -145,7 +145,7 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
   // block's points past a whole vector go through a vector of their own,
   // the padding of the units, so that no value is written past n.
   double running[plain_block];
-  const int32_t whole = n / grid_kernel_lanes * grid_kernel_lanes;
+  const int32_t whole = grid_kernel_whole(n);
   for (int32_t first = 0; first < whole; first += plain_block) {
     kernels.plain_horner(c, nc, w.unit_re + first, w.unit_im + first,
                          std::min(plain_block, whole - first), p.values.data() + first, running,

@@ -25,6 +25,12 @@ constexpr int32_t grid_kernel_padded(int32_t count) {
   return (count + grid_kernel_lanes - 1) / grid_kernel_lanes * grid_kernel_lanes;
 }
 
+// count rounded down to a multiple of grid_kernel_lanes: the points that
+// fill whole vectors.
+constexpr int32_t grid_kernel_whole(int32_t count) {
+  return count / grid_kernel_lanes * grid_kernel_lanes;
+}
+
 struct grid_kernels {
   const char *name;
   // cos and sin of m[j] * pi/(2N) for j < count, as records of four doubles
@@ -95,3 +101,13 @@ extern const grid_kernels grid_kernels_portable;
 #if defined(SORVANE_GRID_KERNELS_AVX2)
 extern const grid_kernels grid_kernels_avx2;
 #endif
+
+// Points 0 .. count-1 through one entry of the table, for kernels whose
+// points are independent and whose arrays are not padded: run(kernels,
+// first, points) takes the whole vectors by the chosen entry and the points
+// after them by the portable one, which gives the same bits.
+template <typename Run> void grid_kernels_run_unpadded(int32_t count, const Run &run) {
+  const int32_t whole = grid_kernel_whole(count);
+  run(grid_kernels_chosen(), 0, whole);
+  run(grid_kernels_portable, whole, count - whole);
+}

@@ -43,13 +43,13 @@ void coefficient_magnitude(std::span<const complex_value> numerator_values,
   // then rounded once, as ldexp rounds it.
   if (exponent >= -1022 && exponent <= 1023) {
     const double factor = std::ldexp(1.0, exponent);
-    const auto count = static_cast<int32_t>(magnitude.size());
-    const int32_t whole = count / grid_kernel_lanes * grid_kernel_lanes;
-    grid_kernels_chosen().coefficient_magnitude(numerator_values.data(), denominator_values.data(),
-                                                factor, magnitude.data(), whole, point_magnitude);
-    grid_kernels_portable.coefficient_magnitude(
-        numerator_values.data() + whole, denominator_values.data() + whole, factor,
-        magnitude.data() + whole, count - whole, point_magnitude);
+    grid_kernels_run_unpadded(static_cast<int32_t>(magnitude.size()),
+                              [&](const grid_kernels &kernels, int32_t first, int32_t points) {
+                                kernels.coefficient_magnitude(numerator_values.data() + first,
+                                                              denominator_values.data() + first,
+                                                              factor, magnitude.data() + first,
+                                                              points, point_magnitude);
+                              });
     return;
   }
   for (std::size_t i = 0; i < magnitude.size(); ++i) {
@@ -69,14 +69,13 @@ void coefficient_phase_and_magnitude(std::span<const complex_value> numerator_va
     return;
   }
   const double factor = std::ldexp(1.0, exponent);
-  const auto count = static_cast<int32_t>(magnitude.size());
-  const int32_t whole = count / grid_kernel_lanes * grid_kernel_lanes;
-  grid_kernels_chosen().raw_phase_and_magnitude(numerator_values.data(), denominator_values.data(),
-                                                factor, phi.data(), magnitude.data(), whole,
-                                                point_magnitude);
-  grid_kernels_portable.raw_phase_and_magnitude(
-      numerator_values.data() + whole, denominator_values.data() + whole, factor,
-      phi.data() + whole, magnitude.data() + whole, count - whole, point_magnitude);
+  grid_kernels_run_unpadded(static_cast<int32_t>(magnitude.size()),
+                            [&](const grid_kernels &kernels, int32_t first, int32_t points) {
+                              kernels.raw_phase_and_magnitude(
+                                  numerator_values.data() + first,
+                                  denominator_values.data() + first, factor, phi.data() + first,
+                                  magnitude.data() + first, points, point_magnitude);
+                            });
 }
 
 void zero_pole_magnitude(double gain, std::span<const complex_value> zero_product,

@@ -9,13 +9,11 @@
 
 void phase_angles(std::span<const complex_value> numerator_values,
                   std::span<const complex_value> denominator_values, std::span<double> phi) {
-  const auto count = static_cast<int32_t>(phi.size());
-  const int32_t whole = count / grid_kernel_lanes * grid_kernel_lanes;
-  grid_kernels_chosen().raw_phase(numerator_values.data(), denominator_values.data(), phi.data(),
-                                  whole);
-  grid_kernels_portable.raw_phase(numerator_values.data() + whole,
-                                  denominator_values.data() + whole, phi.data() + whole,
-                                  count - whole);
+  grid_kernels_run_unpadded(static_cast<int32_t>(phi.size()), [&](const grid_kernels &kernels,
+                                                                  int32_t first, int32_t points) {
+    kernels.raw_phase(numerator_values.data() + first, denominator_values.data() + first,
+                      phi.data() + first, points);
+  });
 }
 
 double phase_atan2(double y, double x) { return lane_atan2(y, x); }

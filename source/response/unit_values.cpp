@@ -99,7 +99,7 @@ void plain_units_of_range(const unit_tables &tables, int32_t first, int32_t coun
 
 void plain_units_of_grid(const unit_tables &tables, double *re, double *im) {
   const int32_t n = tables.request.n_points;
-  const int32_t pairs = (n - 1) / 2 / grid_kernel_lanes * grid_kernel_lanes;
+  const int32_t pairs = grid_kernel_whole((n - 1) / 2);
   grid_kernels_chosen().plain_mirrored_units(tables.request, tables.view, pairs, re, im);
   // Point 0 and the few middle points without a partner in a whole vector.
   const auto rest = [&](int32_t first, int32_t count) {
