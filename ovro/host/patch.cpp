@@ -3,29 +3,23 @@
 // that reach the printer.
 #include "patch.h"
 
+#include "atom_values.h"
+#include "dictionary_file.h"
 #include "format.h"
 #include "json_dictionary.h"
 #include "script.h"
+#include "script_error.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <fstream>
 #include <istream>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <span>
-#include <stdexcept>
 #include <system_error>
 
 namespace {
-
-// A bad script line; what() is the text of its error line.
-class ScriptError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
 
 #ifdef _WIN32
 constexpr const char *module_extension = ".ovx64";
@@ -34,20 +28,6 @@ constexpr const char *module_extension = ".so";
 #endif
 
 using Words = std::vector<std::string_view>;
-
-// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
-// "literal" + std::string.
-std::string in_quotes(std::string_view text) {
-  std::string quoted = "\"";
-  quoted += text;
-  quoted += '"';
-  return quoted;
-}
-
-// Paths in messages use forward slashes on every system.
-std::string path_in_quotes(const std::filesystem::path &path) {
-  return in_quotes(path.generic_string());
-}
 
 void require_words(const Words &words, size_t count, const char *usage) {
   if (words.size() < count) {
@@ -61,125 +41,11 @@ void forbid_more_words(const Words &words, size_t count, const char *usage) {
   }
 }
 
-// The interned symbol of a text; gensym reports a failure to intern by null.
-ovro_symbol *symbol_of(const std::string &text) {
-  ovro_symbol *symbol = gensym(text.c_str());
-  if (symbol == nullptr) {
-    throw ScriptError("out of memory for the symbol " + json_string(text));
-  }
-  return symbol;
-}
-
-ovro_atom to_atom(const Value &value) {
-  ovro_atom atom;
-  if (const auto *number = std::get_if<int64_t>(&value)) {
-    atom_setlong(&atom, *number);
-  } else if (const auto *number = std::get_if<double>(&value)) {
-    atom_setfloat(&atom, *number);
-  } else {
-    atom_setsym(&atom, symbol_of(std::get<std::string>(value)));
-  }
-  return atom;
-}
-
-std::vector<ovro_atom> to_atoms(std::span<const std::string_view> words) {
-  std::vector<ovro_atom> atoms;
-  atoms.reserve(words.size());
-  for (std::string_view word : words) {
-    atoms.push_back(to_atom(parse_word(word)));
-  }
-  return atoms;
-}
-
-std::vector<ovro_atom> to_atoms(std::span<const Value> values) {
-  std::vector<ovro_atom> atoms;
-  atoms.reserve(values.size());
-  for (const Value &value : values) {
-    atoms.push_back(to_atom(value));
-  }
-  return atoms;
-}
-
-Value from_atom(const ovro_atom &atom) {
-  switch (atom.type) {
-  case OVRO_T_LONG:
-    return atom.value.l;
-  case OVRO_T_FLOAT:
-    return atom.value.f;
-  case OVRO_T_SYMBOL:
-    return std::string(atom.value.s != nullptr ? atom.value.s->name : "");
-  default:
-    // An object pointer means nothing outside the process.
-    return std::string("<object>");
-  }
-}
-
 struct DictionaryRelease {
   void operator()(ovro_dictionary *dictionary) const { dictobj_release(dictionary); }
 };
 
 ovro_symbol *box_namespace() { return common_symbols_gettable()->s_box; }
-
-// What a path that is not a regular file names, for the refusal.
-const char *file_kind(std::filesystem::file_type type) {
-  switch (type) {
-  case std::filesystem::file_type::directory:
-    return "a folder";
-  case std::filesystem::file_type::fifo:
-    return "a pipe";
-  case std::filesystem::file_type::socket:
-    return "a socket";
-  case std::filesystem::file_type::block:
-  case std::filesystem::file_type::character:
-    return "a device";
-  default:
-    return "a special file";
-  }
-}
-
-[[noreturn]] void refuse_size(const std::filesystem::path &path, const std::string &size,
-                              uintmax_t max_bytes) {
-  throw ScriptError("dictionary file " + path_in_quotes(path) + " is " + size +
-                    " bytes, more than the limit of " + std::to_string(max_bytes) +
-                    " (--max-dict-size raises it)");
-}
-
-// The text of a dictionary file: a regular file of at most max_bytes. The
-// size is checked before reading and again while reading, since a file may
-// grow in between.
-std::string read_dictionary_file(const std::filesystem::path &path, uintmax_t max_bytes) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error) {
-    throw ScriptError("cannot read dictionary file " + path_in_quotes(path) + ": " +
-                      error.message());
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    throw ScriptError("dictionary file " + path_in_quotes(path) + " is " +
-                      file_kind(status.type()) + ", not a regular file");
-  }
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  if (!error && size > max_bytes) {
-    refuse_size(path, std::to_string(size), max_bytes);
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    throw ScriptError("cannot read dictionary file " + path_in_quotes(path) + ": " +
-                      std::generic_category().message(errno));
-  }
-  std::string text;
-  std::array<char, 65536> chunk{};
-  while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {
-    if (text.size() + static_cast<size_t>(file.gcount()) > max_bytes) {
-      refuse_size(path, "more than " + std::to_string(max_bytes), max_bytes);
-    }
-    text.append(chunk.data(), static_cast<size_t>(file.gcount()));
-  }
-  if (file.bad()) {
-    throw ScriptError("cannot read dictionary file " + path_in_quotes(path) + ": read error");
-  }
-  return text;
-}
 
 // A class name names a module file in the module folder and nothing else:
 // no separator, drive or parent folder may lead the path elsewhere.

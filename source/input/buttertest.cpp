@@ -1,6 +1,6 @@
 // The built-in order-20 Butterworth lowpass test filter, loaded once with
 // double-precision and once with single-precision coefficients.
-#include "host/sorvane.h"
+#include "box/sorvane.h"
 #include "input/test_filter.h"
 
 #include <array>

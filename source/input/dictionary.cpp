@@ -1,7 +1,7 @@
 // The "dictionary" message: reads a filter written by the design object
 // draskel, in coefficient form or in zero-pole form, and sends the results
 // whose outlets are connected.
-#include "host/sorvane.h"
+#include "box/sorvane.h"
 #include "zpk/zpk_filter.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The list message: five numbers b0 b1 b2 a1 a2 give one biquad section in
 // coefficient form, after which all six lists are sent.
-#include "host/sorvane.h"
+#include "box/sorvane.h"
 
 namespace {
 

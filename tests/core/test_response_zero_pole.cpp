@@ -1,6 +1,6 @@
 // Zero-pole evaluation of an instance record: the products use n - 1 poles
 // and only the zeroes that are stored.
-#include "response/frequency_response.h"
+#include "outputs/frequency_response.h"
 #include "response/magnitude_values.h"
 #include "response/phase_angles.h"
 #include "response/root_products.h"

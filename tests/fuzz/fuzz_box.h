@@ -4,7 +4,7 @@
 // that the instance is consistent and holds no block it does not own.
 #pragma once
 
-#include "host/sorvane.h"
+#include "box/sorvane.h"
 
 #include <ovro/ovro.h>
 

@@ -3,8 +3,8 @@
 // lists received that treat infinities and NaN as values.
 #pragma once
 
+#include "box/sorvane.h"
 #include "box_fixture.h"
-#include "host/sorvane.h"
 
 #include <cmath>
 #include <cstdint>

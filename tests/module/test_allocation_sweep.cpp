@@ -6,8 +6,8 @@
 // were sent are exactly lists of the undisturbed message (a computation
 // whose allocation failed sends nothing), and the same message sent again
 // gives every list of the undisturbed message.
+#include "box/sorvane.h"
 #include "box_fixture.h"
-#include "host/sorvane.h"
 #include "json_dictionary.h"
 
 #include <nlohmann/json.hpp>

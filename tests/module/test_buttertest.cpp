@@ -1,7 +1,7 @@
 // Behaviour tests of the built-in order-20 test filter, loaded in double
 // and in single precision through the host.
+#include "box/sorvane.h"
 #include "box_fixture.h"
-#include "host/sorvane.h"
 
 #include <algorithm>
 #include <cmath>

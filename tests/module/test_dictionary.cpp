@@ -1,8 +1,8 @@
 // Behaviour tests of the "dictionary" message through the host: which lists
 // are sent and in which order, when the zero-pole expansion runs, the
 // refusals, and that every dictionary describes one consistent filter.
+#include "box/sorvane.h"
 #include "box_fixture.h"
-#include "host/sorvane.h"
 #include "json_dictionary.h"
 
 #include <nlohmann/json.hpp>

@@ -1,11 +1,11 @@
 #!/bin/sh
 # Runs ovro-host under valgrind memcheck on the examples and on the scripts
 # beside this one, then the test programs that drive the module, OvroAPI and
-# the host's parts (those of tests/module, tests/api and tests/host), which
-# also keep the host allocator's account; fails on any memory error or any
-# definite, indirect or possible leak. The numerical core's unit tests are
-# left to the sanitizer build: their long double references have only
-# double precision under valgrind.
+# the host's parts (those of tests/module, tests/api, tests/host and
+# tests/plot), which also keep the host allocator's account; fails on any
+# memory error or any definite, indirect or possible leak. The numerical
+# core's unit tests are left to the sanitizer build: their long double
+# references have only double precision under valgrind.
 #   tests/valgrind/run.sh [BUILD_DIR]   (default build/dev, already built)
 set -eu
 cd "$(dirname "$0")/../.."
@@ -41,7 +41,7 @@ check 0 demo "$host" examples/demo.ovro
 check 0 demo-json "$host" --json examples/demo.ovro
 check 0 every-message "$host" --json "$here/every_message.ovro"
 check 1 refusals "$host" "$here/refusals.ovro"
-for folder in module api host; do
+for folder in module api host plot; do
   for target in "$build/tests/$folder"/CMakeFiles/*.dir; do
     program="$build/bin/$(basename "$target" .dir)"
     if [ -x "$program" ]; then

@@ -1,9 +1,9 @@
 // Magnitude response, sent on outlet 0: |B|/|A| in coefficient form,
 // (gain / |P|) * |Z| in zero-pole form, the gain with its sign.
-#include "host/sorvane.h"
-#include "response/frequency_response.h"
+#include "box/sorvane.h"
+#include "outputs/frequency_response.h"
+#include "outputs/result_list.h"
 #include "response/magnitude_values.h"
-#include "response/result_list.h"
 
 #include <cstddef>
 

@@ -6,9 +6,9 @@
 // Each group still sends all of its lists or none: when shared storage
 // cannot be had, the first group of the pair is dropped and the second runs
 // on its own.
-#include "host/sorvane.h"
-#include "response/frequency_response.h"
-#include "response/result_list.h"
+#include "box/sorvane.h"
+#include "outputs/frequency_response.h"
+#include "outputs/result_list.h"
 #include "response/time_recursion.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Result lists, the point count that every computation uses, and read-only
 // views of the instance's coefficient arrays.
-#include "response/result_list.h"
+#include "outputs/result_list.h"
 
 #include <cstddef>
 

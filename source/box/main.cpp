@@ -1,6 +1,6 @@
 // Module entry: the Windows library entry point and ext_main, which creates
 // and registers the sorvane class.
-#include "host/sorvane.h"
+#include "box/sorvane.h"
 
 #include <cstddef>
 

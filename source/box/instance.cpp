@@ -1,6 +1,6 @@
 // The module-wide state and the life of an instance: constructor,
 // destructor and the assistance texts of the inlet and the six outlets.
-#include "host/sorvane.h"
+#include "box/sorvane.h"
 
 #include <algorithm>
 #include <cstring>

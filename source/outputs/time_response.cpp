@@ -1,8 +1,8 @@
 // Impulse response (outlet 4) and step response (outlet 5): the difference
 // equation of the coefficient arrays, a[0] taken as 1, run from rest on a
 // unit impulse or a unit step.
-#include "host/sorvane.h"
-#include "response/result_list.h"
+#include "box/sorvane.h"
+#include "outputs/result_list.h"
 #include "response/time_recursion.h"
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // The sorvane object: the instance record, the module-wide state and every
 // host-facing function of the module. The numerical core that these functions
-// call lives under source/response/ and source/zpk/ and knows no host types.
+// call lives under source/response/ and source/zpk/ and knows no host types;
+// source/outputs/ holds the computations that fill and send the lists.
 #pragma once
 
 #include <ovro/ovro.h>

@@ -1,6 +1,6 @@
 // Storage of the coefficient arrays: the only ways in which they are
 // emptied and re-sized, always both together.
-#include "host/sorvane.h"
+#include "box/sorvane.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Selects the evaluation by zpk_mode, and runs the frequency group. In
 // zero-pole form the counts give n - 1 poles; only the zeroes that the last
 // dictionary stored are used, so that nothing reads past the zero array.
-#include "response/frequency_response.h"
+#include "outputs/frequency_response.h"
 
+#include "outputs/result_list.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
 #include "response/magnitude_values.h"
-#include "response/result_list.h"
 #include "response/root_products.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // working arrays of a computation, one block of them.
 #pragma once
 
-#include "host/sorvane.h"
+#include "box/sorvane.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // release.
 #pragma once
 
-#include "host/sorvane.h"
+#include "box/sorvane.h"
 #include "response/complex.h"
 
 #include <cstddef>

@@ -2,10 +2,10 @@
 // (outlet 3) from one array of phase values: raw phase (or the angles
 // formed with the magnitude), whole-turn pass, half-turn pass, group
 // delay, then the three lists, group delay first.
-#include "host/sorvane.h"
-#include "response/frequency_response.h"
+#include "box/sorvane.h"
+#include "outputs/frequency_response.h"
+#include "outputs/result_list.h"
 #include "response/phase_angles.h"
-#include "response/result_list.h"
 #include "response/unwrap.h"
 
 #include <cstddef>
