@@ -143,10 +143,3 @@ void fill_window(const window_spec &window, std::span<double> out) {
   fill_symmetric(window, longer);
   std::copy(longer.begin(), longer.end() - 1, out.begin());
 }
-
-double scaled_bessel_i0(double x) {
-  if (x <= series_limit) {
-    return bessel_i0_series(x) * std::exp(-x);
-  }
-  return asymptotic_sum(x) / std::sqrt(2 * std::numbers::pi * x);
-}

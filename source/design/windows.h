@@ -36,8 +36,3 @@ std::string window_spec_problem(const window_spec &window);
 // above beta ~ 700). Throws std::bad_alloc for a periodic window whose work
 // array cannot be allocated.
 void fill_window(const window_spec &window, std::span<double> out);
-
-// e^-x I0(x) for x >= 0 (scipy.special.i0e): the modified Bessel function of
-// the first kind of order 0, scaled. Within 2 eps relative: the power series
-// in double-double for x <= 25, the asymptotic series above it.
-double scaled_bessel_i0(double x);

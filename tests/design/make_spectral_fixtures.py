@@ -2,8 +2,9 @@
 """Writes the SciPy fixtures of the window and FIR design tests.
 
 fixtures/windows.json: scipy.signal.get_window for every window kind, both
-symmetries (fftbins=False / True) and a set of lengths; and e^-x I0(x) at a
-few points from mpmath (50 digits), for the Kaiser window's Bessel function.
+symmetries (fftbins=False / True) and a set of lengths; and Kaiser windows
+of large beta, where SciPy overflows, from mpmath (50 digits) at the same
+arguments of I0 that numpy rounds.
 fixtures/firwin.json: scipy.signal.firwin(taps, edges, window=..., pass_zero=
 ..., scale=True) over the four responses, every window and a set of tap
 counts (odd only where the response passes half the sample rate).
@@ -66,10 +67,18 @@ def window_cases():
     return cases
 
 
-def bessel_cases():
+def exact_kaiser_cases():
     mpmath.mp.dps = 50
-    points = [0.0, 1e-8, 0.5, 1.0, 5.0, 14.0, 24.9, 25.0, 25.1, 40.0, 100.0, 700.0, 750.0, 1e4]
-    return [{"x": x, "value": float(mpmath.besseli(0, x) * mpmath.exp(-x))} for x in points]
+    cases = []
+    length = 33
+    for beta in [26.0, 100.0, 700.0, 1000.0, 1e4]:
+        n = np.arange(length)
+        alpha = (length - 1) / 2.0
+        x = beta * np.sqrt(1 - ((n - alpha) / alpha) ** 2.0)
+        denominator = mpmath.besseli(0, beta)
+        values = [float(mpmath.besseli(0, float(xi)) / denominator) for xi in x]
+        cases.append({"kind": "kaiser", "beta": beta, "periodic": False, "values": values})
+    return cases
 
 
 def fir_cases():
@@ -98,7 +107,7 @@ def write(name, content):
 def main():
     os.makedirs(FIXTURES, exist_ok=True)
     source = {"scipy": scipy.__version__, "numpy": np.__version__, "mpmath": mpmath.__version__}
-    write("windows.json", {"source": source, "windows": window_cases(), "bessel": bessel_cases()})
+    write("windows.json", {"source": source, "windows": window_cases(), "exact_kaiser": exact_kaiser_cases()})
     write("firwin.json", {"source": source, "firwin": fir_cases()})
 
 

@@ -51,8 +51,7 @@ std::vector<fir_case> fixture_cases() {
                         taps,
                         {window_kind_named(kind), beta},
                         {edges.at(0), edges.at(1)}};
-    const std::string window =
-        kind == "kaiser" ? kind + "_beta_" + std::to_string(static_cast<int>(beta)) : kind;
+    const std::string window = kind == "kaiser" ? kind + "_beta_" + beta_name(beta) : kind;
     const std::string name = response + "_" + std::to_string(static_cast<int>(edges[0] * 100)) +
                              "_" + window + "_" + std::to_string(taps);
     cases.push_back({name, request, entry.at("values")});

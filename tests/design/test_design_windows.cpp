@@ -1,6 +1,6 @@
 // Tests of the window functions against scipy.signal.get_window (the
 // fixture fixtures/windows.json): every kind, both symmetries, lengths 1 to
-// 63; the scaled Bessel function against mpmath; the beta problems.
+// 63; Kaiser windows of large beta against mpmath; the beta problems.
 #include "design/windows.h"
 #include "fixture_file.h"
 
@@ -22,23 +22,26 @@ struct window_case {
 
 void PrintTo(const window_case &c, std::ostream *os) { *os << c.name; }
 
+// The SciPy windows, then the mpmath Kaiser windows (names mpmath_...).
 std::vector<window_case> fixture_cases() {
   std::vector<window_case> cases;
   const nlohmann::json fixture = read_fixture("windows.json");
-  for (const auto &entry : fixture.at("windows")) {
-    const std::string kind = entry.at("kind");
-    const double beta = entry.at("beta");
-    const bool periodic = entry.at("periodic");
-    const std::vector<double> values = entry.at("values");
-    std::string name = kind;
-    if (kind == "kaiser") {
-      name += "_beta_" + std::to_string(static_cast<int>(beta * 10)) + "e_1";
+  for (const char *source : {"windows", "exact_kaiser"}) {
+    for (const auto &entry : fixture.at(source)) {
+      const std::string kind = entry.at("kind");
+      const double beta = entry.at("beta");
+      const bool periodic = entry.at("periodic");
+      const std::vector<double> values = entry.at("values");
+      std::string name = std::string(source) == "windows" ? kind : "mpmath_" + kind;
+      if (kind == "kaiser") {
+        name += "_beta_" + beta_name(beta);
+      }
+      name += (periodic ? "_periodic_" : "_symmetric_") + std::to_string(values.size());
+      cases.push_back({name,
+                       {window_kind_named(kind), beta,
+                        periodic ? window_symmetry::periodic : window_symmetry::symmetric},
+                       values});
     }
-    name += (periodic ? "_periodic_" : "_symmetric_") + std::to_string(values.size());
-    cases.push_back({name,
-                     {window_kind_named(kind), beta,
-                      periodic ? window_symmetry::periodic : window_symmetry::symmetric},
-                     values});
   }
   return cases;
 }
@@ -46,21 +49,25 @@ std::vector<window_case> fixture_cases() {
 class design_window : public testing::TestWithParam<window_case> {};
 
 // The cosine sums and Bartlett follow numpy's arithmetic and agree to an
-// ulp of 1; Kaiser to a few ulps of each value (each within about 4 eps of
-// the exact ratio at the same argument).
-TEST_P(design_window, matches_scipy) {
+// ulp of 1. Kaiser agrees to a few ulps of each value: each is within about
+// 4 eps of the exact ratio at the same argument, SciPy's within about 2;
+// values that underflow to subnormal numbers are held to the smallest
+// normal number.
+TEST_P(design_window, matches_reference) {
   const window_case &c = GetParam();
   std::vector<double> w(c.expected.size(), std::numeric_limits<double>::quiet_NaN());
   fill_window(c.spec, w);
   constexpr double eps = std::numeric_limits<double>::epsilon();
   for (std::size_t i = 0; i < w.size(); ++i) {
     const double tolerance =
-        c.spec.kind == window_kind::kaiser ? 8 * eps * std::abs(c.expected[i]) : eps;
+        c.spec.kind == window_kind::kaiser
+            ? 8 * eps * std::abs(c.expected[i]) + std::numeric_limits<double>::min()
+            : eps;
     EXPECT_NEAR(w[i], c.expected[i], tolerance) << "index " << i;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(scipy, design_window, testing::ValuesIn(fixture_cases()),
+INSTANTIATE_TEST_SUITE_P(fixtures, design_window, testing::ValuesIn(fixture_cases()),
                          [](const testing::TestParamInfo<window_case> &info) {
                            return info.param.name;
                          });
@@ -71,28 +78,17 @@ TEST(design_window_empty, writes_nothing) {
   EXPECT_TRUE(none.empty());
 }
 
-// SciPy's Kaiser window overflows to NaN above beta ~ 700; the scaled form
-// stays finite, symmetric, 1 in the middle and positive.
-TEST(design_window_kaiser, large_beta_stays_finite) {
-  for (const double beta : {700.0, 1000.0, 1e5}) {
+// SciPy's Kaiser window overflows to NaN above beta ~ 700; this one stays
+// finite, symmetric, 1 in the middle and in [0, 1] for any finite beta.
+TEST(design_window_kaiser, huge_beta_stays_finite) {
+  for (const double beta : {1e5, 1e300}) {
     std::vector<double> w(101);
     fill_window({window_kind::kaiser, beta}, w);
-    EXPECT_DOUBLE_EQ(w[50], 1.0) << "beta " << beta;
+    EXPECT_EQ(w[50], 1.0) << "beta " << beta;
     for (std::size_t i = 0; i < w.size(); ++i) {
       EXPECT_TRUE(std::isfinite(w[i]) && w[i] >= 0 && w[i] <= 1) << "beta " << beta << " " << i;
       EXPECT_EQ(w[i], w[100 - i]) << "beta " << beta << " " << i;
     }
-    EXPECT_LT(w[0], 1e-200) << "beta " << beta;
-  }
-}
-
-TEST(design_window_bessel, matches_mpmath) {
-  constexpr double eps = std::numeric_limits<double>::epsilon();
-  const nlohmann::json fixture = read_fixture("windows.json");
-  for (const auto &entry : fixture.at("bessel")) {
-    const double x = entry.at("x");
-    const double expected = entry.at("value");
-    EXPECT_NEAR(scaled_bessel_i0(x), expected, 2 * eps * expected) << "x " << x;
   }
 }
 
