@@ -8,7 +8,8 @@
 
 enum class window_kind { rectangular, bartlett, hann, hamming, blackman, kaiser };
 
-// symmetric: w[n] == w[M-1-n], for filter design (get_window(..., fftbins=False)).
+// symmetric: w[n] == w[M-1-n] (to rounding, as SciPy's), for filter design
+// (get_window(..., fftbins=False)).
 // periodic: the first M points of the symmetric window of length M + 1, for
 // spectral analysis (get_window(..., fftbins=True)).
 enum class window_symmetry { symmetric, periodic };
