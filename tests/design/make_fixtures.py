@@ -20,6 +20,9 @@ FAMILIES = {"butterworth": "butter", "chebyshev1": "cheby1", "chebyshev2": "cheb
 RESPONSES = {"lowpass": "lowpass", "highpass": "highpass", "bandpass": "bandpass",
              "bandstop": "bandstop"}
 ORDERS = list(range(1, 31)) + [40]
+# The order limit, for one response without and one with band edges.
+LIMIT_ORDER = 64
+LIMIT_RESPONSES = ("lowpass", "bandstop")
 # sos2zpk is checked on the low orders only, to keep the fixture small.
 SECTIONS_ZPK_ORDERS = range(1, 7)
 
@@ -56,7 +59,8 @@ def design_cases():
     cases = []
     for family in FAMILIES:
         for response in RESPONSES:
-            for order in ORDERS:
+            orders = ORDERS + ([LIMIT_ORDER] if response in LIMIT_RESPONSES else [])
+            for order in orders:
                 edges, decibels = request(family, response, order)
                 z, p, k = scipy_zpk(family, response, order, edges, decibels)
                 sos = signal.zpk2sos(z, p, k)

@@ -1,6 +1,7 @@
 // design_iir, zpk_to_sections and sections_to_zpk against SciPy's iirfilter,
 // zpk2sos and sos2zpk (fixtures/iir_designs.json): every family and
-// response at orders 1 to 30 and 40, and a table of the worst errors.
+// response at orders 1 to 30 and 40 (64 too for lowpass and bandstop), and
+// a table of the worst errors.
 #include "design/biquad_sections.h"
 #include "design/iir_design.h"
 
