@@ -59,3 +59,19 @@ inline double root_set_error(std::vector<std::complex<double>> ours,
 inline double relative_error(double ours, double reference) {
   return reference != 0.0 ? std::abs(ours - reference) / std::abs(reference) : std::abs(ours);
 }
+
+// The worst difference of two coefficient lists relative to the largest
+// reference coefficient. Infinite when the sizes differ.
+inline double coefficient_difference(const std::vector<double> &ours,
+                                     const std::vector<double> &reference) {
+  if (ours.size() != reference.size()) {
+    return std::numeric_limits<double>::infinity();
+  }
+  double scale = 0.0;
+  double worst = 0.0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    scale = std::max(scale, std::abs(reference[i]));
+    worst = std::max(worst, std::abs(ours[i] - reference[i]));
+  }
+  return scale > 0.0 ? worst / scale : worst;
+}

@@ -68,16 +68,20 @@ TEST(design_sections, unpaired_complex_root_gives_nan) {
   EXPECT_TRUE(std::isnan(sections[0].b[0]) && std::isnan(sections[0].a[1]));
 }
 
-// The worst difference of two coefficient lists relative to the largest.
-double polynomial_difference(const std::vector<double> &o, const std::vector<double> &t) {
-  EXPECT_EQ(o.size(), t.size());
-  double scale = 0.0;
-  double worst = 0.0;
-  for (std::size_t i = 0; i < std::min(o.size(), t.size()); ++i) {
-    scale = std::max(scale, std::abs(t[i]));
-    worst = std::max(worst, std::abs(o[i] - t[i]));
+// butter(10, 0.02) has D = gain = 7.7e-16: SciPy's zpk2ss drops the
+// numerator's leading coefficients below 1e-14 and gives D = 0 (and its
+// ss2zpk then 8 zeroes and a gain of 2.1e-14); here D is b0 and C the
+// rest of the numerator less D times the denominator.
+TEST(design_state_space, small_feedthrough_is_kept) {
+  const zpk_design design =
+      design_iir({iir_family::butterworth, filter_response::lowpass, 10, 0, {0.02, 0}});
+  const state_space system = zpk_to_state_space(design);
+  const coefficient_design tf = expand_design(design);
+  EXPECT_EQ(system.d, tf.numerator[0]);
+  EXPECT_LE(relative_error(system.d, design.gain), 1e-15);
+  for (std::size_t j = 0; j < 10; ++j) {
+    EXPECT_EQ(system.c[j], tf.numerator[j + 1] - tf.numerator[0] * tf.denominator[j + 1]);
   }
-  return worst / scale;
 }
 
 struct small_gain_case {
@@ -101,9 +105,9 @@ TEST_P(state_space_small_gain, round_trip_keeps_numerator) {
   ASSERT_EQ(back.zeroes.size(), design.zeroes.size());
   const coefficient_design ours = expand_design(back);
   const coefficient_design theirs = expand_design(design);
-  EXPECT_LE(polynomial_difference(ours.numerator, theirs.numerator), 1e-9);
+  EXPECT_LE(coefficient_difference(ours.numerator, theirs.numerator), 1e-9);
   EXPECT_LE(relative_error(back.gain, design.gain), 1e-9);
-  EXPECT_LE(polynomial_difference(ours.denominator, theirs.denominator), 1e-12);
+  EXPECT_LE(coefficient_difference(ours.denominator, theirs.denominator), 1e-12);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         small_gain_case{"butterworth_lowpass_4",
                         {iir_family::butterworth, filter_response::lowpass, 4, 0, {0.01, 0}}},
+        small_gain_case{"butterworth_lowpass_10",
+                        {iir_family::butterworth, filter_response::lowpass, 10, 0, {0.02, 0}}},
         small_gain_case{"chebyshev1_lowpass_6",
                         {iir_family::chebyshev1, filter_response::lowpass, 6, 1, {0.02, 0}}},
         small_gain_case{"butterworth_bandpass_3",

@@ -147,20 +147,6 @@ TEST(design_expansion, empty_design_is_its_gain) {
   EXPECT_EQ(tf.denominator, std::vector<double>{1.0});
 }
 
-double worst_difference(const std::vector<double> &ours, const nlohmann::json &theirs) {
-  const std::vector<double> t = theirs.get<std::vector<double>>();
-  if (ours.size() != t.size()) {
-    return std::numeric_limits<double>::infinity();
-  }
-  double scale = 1.0;
-  double worst = 0.0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    scale = std::max(scale, std::abs(t[i]));
-    worst = std::max(worst, std::abs(ours[i] - t[i]));
-  }
-  return worst / scale;
-}
-
 class state_space_scipy : public testing::TestWithParam<fixture_case> {};
 
 // zpk2ss's matrices (our expansion is the exact one rounded, SciPy's
@@ -169,9 +155,9 @@ TEST_P(state_space_scipy, matches_zpk2ss) {
   const nlohmann::json &j = GetParam().data;
   const state_space ours = zpk_to_state_space(zpk_of(j));
   ASSERT_EQ(static_cast<std::size_t>(ours.order) * ours.order, j["a"].size());
-  EXPECT_LE(worst_difference(ours.a, j["a"]), 1e-13);
-  EXPECT_LE(worst_difference(ours.b, j["b"]), 0.0);
-  EXPECT_LE(worst_difference(ours.c, j["c"]), 1e-13);
+  EXPECT_LE(coefficient_difference(ours.a, j["a"].get<std::vector<double>>()), 1e-13);
+  EXPECT_LE(coefficient_difference(ours.b, j["b"].get<std::vector<double>>()), 0.0);
+  EXPECT_LE(coefficient_difference(ours.c, j["c"].get<std::vector<double>>()), 1e-13);
   EXPECT_LE(relative_error(ours.d, j["d"].get<double>()), 1e-13);
 }
 
@@ -179,20 +165,8 @@ TEST_P(state_space_scipy, matches_zpk2ss) {
 // zeroes themselves are as ill-conditioned as their multiplicity makes them
 // (a triple zero at -1 moves by eps^(1/3) in SciPy as here), the
 // polynomial is not.
-// The worst difference relative to the largest coefficient.
 double numerator_difference(const zpk_design &ours, const zpk_design &theirs) {
-  const std::vector<double> o = expand_design(ours).numerator;
-  const std::vector<double> t = expand_design(theirs).numerator;
-  if (o.size() != t.size()) {
-    return std::numeric_limits<double>::infinity();
-  }
-  double scale = 0.0;
-  double worst = 0.0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    scale = std::max(scale, std::abs(t[i]));
-    worst = std::max(worst, std::abs(o[i] - t[i]));
-  }
-  return worst / scale;
+  return coefficient_difference(expand_design(ours).numerator, expand_design(theirs).numerator);
 }
 
 // ss2zpk of SciPy's matrices, and the round trip zpk -> ss -> zpk.
