@@ -111,7 +111,7 @@ TEST_P(state_space_small_gain, round_trip_keeps_numerator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    design, state_space_small_gain,
+    design_conversions, state_space_small_gain,
     testing::Values(
         small_gain_case{"butterworth_lowpass_4",
                         {iir_family::butterworth, filter_response::lowpass, 4, 0, {0.01, 0}}},

@@ -54,7 +54,7 @@ TEST_P(roots_numpy, match_numpy_roots) {
   EXPECT_LE(root_set_error(polynomial_roots(c), roots_of(j["roots"])), tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(design, roots_numpy,
+INSTANTIATE_TEST_SUITE_P(design_conversions, roots_numpy,
                          testing::ValuesIn(named_cases("polynomial_roots.json")), case_name);
 
 TEST(design_roots, empty_zero_and_non_finite_polynomials) {
@@ -109,8 +109,8 @@ TEST_P(expansion_exact, rounds_the_exact_expansion) {
   EXPECT_LE(a, std::max(j["scipy_denominator_error"].get<double>(), expansion_tolerance / 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(design, expansion_exact, testing::ValuesIn(named_cases("expansions.json")),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(design_conversions, expansion_exact,
+                         testing::ValuesIn(named_cases("expansions.json")), case_name);
 
 // The worst errors of ours and of SciPy's zpk2tf over the fixture, as the
 // README quotes them.
@@ -188,7 +188,7 @@ TEST_P(state_space_scipy, matches_ss2zpk_and_round_trips) {
   EXPECT_LE(root_set_error(round_trip.poles, original.poles), 1e-8);
 }
 
-INSTANTIATE_TEST_SUITE_P(design, state_space_scipy,
+INSTANTIATE_TEST_SUITE_P(design_conversions, state_space_scipy,
                          testing::ValuesIn(named_cases("state_space.json")), case_name);
 
 // Fewer zeroes than poles: the numerator is padded in front, D is 0 and
