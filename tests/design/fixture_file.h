@@ -12,7 +12,7 @@
 #include <string>
 
 inline nlohmann::json read_fixture(const std::string &name) {
-  const std::string path = std::string(DESIGN_FIXTURES_DIR) + "/" + name;
+  const std::string path = std::string(SORVANE_DESIGN_FIXTURES) + "/" + name;
   std::ifstream file(path);
   if (!file) {
     throw std::runtime_error("cannot open the fixture " + path);
