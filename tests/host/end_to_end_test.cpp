@@ -383,7 +383,9 @@ INSTANTIATE_TEST_SUITE_P(
               R"({"schema": "draskel", "numerator": [1, "nan", "x"], "denominator": [1]})"}},
             {},
             lines({"f 5 list 1 nan", "f 4 list 1 nan", "f 5 list 1 1", "f 4 list 1 0"}),
-            "",
+            "script.ovro:5: note: dictionary file \"symbols.json\": key \"numerator\" holds 1 "
+            "number written as a string (\"nan\"), which a sorvane box takes as 0: write it "
+            "without quotes\n",
             0,
             "script.ovro",
             true},
