@@ -376,8 +376,7 @@ std::string file_note(const DictionaryEntry &entry) {
                                    : ": coefficients are real numbers, written without quotes";
     return key + count_text(complexes.size(), "complex number", "complex numbers") +
            (complexes.size() == 1 ? " written as a string (" : " written as strings (") +
-           examples(complexes) + "), which a sorvane box takes as 0" +
-           advice +
+           examples(complexes) + "), which a sorvane box takes as 0" + advice +
            (roots && rewritable && numbers.size() + complexes.size() == entry.values.size()
                 ? ": " + values_text(rewritten)
                 : "");
@@ -386,7 +385,8 @@ std::string file_note(const DictionaryEntry &entry) {
   // form without it.
   const char *effect = entry.key == "gain" ? "), which a sorvane box does not read as a gain: "
                                            : "), which a sorvane box takes as 0: ";
-  std::string advice = numbers.size() == 1 ? "write it without quotes" : "write them without quotes";
+  std::string advice =
+      numbers.size() == 1 ? "write it without quotes" : "write them without quotes";
   if (rewritable) {
     advice = "write " +
              (entry.is_array ? values_text(rewritten) : json_number_text(rewritten.front())) +
