@@ -359,8 +359,11 @@ void Patch::note_sorvane_message(const BoxRecord &record, std::string_view selec
     return;
   }
   const std::string subject = "box " + in_quotes(record.name) + ": ";
-  for (const std::string &text : sorvane_word_notes(arguments)) {
-    note(origin, subject + text);
+  // A list is where the box reads every word as a number.
+  if (selector == "list") {
+    for (const std::string &text : sorvane_word_notes(arguments)) {
+      note(origin, subject + text);
+    }
   }
   std::vector<Value> values;
   std::transform(arguments.begin(), arguments.end(), std::back_inserter(values), parse_word);

@@ -124,8 +124,9 @@ private:
   void statement_connect(const std::vector<std::string_view> &words, bool connect);
   // Prints "NAME:LINE: note: TEXT" on err unless notes are off.
   void note(const ScriptOrigin &origin, const std::string &text);
-  // The notes on what a sorvane box did silently with a message: its
-  // arguments' words, the selector and what it names, the numpoints it holds.
+  // The notes on what a sorvane box did silently with a message (an empty
+  // selector for the box arguments of new): the words of a list, the
+  // selector and what it names, the numpoints it holds.
   void note_sorvane_message(const BoxRecord &record, std::string_view selector,
                             std::span<const std::string_view> arguments,
                             const ScriptOrigin &origin);

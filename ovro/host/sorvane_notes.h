@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-// Words of a message that look like numbers ("-0.5a", "1,5", "0x1p") but
-// are sent as symbols, which the box takes as 0.
+// Words of a list that look like numbers ("-0.5a", "1,5", "0x1p") but are
+// sent as symbols, which the box takes as 0.
 std::vector<std::string> sorvane_word_notes(std::span<const std::string_view> words);
 
 // What the patch knows of the dictionary that a "dictionary" message names.
