@@ -17,6 +17,9 @@ namespace {
 // How many values a note shows of an array before it writes "...".
 constexpr size_t shown_values = 6;
 
+// How many words of one list get a note of their own; a note counts the rest.
+constexpr size_t most_word_notes = 5;
+
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
 // A word that starts as a number does: a sign, then a digit or a point and
@@ -420,12 +423,22 @@ std::string_view sorvane_closest_key(std::string_view key) {
 
 std::vector<std::string> sorvane_word_notes(std::span<const std::string_view> words) {
   std::vector<std::string> notes;
+  size_t more = 0;
   for (std::string_view word : words) {
-    if (starts_like_number(word) && !is_number_word(word)) {
-      notes.push_back(in_quotes(word) +
-                      " is not a number: it is sent as a symbol, which the box takes as 0; " +
-                      word_advice(word));
+    if (!starts_like_number(word) || is_number_word(word)) {
+      continue;
     }
+    if (notes.size() == most_word_notes) {
+      ++more;
+      continue;
+    }
+    notes.push_back(in_quotes(word) +
+                    " is not a number: it is sent as a symbol, which the box takes as 0; " +
+                    word_advice(word));
+  }
+  if (more > 0) {
+    notes.push_back("and " + count_text(more, "word", "words") +
+                    " more that look like numbers but are not");
   }
   return notes;
 }

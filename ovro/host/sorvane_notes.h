@@ -16,7 +16,8 @@
 #include <vector>
 
 // Words of a list that look like numbers ("-0.5a", "1,5", "0x1p") but are
-// sent as symbols, which the box takes as 0.
+// sent as symbols, which the box takes as 0: a note for each of the first
+// five, and one that counts the rest.
 std::vector<std::string> sorvane_word_notes(std::span<const std::string_view> words);
 
 // What the patch knows of the dictionary that a "dictionary" message names.

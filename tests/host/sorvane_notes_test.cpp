@@ -65,6 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"lone_point", ".", std::nullopt}),
     case_name);
 
+TEST(WordNotes, AListOfManyGetsFiveAndACount) {
+  const std::vector<std::string_view> words{"1,1", "0",   "1,2", "1,3", "x",
+                                            "1,4", "1,5", "1,6", "1,7"};
+  const std::vector<std::string> notes = sorvane_word_notes(words);
+  ASSERT_EQ(notes.size(), 6u);
+  EXPECT_TRUE(notes[4].starts_with("\"1,5\" is not a number")) << notes[4];
+  EXPECT_EQ(notes[5], "and 2 words more that look like numbers but are not");
+}
+
 // ---- keys ------------------------------------------------------------------
 
 struct KeyCase {
