@@ -134,7 +134,6 @@ std::string forms_text(std::span<const DictionaryEntry> entries,
       lacking.push_back(in_quotes(key) + " as an array");
     }
   };
-  std::string missing_coefficients;
   if (!reading.coefficient_form) {
     lacks("numerator", true);
     lacks("denominator", true);
