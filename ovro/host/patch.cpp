@@ -9,6 +9,8 @@
 #include "json_dictionary.h"
 #include "script.h"
 #include "script_error.h"
+#include "sorvane_input.h"
+#include "sorvane_notes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -180,7 +182,7 @@ void Patch::finish() {
 void Patch::run_words(const Words &words, const ScriptOrigin &origin) {
   const std::string_view statement = words.front();
   if (statement == "new") {
-    statement_new(words);
+    statement_new(words, origin);
   } else if (statement == "dict") {
     statement_dict(words, origin);
   } else if (statement == "send") {
@@ -196,7 +198,7 @@ void Patch::run_words(const Words &words, const ScriptOrigin &origin) {
   }
 }
 
-void Patch::statement_new(const Words &words) {
+void Patch::statement_new(const Words &words, const ScriptOrigin &origin) {
   require_words(words, 3, "new BOX CLASS [ARGS...]");
   const std::string name(words[1]);
   const std::string class_name(words[2]);
@@ -233,6 +235,7 @@ void Patch::statement_new(const Words &words) {
   if (errors_posted_ != errors_before) {
     throw ScriptError("box " + in_quotes(name) + " reported an error when it was created");
   }
+  note_sorvane_message(record, "", std::span(words).subspan(3), origin);
 }
 
 void Patch::load_class(const std::string &class_name) {
@@ -273,6 +276,9 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
     entries = parse_json_dictionary(read_dictionary_file(path, options_.max_dictionary_bytes));
   } catch (const DictionaryError &error) {
     throw ScriptError("dictionary file " + path_in_quotes(path) + ": " + error.what());
+  }
+  for (const std::string &text : sorvane_dictionary_file_notes(entries)) {
+    note(origin, "dictionary file " + path_in_quotes(path) + ": " + text);
   }
 
   // The creator's reference ends on every path, a thrown one included; the
@@ -331,10 +337,60 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
   const bool ran_method =
       ovro_class_has_method(ovro_class_find(box_namespace(), gensym(record.class_name.c_str())),
                             selector->name) == 1;
-  if (options_.notes && ran_method && !answered && errors_posted_ == errors_before) {
-    out_.flush();
-    err_ << origin.name << ':' << line_number_ << ": note: box " << in_quotes(record.name)
-         << " sent no list in answer to " << in_quotes(message) << std::endl;
+  if (ran_method && !answered && errors_posted_ == errors_before) {
+    note(origin,
+         "box " + in_quotes(record.name) + " sent no list in answer to " + in_quotes(message));
+  }
+  note_sorvane_message(record, selector->name, std::span(words).subspan(is_list ? 2 : 3), origin);
+}
+
+void Patch::note(const ScriptOrigin &origin, const std::string &text) {
+  if (!options_.notes) {
+    return;
+  }
+  out_.flush();
+  err_ << origin.name << ':' << line_number_ << ": note: " << text << std::endl;
+}
+
+void Patch::note_sorvane_message(const BoxRecord &record, std::string_view selector,
+                                 std::span<const std::string_view> arguments,
+                                 const ScriptOrigin &origin) {
+  if (!options_.notes || record.class_name != sorvane_class_name) {
+    return;
+  }
+  const std::string subject = "box " + in_quotes(record.name) + ": ";
+  // A list is where the box reads every word as a number.
+  if (selector == "list") {
+    for (const std::string &text : sorvane_word_notes(arguments)) {
+      note(origin, subject + text);
+    }
+  }
+  std::vector<Value> values;
+  std::transform(arguments.begin(), arguments.end(), std::back_inserter(values), parse_word);
+  NamedDictionary named;
+  if (selector == "dictionary" && values.size() == 1 &&
+      std::holds_alternative<std::string>(values[0])) {
+    ovro_symbol *name = symbol_of(std::get<std::string>(values[0]));
+    ovro_dictionary *found = dictobj_findregistered_retain(name);
+    named.registered = found != nullptr;
+    if (found != nullptr) {
+      dictobj_release(found);
+    }
+    const auto script_dictionary = dictionaries_.find(name->name);
+    if (script_dictionary != dictionaries_.end()) {
+      named.entries = script_dictionary->second.get();
+    }
+  }
+  for (const std::string &text : sorvane_message_notes(selector, values, named)) {
+    note(origin, subject + text);
+  }
+  // Set as a box argument or by its message; the box holds it whatever it is.
+  int64_t numpoints = 0;
+  if ((selector.empty() || selector == "numpoints") &&
+      ovro_attr_getlong(record.box, "numpoints", &numpoints) == OVRO_ERR_NONE) {
+    if (const std::optional<std::string> text = sorvane_numpoints_note(numpoints)) {
+      note(origin, subject + *text);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,7 +65,8 @@ constexpr uintmax_t default_max_dictionary_bytes = uintmax_t{4} << 20;
 struct PatchOptions {
   std::filesystem::path module_folder;
   OutputFormat format = OutputFormat::text;
-  // Whether a message that a box answered with no list gets a note on err.
+  // Whether notes go to err: on a message that a box answered with no list,
+  // and on what a sorvane box did silently with its input.
   bool notes = true;
   uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
 };
@@ -111,7 +113,7 @@ private:
                          const std::string &reason);
   void report_lost_list() noexcept;
   void run_words(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
-  void statement_new(const std::vector<std::string_view> &words);
+  void statement_new(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_send(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   // Records the lists sent since counts_before, with the dictionary that the
@@ -120,6 +122,14 @@ private:
                          const std::string &message,
                          const std::shared_ptr<const DictionaryEntries> &dictionary);
   void statement_connect(const std::vector<std::string_view> &words, bool connect);
+  // Prints "NAME:LINE: note: TEXT" on err unless notes are off.
+  void note(const ScriptOrigin &origin, const std::string &text);
+  // The notes on what a sorvane box did silently with a message (an empty
+  // selector for the box arguments of new): the words of a list, the
+  // selector and what it names, the numpoints it holds.
+  void note_sorvane_message(const BoxRecord &record, std::string_view selector,
+                            std::span<const std::string_view> arguments,
+                            const ScriptOrigin &origin);
   void statement_delete(const std::vector<std::string_view> &words);
 
   BoxRecord &find_box(std::string_view name);

@@ -2,6 +2,7 @@
 #include "plot_filter.h"
 
 #include "script.h"
+#include "sorvane_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,72 +12,27 @@ namespace {
 
 KnownFilter unknown(std::string reason) { return {std::nullopt, std::move(reason)}; }
 
-// A number as the box's atom_getfloat reads it: a symbol counts as 0.
-double number(const Value &value) {
-  if (const auto *integer = std::get_if<int64_t>(&value)) {
-    return static_cast<double>(*integer);
-  }
-  if (const auto *real = std::get_if<double>(&value)) {
-    return *real;
-  }
-  return 0;
-}
-
-std::vector<double> numbers(const std::vector<Value> &values) {
-  std::vector<double> result;
-  std::transform(values.begin(), values.end(), std::back_inserter(result), number);
-  return result;
-}
-
-const DictionaryEntry *find_entry(const std::vector<DictionaryEntry> &entries,
-                                  std::string_view key) {
-  const auto found = std::find_if(entries.begin(), entries.end(),
-                                  [&](const DictionaryEntry &entry) { return entry.key == key; });
-  return found != entries.end() ? &*found : nullptr;
-}
-
-bool is_number(const Value &value) { return !std::holds_alternative<std::string>(value); }
-
-// Pairs of values as complex roots; an odd last value has no partner.
-std::vector<std::complex<double>> complex_roots(const std::vector<Value> &values, size_t count) {
-  std::vector<std::complex<double>> roots;
-  for (size_t k = 0; k < count && 2 * k + 1 < values.size(); ++k) {
-    roots.emplace_back(number(values[2 * k]), number(values[2 * k + 1]));
-  }
-  return roots;
-}
-
 KnownFilter dictionary_filter(const std::string &name,
                               const std::vector<DictionaryEntry> &entries) {
-  const DictionaryEntry *schema = find_entry(entries, "schema");
-  if (schema == nullptr || schema->is_array || schema->values.size() != 1 ||
-      schema->values[0] != Value(std::string("draskel"))) {
+  const SorvaneDictionaryReading reading = sorvane_read_dictionary(entries);
+  switch (reading.use) {
+  case SorvaneDictionaryUse::ignored:
     return unknown("dictionary \"" + name + "\" is not of the draskel schema");
-  }
-  const DictionaryEntry *gain = find_entry(entries, "gain");
-  const DictionaryEntry *zeroes = find_entry(entries, "zeroes");
-  const DictionaryEntry *poles = find_entry(entries, "poles");
-  if (gain != nullptr && !gain->is_array && gain->values.size() == 1 &&
-      is_number(gain->values[0]) && zeroes != nullptr && poles != nullptr) {
-    const size_t count = poles->values.size() / 2;
-    const std::vector<std::complex<double>> zero_roots = complex_roots(zeroes->values, count);
-    const std::vector<std::complex<double>> pole_roots = complex_roots(poles->values, count);
-    const auto finite = [](std::complex<double> root) {
-      return std::isfinite(root.real()) && std::isfinite(root.imag());
-    };
-    if (!std::all_of(zero_roots.begin(), zero_roots.end(), finite) ||
-        !std::all_of(pole_roots.begin(), pole_roots.end(), finite)) {
-      return unknown("zeroes or poles that are not finite");
-    }
-    return {FilterRoots{merge_repeated(zero_roots), merge_repeated(pole_roots)}, {}};
-  }
-  const DictionaryEntry *numerator = find_entry(entries, "numerator");
-  const DictionaryEntry *denominator = find_entry(entries, "denominator");
-  if (numerator == nullptr || !numerator->is_array || denominator == nullptr ||
-      !denominator->is_array) {
+  case SorvaneDictionaryUse::refused:
     return unknown("dictionary \"" + name + "\" holds neither form completely");
+  case SorvaneDictionaryUse::coefficients:
+    return coefficient_roots(reading.numerator, reading.denominator);
+  case SorvaneDictionaryUse::zero_pole:
+    break;
   }
-  return coefficient_roots(numbers(numerator->values), numbers(denominator->values));
+  const auto finite = [](std::complex<double> root) {
+    return std::isfinite(root.real()) && std::isfinite(root.imag());
+  };
+  if (!std::all_of(reading.zeroes.begin(), reading.zeroes.end(), finite) ||
+      !std::all_of(reading.poles.begin(), reading.poles.end(), finite)) {
+    return unknown("zeroes or poles that are not finite");
+  }
+  return {FilterRoots{merge_repeated(reading.zeroes), merge_repeated(reading.poles)}, {}};
 }
 
 } // namespace
@@ -131,12 +87,12 @@ KnownFilter known_filter(const SentList &sent) {
     return unknown("no message");
   }
   const std::string selector(words.front());
-  if (selector == "list" && words.size() == 6) {
-    std::vector<double> b;
-    for (size_t i = 1; i < words.size(); ++i) {
-      b.push_back(number(parse_word(words[i])));
+  if (selector == "list") {
+    std::vector<Value> values;
+    std::transform(words.begin() + 1, words.end(), std::back_inserter(values), parse_word);
+    if (const std::optional<SorvaneCoefficients> biquad = sorvane_read_list(values)) {
+      return coefficient_roots(biquad->numerator, biquad->denominator);
     }
-    return coefficient_roots({b[0], b[1], b[2]}, {1, b[3], b[4]});
   }
   if (selector == "dictionary" && words.size() == 2) {
     if (!sent.dictionary) {

@@ -33,9 +33,7 @@ inline constexpr size_t most_roots = 1000;
 KnownFilter coefficient_roots(const std::vector<double> &numerator,
                               const std::vector<double> &denominator);
 
-// The filter of the message the list answered, as the box reads it: a list
-// b0 b1 b2 a1 a2 is (b0 b1 b2) over (1 a1 a2); a dictionary of the "draskel"
-// schema gives its zeroes and poles when it has gain, zeroes and poles (the
-// first P/2 poles of P values and as many zeroes as it holds, up to that),
-// otherwise its numerator and denominator.
+// The filter of the message the list answered, read by the box's own rules
+// (sorvane_input.h): a list's biquad, a dictionary's zeroes and poles when it
+// holds the zero-pole form, otherwise its numerator and denominator.
 KnownFilter known_filter(const SentList &sent);

@@ -1,6 +1,9 @@
 // Storage of the coefficient arrays: the only ways in which they are
-// emptied and re-sized, always both together.
+// emptied and re-sized, always both together, and the root counts of the
+// zero-pole form that their size follows.
 #include "box/sorvane.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -42,4 +45,13 @@ void sorvane_resize_coefficients(t_sorvane *x, int32_t nb, int32_t na) {
   }
   x->numerator_count = nb;
   x->denominator_count = na;
+}
+
+int32_t sorvane_zero_pole_size(int32_t pole_values) { return pole_values / 2 + 1; }
+
+// In zero-pole form both arrays hold n values, n - 1 of them for the poles.
+int32_t sorvane_pole_count(const t_sorvane *x) { return std::max(x->denominator_count - 1, 0); }
+
+int32_t sorvane_zero_count(const t_sorvane *x) {
+  return std::min(sorvane_pole_count(x), x->zero_value_count / 2);
 }

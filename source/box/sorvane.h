@@ -48,6 +48,15 @@ void sorvane_clear_coefficients(t_sorvane *x);
 // On allocation failure the instance is left with no coefficients (null
 // arrays, counts 0); callers check the pointers before writing.
 void sorvane_resize_coefficients(t_sorvane *x, int32_t nb, int32_t na);
+// The zero-pole form's root counts, in one place. P pole values hold P / 2
+// complex poles (an odd last value is left out), and both coefficient arrays
+// then hold one value more: sorvane_zero_pole_size(P) = P / 2 + 1.
+int32_t sorvane_zero_pole_size(int32_t pole_values);
+// The complex poles that the instance's zero-pole form holds.
+int32_t sorvane_pole_count(const t_sorvane *x);
+// The complex zeroes it uses: as many pairs as the zero values hold, but no
+// more than there are poles.
+int32_t sorvane_zero_count(const t_sorvane *x);
 
 // input/
 void sorvane_list(t_sorvane *x, ovro_symbol *selector, int64_t argc, ovro_atom *argv);

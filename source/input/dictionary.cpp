@@ -92,9 +92,8 @@ bool connected(ovro_outlet *outlet) { return outlet_isconnected(outlet) != 0; }
 // than poles its numerator is shorter, and is delayed by the missing count
 // so that the coefficients describe the filter of the zero-pole products.
 bool expand_zero_pole_form(t_sorvane *x) {
-  const int32_t root_values = 2 * (x->denominator_count - 1);
-  const int32_t zero_values = std::min(root_values, x->zero_value_count);
-  zpk_filter *record = zpk_new(x->zeroes, zero_values, x->poles, root_values, x->gain);
+  zpk_filter *record =
+      zpk_new(x->zeroes, 2 * sorvane_zero_count(x), x->poles, 2 * sorvane_pole_count(x), x->gain);
   if (record == nullptr) {
     return false;
   }
@@ -146,7 +145,7 @@ root_form read_zero_pole_form(t_sorvane *x, ovro_dictionary *d, double &gain, in
   if (!replace_roots(x->poles, poles)) {
     return root_form::failed;
   }
-  n = poles.count / 2 + 1;
+  n = sorvane_zero_pole_size(poles.count);
   return root_form::read;
 }
 

@@ -42,8 +42,8 @@ bool coefficient_response(const t_sorvane *x, frequency_values &values) {
 }
 
 bool zero_pole_response(const t_sorvane *x, frequency_values &values) {
-  const int32_t pole_count = std::max(x->numerator_count - 1, 0);
-  const int32_t zero_count = std::min(pole_count, x->zero_value_count / 2);
+  const int32_t pole_count = sorvane_pole_count(x);
+  const int32_t zero_count = sorvane_zero_count(x);
   const std::size_t size = zero_pole_workspace_size(static_cast<int32_t>(values.numerator.size()));
   if (size > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
     return false;

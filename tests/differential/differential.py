@@ -343,7 +343,9 @@ def run_host(host, modules, cases, folder):
         lines.append(f"delete {case.name}")
     script = "\n".join(lines) + "\n"
     result = subprocess.run(
-        [host, "--json", "--modules", modules, "-"],
+        # The cases include unnormalised denominators and odd root counts on
+        # purpose: the host's notes on them are left out, its errors are not.
+        [host, "--json", "--quiet", "--modules", modules, "-"],
         input=script,
         capture_output=True,
         text=True,

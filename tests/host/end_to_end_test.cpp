@@ -1,11 +1,14 @@
 // End-to-end runs of the ovro-host binary: scripts against the test module
 // echo, with the printed lines, the JSON lines, the error lines and the exit
-// status checked exactly.
+// status checked exactly; the notes on what a sorvane box did silently
+// against the sorvane module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -383,7 +386,9 @@ INSTANTIATE_TEST_SUITE_P(
               R"({"schema": "draskel", "numerator": [1, "nan", "x"], "denominator": [1]})"}},
             {},
             lines({"f 5 list 1 nan", "f 4 list 1 nan", "f 5 list 1 1", "f 4 list 1 0"}),
-            "",
+            "script.ovro:5: note: dictionary file \"symbols.json\": key \"numerator\" holds 1 "
+            "number written as a string (\"nan\"), which a sorvane box takes as 0: write it "
+            "without quotes\n",
             0,
             "script.ovro",
             true},
@@ -604,5 +609,74 @@ INSTANTIATE_TEST_SUITE_P(Arguments, OvroHostUsage,
                                            std::vector<std::string>{"--bogus", "script.ovro"},
                                            std::vector<std::string>{"--modules"},
                                            std::vector<std::string>{"a.ovro", "b.ovro"}));
+
+// What a sorvane box does silently with its input gets a note on stderr, on
+// the line of the script it comes from; the exit status stays 0, and --quiet
+// drops the notes but not the box's own errors.
+struct SorvaneNotesCase {
+  std::vector<std::string> options;
+  bool notes;
+};
+
+class OvroHostSorvaneNotes : public OvroHost,
+                             public ::testing::WithParamInterface<SorvaneNotesCase> {};
+
+TEST_P(OvroHostSorvaneNotes, SayWhatTheBoxDidSilently) {
+  write_file("strings.json",
+             R"({"schema": "draskel", "numerator": ["1", "0.5"], "zeroes": ["1+0j", "-1+0j"]})");
+  write_file("keys.json",
+             R"({"schema": "draskel", "b": [1, 1], "a": [1, -0.5], "zeros": [0, 0], "k": 1})");
+  write_file("other.json", R"({"schema": "butterworth", "numerator": [1], "denominator": [1]})");
+  write_file("unnormalised.json",
+             R"({"schema": "draskel", "numerator": [1], "denominator": [2, -1]})");
+  write_file(
+      "roots.json",
+      R"({"schema": "draskel", "gain": 1, "zeroes": [1, 0, -1, 0, 0.5], "poles": [0.5, 0.5, 0.5]})");
+  write_file(
+      "script.ovro",
+      lines({R"(new f sorvane @numpoints 40000)", R"(send f numpoints 4)", R"(disconnect f all)",
+             R"(send f 1 -0.5a 0 1,5 0x1p)", R"(send f 1 2 1 2 -1 0.5)", R"(dict s strings.json)",
+             R"(dict k keys.json)", R"(send f dictionary k)", R"(dict o other.json)",
+             R"(send f dictionary o)", R"(send f dictionary nowhere)",
+             R"(dict a unnormalised.json)", R"(send f dictionary a)", R"(dict m roots.json)",
+             R"(send f dictionary m)", R"(send f numpoints -3)", R"(send f 1 0 0 0 0)"}));
+  std::vector<std::string> args{"--modules", SORVANE_MODULE_DIR};
+  args.insert(args.end(), GetParam().options.begin(), GetParam().options.end());
+  args.push_back("script.ovro");
+  const HostRun result = run(args);
+  const std::vector<std::string> notes{
+      R"(script.ovro:1: note: box "f": numpoints 40000 is above 32767, the most one list carries: every list has 32767 values)",
+      R"(script.ovro:4: note: box "f": "-0.5a" is not a number: it is sent as a symbol, which the box takes as 0; it has "a" after the number -0.5: write the number alone)",
+      R"(script.ovro:4: note: box "f": "1,5" is not a number: it is sent as a symbol, which the box takes as 0; decimals take a point: write 1.5)",
+      R"(script.ovro:4: note: box "f": "0x1p" is not a number: it is sent as a symbol, which the box takes as 0; hexadecimal numbers are not read: write it in decimal)",
+      R"(script.ovro:5: note: box "f" sent no list in answer to "list 1 2 1 2 -1 0.5")",
+      R"(script.ovro:5: note: box "f": a list to the box is five numbers b0 b1 b2 a1 a2, the biquad (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2); this one has 6, and the box ignored it. A SciPy row b0 b1 b2 a0 a1 a2 has six: leave a0 out after dividing the others by it: 0.5 1 0.5 -0.5 0.25)",
+      R"(script.ovro:6: note: dictionary file "strings.json": key "numerator" holds 2 numbers written as strings ("1", "0.5"), which a sorvane box takes as 0: write [1, 0.5] without quotes)",
+      R"(script.ovro:6: note: dictionary file "strings.json": key "zeroes" holds 2 complex numbers written as strings ("1+0j", "-1+0j"), which a sorvane box takes as 0: write the real and imaginary parts in turn, without quotes: [1, 0, -1, 0])",
+      R"(f: invalid filter specification)",
+      R"(script.ovro:8: note: box "f": dictionary "k": the box does not read the key(s) "b" (did you mean "numerator"?), "a" (did you mean "denominator"?), "zeros" (did you mean "zeroes"?), "k" (did you mean "gain"?); it holds neither form completely, so the box refused it: the coefficient form lacks "numerator" and "denominator", the zero-pole form lacks "gain", "zeroes" and "poles")",
+      R"(script.ovro:10: note: box "f" sent no list in answer to "dictionary o")",
+      R"(script.ovro:10: note: box "f": the "schema" of dictionary "o" is "butterworth", and the box reads only the schema "draskel": it ignored the dictionary; write "schema": "draskel" if it holds a filter for the box)",
+      R"(script.ovro:11: note: box "f" sent no list in answer to "dictionary nowhere")",
+      R"(script.ovro:11: note: box "f": no dictionary "nowhere" is registered, and the box ignored the message; register it first with "dict nowhere FILE.json")",
+      R"(script.ovro:13: note: box "f" sent no list in answer to "dictionary a")",
+      R"(script.ovro:13: note: box "f": dictionary "a": the denominator starts with 2, not 1: magnitude and phase divide by [2, -1] as stored, while the impulse and step responses run the recursion of [1, -1] (a[0] taken as 1); for one filter in every list, divide every coefficient by 2: "numerator": [0.5], "denominator": [1, -0.5])",
+      R"(script.ovro:15: note: box "f" sent no list in answer to "dictionary m")",
+      R"(script.ovro:15: note: box "f": dictionary "m": it has 2 zeroes but 1 pole: the box uses the first 1 zero and not the last 1; to use them all, add 1 pole at z = 0 (0, 0 in "poles" for each), which only delays the response)",
+      R"(script.ovro:15: note: box "f": dictionary "m": "poles" holds 3 values, real and imaginary parts in pairs: the box drops the last one; give both parts of every pole (0 for a real one))",
+      R"(script.ovro:16: note: box "f": numpoints -3 is below 0: every list is empty; give a number of points from 1 to 32767)"};
+  std::vector<std::string> expected;
+  std::copy_if(notes.begin(), notes.end(), std::back_inserter(expected),
+               [&](const std::string &line) {
+                 return GetParam().notes || line.find(": note: ") == std::string::npos;
+               });
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, lines(expected));
+  EXPECT_EQ(result.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, OvroHostSorvaneNotes,
+                         ::testing::Values(SorvaneNotesCase{{}, true},
+                                           SorvaneNotesCase{{"--quiet"}, false}));
 
 } // namespace

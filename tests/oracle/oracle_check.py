@@ -25,7 +25,10 @@ The driver runs once per form with every filter and size on its stdin.
 driver under Wine:
   oracle_check.py --runner /usr/lib/wine/wine64 build/windows/bin/grid_oracle_driver.exe
 
-usage: oracle_check.py DRIVER [--sizes 512,777] [--runner COMMAND]"""
+--summary writes the points checked and the worst errors of both forms as
+JSON, which tests/readme/check_figures.py holds the README's figures to.
+
+usage: oracle_check.py DRIVER [--sizes 512,777] [--runner COMMAND] [--summary FILE]"""
 import argparse
 import json
 import pathlib
@@ -153,7 +156,11 @@ def check(filters, sizes, command, title):
         print(f"worst {key} error: {mpmath.nstr(worst[key], 3)} ({where.get(key, '-')}); "
               f"plain sums on the same points: {mpmath.nstr(worst_plain[key], 3)}")
     print(f"points outside 1e-10: {failures}")
-    return checked > 0 and failures == 0
+    summary = {"points": checked, "failures": failures}
+    for key in ("magnitude", "phase"):
+        summary[key] = float(worst[key])
+        summary["plain_" + key] = float(worst_plain[key])
+    return summary
 
 
 def main():
@@ -163,16 +170,22 @@ def main():
     parser.add_argument("--sizes", default="512,777")
     parser.add_argument("--runner", default="",
                         help="command (split as the shell splits) that runs the driver")
+    parser.add_argument("--summary", default="",
+                        help="JSON file to write the points checked and the worst errors to, "
+                             "for the check of the README's figures")
     args = parser.parse_args()
     mpmath.mp.dps = 50
     sizes = [int(s) for s in args.sizes.split(",")]
     command = shlex.split(args.runner) + [args.driver]
-    results = []
-    for title, file in (("coefficient form", "filters.json"),
-                        ("zero-pole form", "zero_pole_filters.json")):
+    summaries = {}
+    for key, title, file in (("coefficient", "coefficient form", "filters.json"),
+                             ("zero_pole", "zero-pole form", "zero_pole_filters.json")):
         filters = json.loads((HERE / file).read_text())["filters"]
-        results.append(check(filters, sizes, command, title))
-    sys.exit(0 if all(results) else 1)
+        summaries[key] = check(filters, sizes, command, title)
+    if args.summary:
+        pathlib.Path(args.summary).write_text(json.dumps(summaries, indent=1) + "\n")
+    passed = all(s["points"] > 0 and s["failures"] == 0 for s in summaries.values())
+    sys.exit(0 if passed else 1)
 
 
 if __name__ == "__main__":

@@ -5,8 +5,9 @@
 # module, the API library and the host, then runs every example script and
 # the scripts here with the installed host under Wine, compares their output
 # with the Linux run's, checks the install tree and the host's refusal of
-# --plot, and last holds the Windows build's grid evaluation to the 50-digit
-# oracle on the same filters as the Linux test suite.
+# --plot, holds the Windows build's grid evaluation to the 50-digit oracle on
+# the same filters as the Linux test suite, and last the README's figures of
+# the Windows build to what was measured.
 set -eu
 cd "$(dirname "$0")/../.."
 
@@ -71,6 +72,13 @@ WINEPREFIX="$(pwd)/$windows/wineprefix"
 export WINEPREFIX
 env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
   /usr/bin/python3 tests/oracle/oracle_check.py --runner "$wine" \
-  "$windows/bin/grid_oracle_driver.exe" || status=1
+  --summary "$windows/oracle_summary.json" "$windows/bin/grid_oracle_driver.exe" || status=1
+# The README's figures of the Windows build: its oracle errors under Wine and
+# the sizes of the module and its debug file.
+/usr/bin/python3 tests/readme/check_figures.py --readme README.md --platform wine \
+  --oracle "$windows/oracle_summary.json" || status=1
+/usr/bin/python3 tests/readme/check_figures.py --readme README.md \
+  --module "$windows/modules/sorvane.ovx64" \
+  --module-debug "$windows/modules/.debug/sorvane.ovx64.debug" || status=1
 "$(dirname "$wine")/wineserver" -k || true
 exit $status
