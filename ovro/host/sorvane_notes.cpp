@@ -1,6 +1,7 @@
 // The texts of the host's notes on a sorvane box's input.
 #include "sorvane_notes.h"
 
+#include "edit_distance.h"
 #include "format.h"
 #include "script.h"
 #include "script_error.h"
@@ -84,28 +85,6 @@ std::string values_text(const std::vector<double> &values) {
 
 std::string count_text(size_t count, const char *one, const char *many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// Optimal string alignment distance: insertions, deletions, substitutions
-// and swaps of neighbouring letters.
-size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
-  for (size_t i = 0; i <= a.size(); ++i) {
-    d[i][0] = i;
-  }
-  for (size_t j = 0; j <= b.size(); ++j) {
-    d[0][j] = j;
-  }
-  for (size_t i = 1; i <= a.size(); ++i) {
-    for (size_t j = 1; j <= b.size(); ++j) {
-      d[i][j] = std::min(
-          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-      }
-    }
-  }
-  return d[a.size()][b.size()];
 }
 
 // The names SciPy and other tools give the same things.
