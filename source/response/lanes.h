@@ -38,6 +38,8 @@
 // two lanes give the same bits; the core keeps its values in that range.
 #pragma once
 
+#include "response/precision.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -84,11 +86,8 @@ template <> struct lane_traits<double> {
 inline double lane_abs(double value) { return std::fabs(value); }
 inline double lane_floor(double value) { return std::floor(value); }
 inline double lane_sqrt(double value) { return std::sqrt(value); }
-// The power of two at or below |value|: value with its sign and mantissa
-// cleared (0 for 0 and for subnormal values).
-inline double lane_power_of_two_below(double value) {
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) & 0x7ff0000000000000U);
-}
+// The power of two at or below |value| (precision.h).
+inline double lane_power_of_two_below(double value) { return power_of_two_below(value); }
 // a < b ? x : y
 inline double lane_select_less(double a, double b, double x, double y) { return a < b ? x : y; }
 

@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t block = 256;
 // Roots of a product scaled once for all blocks, at most.
 constexpr std::size_t prepared_capacity = 128;
-constexpr double unit_roundoff = 0x1p-53;
 constexpr double sqrt_five = 2.23606797749979;
 constexpr double sqrt_two = 1.4142135623730951;
 // The error of a scaled part that underflows, with room to spare.
@@ -84,10 +83,6 @@ void normalise(double &re, double &im, double &exponent) {
   exponent += power.exponent;
 }
 
-bool all_finite(std::span<const double> values) {
-  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
 // The scaled roots of one product: all of them once when there are at most
 // prepared_capacity, otherwise scaled again run by run in each block.
 struct prepared_roots {
@@ -127,8 +122,8 @@ void scale_roots(const prepared_roots &p, std::size_t from, int32_t length, scal
 void prepare_roots(std::span<const double> roots, std::size_t count, prepared_roots &p) {
   p.roots = roots;
   p.count = count;
-  p.circle_limit = untracked_share * root_product_tolerance /
-                   static_cast<double>(std::max<std::size_t>(count, 1));
+  p.circle_limit =
+      untracked_share * acceptance_tolerance / static_cast<double>(std::max<std::size_t>(count, 1));
   p.all = count <= prepared_capacity;
   if (p.all) {
     scale_roots(p, 0, static_cast<int32_t>(count), p.scaled);
@@ -329,7 +324,7 @@ void grid_root_products(const root_product_grid &grid, std::span<const double> r
       const auto i = static_cast<std::size_t>(first + j);
       mantissas[i] = {m_re[j], m_im[j]};
       exponents[i] = block_exponents[j];
-      if (!(bounds[j] <= root_product_tolerance)) {
+      if (!(bounds[j] <= acceptance_tolerance)) {
         failing[failed++] = first + j;
       }
     }

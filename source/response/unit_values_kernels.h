@@ -11,17 +11,12 @@
 #pragma once
 
 #include "response/double_double.h"
+#include "response/grid.h"
 #include "response/unit_values.h"
 
 #include <cstdint>
 
 namespace {
-
-// pi as the sum of three doubles.
-constexpr double pi_hi = 3.141592653589793;
-constexpr double pi_mid = 1.2246467991473532e-16;
-constexpr double pi_lo = -2.9947698097183397e-33;
-constexpr double two_pi = 6.283185307179586; // the grid's 2pi, fl(2 pi)
 
 // 1/k! in double-double for k = 0 ... last, each from the one before by an
 // exact-enough division (relative error below k * 2^-104).
@@ -78,10 +73,10 @@ template <typename Lane> inline double_double<Lane> dd_broadcast(double_pair v) 
 template <typename Lane>
 inline double_double<Lane> multiple_of_pi(Lane m, double_double<Lane> half_reciprocal) {
   using L = lane_traits<Lane>;
-  const double_double<Lane> high = two_prod(m, L::broadcast(pi_hi));
+  const double_double<Lane> high = two_prod(m, L::broadcast(pi_high));
   const double_double<Lane> mid = two_prod(m, L::broadcast(pi_mid));
   double_double<Lane> angle = fast_two_sum(high.hi, high.lo + mid.hi);
-  angle = fast_two_sum(angle.hi, angle.lo + (mid.lo + m * L::broadcast(pi_lo)));
+  angle = fast_two_sum(angle.hi, angle.lo + (mid.lo + m * L::broadcast(pi_low)));
   return dd_mul(angle, half_reciprocal);
 }
 
@@ -169,11 +164,11 @@ template <typename Lane>
 inline double_double<Lane> frequency_offset(Lane i, Lane w, const unit_table_request &request) {
   using L = lane_traits<Lane>;
   const double_double<Lane> nw = two_prod(L::broadcast(request.n), w);
-  const double_double<Lane> high = two_prod(i, L::broadcast(pi_hi));
+  const double_double<Lane> high = two_prod(i, L::broadcast(pi_high));
   const double_double<Lane> mid = two_prod(i, L::broadcast(pi_mid));
   double_double<Lane> sum = two_sum(nw.hi - high.hi, nw.lo);
   sum = dd_add(sum, double_double<Lane>{-high.lo, -mid.hi});
-  sum = dd_add(sum, double_double<Lane>{-mid.lo, -(i * L::broadcast(pi_lo))});
+  sum = dd_add(sum, double_double<Lane>{-mid.lo, -(i * L::broadcast(pi_low))});
   return dd_mul(sum, dd_broadcast<Lane>(request.reciprocal));
 }
 
@@ -184,7 +179,7 @@ template <typename Lane>
 inline Lane plain_frequency_offset(Lane i, Lane w, const unit_table_request &request) {
   using L = lane_traits<Lane>;
   const double_double<Lane> nw = two_prod(L::broadcast(request.n), w);
-  const double_double<Lane> high = two_prod(i, L::broadcast(pi_hi));
+  const double_double<Lane> high = two_prod(i, L::broadcast(pi_high));
   const Lane sum = (((nw.hi - high.hi) + nw.lo) - high.lo) - i * L::broadcast(pi_mid);
   return sum * L::broadcast(request.reciprocal.hi);
 }
@@ -192,7 +187,8 @@ inline Lane plain_frequency_offset(Lane i, Lane w, const unit_table_request &req
 // The grid's w_i, as grid.cpp forms it.
 template <typename Lane> inline Lane grid_frequency(Lane i, const unit_table_request &request) {
   using L = lane_traits<Lane>;
-  return ((i * L::broadcast(request.reciprocal.hi)) * L::broadcast(0.5)) * L::broadcast(two_pi);
+  return ((i * L::broadcast(request.reciprocal.hi)) * L::broadcast(0.5)) *
+         L::broadcast(grid_two_pi);
 }
 
 template <typename Lane> struct gathered_entry {

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(GridSizes, KernelEntries, ::testing::Values(1, 7, 13, 5
 // denominator gives points of both kinds.
 TEST_P(KernelEntries, PlainMarksAreTheLiteralBoundTest) {
   const int32_t n = GetParam();
-  const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
+  const double tolerance_squared = acceptance_tolerance * acceptance_tolerance;
   for (const grid_kernels &entry : grid_kernel_table()) {
     SCOPED_TRACE(entry.name);
     const kernel_outputs out = run_entry(entry, n);

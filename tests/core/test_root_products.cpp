@@ -225,7 +225,7 @@ TEST_P(ExactProducts, EveryPointWithinTheToleranceOfTheDoubleDoubleProduct) {
       EXPECT_EQ(larger, 0.0) << "point " << i;
       continue;
     }
-    EXPECT_LE(relative_difference(p.mantissas[i], p.exponents[i], exact), root_product_tolerance)
+    EXPECT_LE(relative_difference(p.mantissas[i], p.exponents[i], exact), acceptance_tolerance)
         << "point " << i;
     EXPECT_GE(larger, 0.5) << "point " << i;
     EXPECT_LT(larger, 1.0) << "point " << i;
@@ -306,7 +306,7 @@ class NearThreshold : public ::testing::TestWithParam<double> {};
 
 TEST_P(NearThreshold, BoundCoversTheErrorAndKeptPointsAreWithinTolerance) {
   product_grid g(512);
-  const double distance = GetParam() * plain_unit_error * 0x1p-53 / root_product_tolerance;
+  const double distance = GetParam() * plain_unit_error * 0x1p-53 / acceptance_tolerance;
   // One root beside every fourth point from pi/6 to pi/3, where both parts
   // of the unit lie between 0.5 and 1 and so can err by up to u/2 each.
   std::vector<std::size_t> points;
@@ -324,7 +324,7 @@ TEST_P(NearThreshold, BoundCoversTheErrorAndKeptPointsAreWithinTolerance) {
     const exact_value exact = exact_at(g, roots, count, i);
     EXPECT_LE(relative_difference(plain.mantissas[i], plain.exponents[i], exact), plain.bounds[i]);
     EXPECT_LE(relative_difference(final.mantissas[i], final.exponents[i], exact),
-              root_product_tolerance);
+              acceptance_tolerance);
   }
 }
 
