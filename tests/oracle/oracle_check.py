@@ -21,11 +21,14 @@ and pole products, a point checked where |Z| and |P| are each at least
 the textbook products.
 
 The driver runs once per form with every filter and size on its stdin.
+--shard K/M checks only the filters whose place in each file is K modulo M,
+so that M runs side by side share the work; together they check every
+filter.
 --runner puts a command in front of it, for example the Windows build's
 driver under Wine:
   oracle_check.py --runner /usr/lib/wine/wine64 build/windows/bin/grid_oracle_driver.exe
 
-usage: oracle_check.py DRIVER [--sizes 512,777] [--runner COMMAND]"""
+usage: oracle_check.py DRIVER [--sizes 512,777] [--runner COMMAND] [--shard K/M]"""
 import argparse
 import json
 import pathlib
@@ -163,16 +166,22 @@ def main():
     parser.add_argument("--sizes", default="512,777")
     parser.add_argument("--runner", default="",
                         help="command (split as the shell splits) that runs the driver")
+    parser.add_argument("--shard", default="0/1",
+                        help="K/M: only the filters at places K, K + M, ... of each file")
     args = parser.parse_args()
+    shard, shards = (int(part) for part in args.shard.split("/"))
+    if not 0 <= shard < shards:
+        parser.error(f"--shard {args.shard}: K must be at least 0 and below M")
     mpmath.mp.dps = 50
     sizes = [int(s) for s in args.sizes.split(",")]
     command = shlex.split(args.runner) + [args.driver]
     results = []
     for title, file in (("coefficient form", "filters.json"),
                         ("zero-pole form", "zero_pole_filters.json")):
-        filters = json.loads((HERE / file).read_text())["filters"]
-        results.append(check(filters, sizes, command, title))
-    sys.exit(0 if all(results) else 1)
+        filters = json.loads((HERE / file).read_text())["filters"][shard::shards]
+        if filters:
+            results.append(check(filters, sizes, command, title))
+    sys.exit(0 if results and all(results) else 1)
 
 
 if __name__ == "__main__":
