@@ -1,11 +1,12 @@
 // The kernels of the grid evaluation, chosen in one place. Each kernel text
 // (unit_values_kernels.h, plain_horner_kernels.h, shifted_horner_kernels.h,
 // double_double_horner_kernels.h, phase_angles_kernels.h,
-// magnitude_values_kernels.h, phase_magnitude_kernels.h, ...) is
-// instantiated once per lane type; a table entry holds one instantiation of
-// every kernel. The table lists the portable entry first and, where the
-// processor has AVX2 and FMA (probed once), the AVX2 entry after it. Every
-// entry gives the same bits.
+// magnitude_values_kernels.h, phase_magnitude_kernels.h,
+// root_products_kernels.h) is instantiated once per lane type; a table entry,
+// made by make_entry<Lane> (grid_kernel_entry.h), holds one instantiation of
+// every kernel. The table lists the portable entry first and after it each
+// vector entry the processor and the operating system support (probed once,
+// grid_kernels.cpp), narrowest first. Every entry gives the same bits.
 #pragma once
 
 #include "response/complex.h"
@@ -15,9 +16,9 @@
 #include <cstdint>
 #include <span>
 
-// Every count passed to a kernel is a multiple of this (the widest lane),
-// so that no kernel has a partial vector to deal with: callers pad their
-// arrays and lists.
+// Every count passed to a kernel is a multiple of this, which every entry's
+// lane width divides (make_entry checks it), so that no kernel has a
+// partial vector to deal with: callers pad their arrays and lists.
 inline constexpr int32_t grid_kernel_lanes = 4;
 
 // count rounded up to a multiple of grid_kernel_lanes.
@@ -33,6 +34,8 @@ constexpr int32_t grid_kernel_whole(int32_t count) {
 
 struct grid_kernels {
   const char *name;
+  // Points a vector of the entry's lane type holds.
+  int32_t lanes;
   // cos and sin of m[j] * pi/(2N) for j < count, as records of four doubles
   // (cos hi, cos lo, sin hi, sin lo), by Taylor series as far as terms says.
   void (*table_entries)(const unit_table_request &request, const double *m, int32_t count,
@@ -96,11 +99,9 @@ const grid_kernels &grid_kernels_chosen();
 // more; for tests and comparisons.
 void grid_kernels_force_portable(bool portable);
 
-// The instantiations (grid_kernels_portable.cpp, grid_kernels_avx2.cpp).
+// The portable instantiation (grid_kernels_portable.cpp); each vector one
+// is reached through the table alone.
 extern const grid_kernels grid_kernels_portable;
-#if defined(SORVANE_GRID_KERNELS_AVX2)
-extern const grid_kernels grid_kernels_avx2;
-#endif
 
 // Points 0 .. count-1 through one entry of the table, for kernels whose
 // points are independent and whose arrays are not padded: run(kernels,

@@ -2,7 +2,7 @@
 // arithmetic over a block of consecutive points, with the running sum that
 // the error bound of grid_evaluation.h is formed from, and the acceptance
 // test on that bound. Written once over the lane type (lanes.h);
-// instantiated by grid_kernels_portable.cpp and grid_kernels_avx2.cpp.
+// instantiated once per entry by make_entry (grid_kernel_entry.h).
 #pragma once
 
 #include "response/complex.h"

@@ -77,7 +77,8 @@ void bound_over_circle(scaled_root &r, double limit) {
 }
 
 void normalise(double &re, double &im, double &exponent) {
-  const normalising_power power = normalising_power_of(std::max(std::fabs(re), std::fabs(im)));
+  const normalising_power<double> power =
+      normalising_power_of(std::max(std::fabs(re), std::fabs(im)));
   re *= power.scale;
   im *= power.scale;
   exponent += power.exponent;
@@ -214,7 +215,7 @@ void exact_product(std::span<const double> roots, std::size_t count, const exact
     shift += r.shift;
     const double larger = std::max(std::fabs(p_re.hi), std::fabs(p_im.hi));
     if (larger < exact_product_low || larger > exact_product_high) {
-      const normalising_power power = normalising_power_of(larger);
+      const normalising_power<double> power = normalising_power_of(larger);
       p_re = {p_re.hi * power.scale, p_re.lo * power.scale};
       p_im = {p_im.hi * power.scale, p_im.lo * power.scale};
       shift += power.exponent;

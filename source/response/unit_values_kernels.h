@@ -1,6 +1,6 @@
 // Kernel text of the unit-values stage, written once over the lane type
-// (lanes.h) and instantiated by grid_kernels_portable.cpp and
-// grid_kernels_avx2.cpp:
+// (lanes.h) and instantiated once per entry by make_entry
+// (grid_kernel_entry.h):
 //   table_entries   double-double cos and sin of m*pi/(2N) by their Taylor
 //                   series, for the two-level tables
 //   unit_values     e^{-j w_i} in double-double at the grid's own w_i, from
@@ -125,7 +125,7 @@ inline void table_entry_groups(const double_double<Lane> &half_reciprocal, const
   }
   for (int g = 0; g < groups; ++g) {
     const double_double<Lane> sine = dd_mul(s[g], x[g]);
-    alignas(32) double parts[4][4];
+    double parts[4][L::width];
     L::store(parts[0], c[g].hi);
     L::store(parts[1], c[g].lo);
     L::store(parts[2], sine.hi);
