@@ -17,6 +17,9 @@
 #if defined(SORVANE_GRID_KERNELS_AVX2)
 extern const grid_kernels grid_kernels_avx2;
 #endif
+#if defined(SORVANE_GRID_KERNELS_AVX512)
+extern const grid_kernels grid_kernels_avx512;
+#endif
 
 namespace {
 
@@ -25,7 +28,8 @@ bool portable_forced = false;
 // The instruction sets of the vector entries that the processor has and
 // the operating system enables.
 struct vector_support {
-  bool avx2 = false; // AVX2 and FMA, with the YMM state saved
+  bool avx2 = false;   // AVX2 and FMA, with the YMM state saved
+  bool avx512 = false; // AVX-512F besides, with the opmask and ZMM state saved
 };
 
 vector_support probe_vector_support() {
@@ -44,17 +48,20 @@ vector_support probe_vector_support() {
   unsigned xcr0_high = 0;
   __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
   constexpr unsigned sse_avx_state = 0x6; // XMM and the upper YMM halves
+  constexpr unsigned avx512_state = 0xe0; // opmask, ZMM_Hi256, Hi16_ZMM
   if ((xcr0_low & sse_avx_state) != sse_avx_state ||
       __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) {
     return support;
   }
   support.avx2 = (ebx & bit_AVX2) != 0;
+  support.avx512 =
+      support.avx2 && (ebx & bit_AVX512F) != 0 && (xcr0_low & avx512_state) == avx512_state;
 #endif
   return support;
 }
 
 struct probed_entries {
-  grid_kernels entries[2];
+  grid_kernels entries[3];
   std::size_t count = 0;
 };
 
@@ -65,6 +72,11 @@ probed_entries probe_table() {
 #if defined(SORVANE_GRID_KERNELS_AVX2)
   if (support.avx2) {
     table.entries[table.count++] = grid_kernels_avx2;
+  }
+#endif
+#if defined(SORVANE_GRID_KERNELS_AVX512)
+  if (support.avx512) {
+    table.entries[table.count++] = grid_kernels_avx512;
   }
 #endif
   if (const char *last = std::getenv("SORVANE_KERNEL_ENTRY")) {

@@ -19,7 +19,7 @@
 // Every count passed to a kernel is a multiple of this, which every entry's
 // lane width divides (make_entry checks it), so that no kernel has a
 // partial vector to deal with: callers pad their arrays and lists.
-inline constexpr int32_t grid_kernel_lanes = 4;
+inline constexpr int32_t grid_kernel_lanes = 8;
 
 // count rounded up to a multiple of grid_kernel_lanes.
 constexpr int32_t grid_kernel_padded(int32_t count) {
