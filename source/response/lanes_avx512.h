@@ -12,7 +12,20 @@
 #include "response/lanes.h"
 
 #include <cstdint>
+
+// GCC 12 takes the undefined pass-through operand inside some AVX-512
+// intrinsics for an uninitialised value once they are inlined (a false
+// alarm, GCC bug 105593); the intrinsics header is read with those
+// warnings off.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
