@@ -23,7 +23,7 @@ extern const grid_kernels grid_kernels_avx512;
 
 namespace {
 
-bool portable_forced = false;
+const grid_kernels *forced = nullptr;
 
 // The instruction sets of the vector entries that the processor has and
 // the operating system enables.
@@ -97,8 +97,11 @@ std::span<const grid_kernels> grid_kernel_table() {
 }
 
 const grid_kernels &grid_kernels_chosen() {
-  const std::span<const grid_kernels> table = grid_kernel_table();
-  return portable_forced ? table.front() : table.back();
+  return forced != nullptr ? *forced : grid_kernel_table().back();
 }
 
-void grid_kernels_force_portable(bool portable) { portable_forced = portable; }
+void grid_kernels_force(const grid_kernels *entry) { forced = entry; }
+
+void grid_kernels_force_portable(bool portable) {
+  grid_kernels_force(portable ? &grid_kernel_table().front() : nullptr);
+}

@@ -91,12 +91,15 @@ struct grid_kernels {
 // Every entry this processor can run, portable first.
 std::span<const grid_kernels> grid_kernel_table();
 
-// The entry the evaluation uses: the last of the table, or the portable one
-// while forced.
+// The entry the evaluation uses: the last of the table, or the one forced.
 const grid_kernels &grid_kernels_chosen();
 
+// Forces an entry of the table to be chosen, or with null the last again;
+// for tests and comparisons.
+void grid_kernels_force(const grid_kernels *entry);
+
 // With true, the portable entry is chosen even where the processor has
-// more; for tests and comparisons.
+// more; with false, the last again.
 void grid_kernels_force_portable(bool portable);
 
 // The portable instantiation (grid_kernels_portable.cpp); each vector one

@@ -232,21 +232,28 @@ TEST_P(ExactProducts, EveryPointWithinTheToleranceOfTheDoubleDoubleProduct) {
   }
 }
 
-TEST_P(ExactProducts, PortableAndAvx2KernelsGiveTheSameBits) {
+TEST_P(ExactProducts, EveryEntryGivesThePortableBits) {
+  if (grid_kernel_table().size() == 1) {
+    GTEST_SKIP() << "this processor runs the portable entry alone: no other entry to compare";
+  }
   const auto &c = GetParam();
   grid_kernels_force_portable(true);
   const product_grid portable_grid(c.n);
   const products portable = plain_products(portable_grid, c.roots, c.count);
-  grid_kernels_force_portable(false);
-  const product_grid g(c.n);
-  const products here = plain_products(g, c.roots, c.count);
-  for (std::size_t i = 0; i < g.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(same_value(portable.mantissas[i].re, here.mantissas[i].re));
-    EXPECT_TRUE(same_value(portable.mantissas[i].im, here.mantissas[i].im));
-    EXPECT_TRUE(same_value(portable.exponents[i], here.exponents[i]));
-    EXPECT_TRUE(same_value(portable.bounds[i], here.bounds[i]));
+  for (const grid_kernels &entry : grid_kernel_table().subspan(1)) {
+    SCOPED_TRACE(entry.name);
+    grid_kernels_force(&entry);
+    const product_grid g(c.n);
+    const products here = plain_products(g, c.roots, c.count);
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(same_value(portable.mantissas[i].re, here.mantissas[i].re));
+      EXPECT_TRUE(same_value(portable.mantissas[i].im, here.mantissas[i].im));
+      EXPECT_TRUE(same_value(portable.exponents[i], here.exponents[i]));
+      EXPECT_TRUE(same_value(portable.bounds[i], here.bounds[i]));
+    }
   }
+  grid_kernels_force(nullptr);
 }
 
 namespace {
