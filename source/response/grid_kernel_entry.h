@@ -13,6 +13,7 @@
 #include "response/plain_horner_kernels.h"
 #include "response/root_products_kernels.h"
 #include "response/shifted_horner_kernels.h"
+#include "response/taylor_tables_kernels.h"
 #include "response/unit_values_kernels.h"
 
 namespace {

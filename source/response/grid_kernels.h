@@ -1,12 +1,12 @@
 // The kernels of the grid evaluation, chosen in one place. Each kernel text
-// (unit_values_kernels.h, plain_horner_kernels.h, shifted_horner_kernels.h,
-// double_double_horner_kernels.h, phase_angles_kernels.h,
-// magnitude_values_kernels.h, phase_magnitude_kernels.h,
-// root_products_kernels.h) is instantiated once per lane type; a table entry,
-// made by make_entry<Lane> (grid_kernel_entry.h), holds one instantiation of
-// every kernel. The table lists the portable entry first and after it each
-// vector entry the processor and the operating system support (probed once,
-// grid_kernels.cpp), narrowest first. Every entry gives the same bits.
+// (taylor_tables_kernels.h, unit_values_kernels.h, plain_horner_kernels.h,
+// shifted_horner_kernels.h, double_double_horner_kernels.h,
+// phase_angles_kernels.h, magnitude_values_kernels.h,
+// phase_magnitude_kernels.h, root_products_kernels.h) is instantiated once per lane type; a table
+// entry, made by make_entry<Lane> (grid_kernel_entry.h), holds one instantiation of every kernel.
+// The table lists the portable entry first and after it each vector entry the processor and the
+// operating system support (probed once, grid_kernels.cpp), narrowest first. Every entry gives the
+// same bits.
 #pragma once
 
 #include "response/complex.h"
