@@ -19,10 +19,9 @@
 namespace {
 
 template <typename Lane> constexpr grid_kernels make_entry(const char *name) {
-  constexpr int32_t width = lane_traits<Lane>::width;
-  static_assert(grid_kernel_lanes % width == 0, "grid_kernel_lanes must hold whole vectors");
+  static_assert(grid_kernel_lanes % lane_traits<Lane>::width == 0,
+                "grid_kernel_lanes must hold whole vectors");
   return {.name = name,
-          .lanes = width,
           .table_entries = table_entries<Lane>,
           .unit_values = unit_values<Lane>,
           .plain_unit_values = plain_unit_values<Lane>,

@@ -34,8 +34,6 @@ constexpr int32_t grid_kernel_whole(int32_t count) {
 
 struct grid_kernels {
   const char *name;
-  // Points a vector of the entry's lane type holds.
-  int32_t lanes;
   // cos and sin of m[j] * pi/(2N) for j < count, as records of four doubles
   // (cos hi, cos lo, sin hi, sin lo), by Taylor series as far as terms says.
   void (*table_entries)(const unit_table_request &request, const double *m, int32_t count,
