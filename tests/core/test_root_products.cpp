@@ -5,7 +5,7 @@
 // every value lies within the tolerance of that product, huge, tiny and
 // nearly unit roots included; the bound covers its first-order terms
 // whether a root is tracked point by point or bounded for the whole
-// circle; and the portable and the AVX2 kernels give the same bits.
+// circle; and every entry of the kernel table gives the portable bits.
 #include "reference_response.h"
 #include "response/grid.h"
 #include "response/grid_kernels.h"
