@@ -15,13 +15,6 @@
 
 namespace {
 
-std::span<const double> root_view(const double *roots, int32_t value_count) {
-  if (roots == nullptr || value_count <= 0) {
-    return {};
-  }
-  return {roots, static_cast<std::size_t>(value_count)};
-}
-
 bool coefficient_response(const t_sorvane *x, frequency_values &values) {
   const std::span<const double> b = sorvane_numerator(x);
   const std::span<const double> a = sorvane_denominator(x);
@@ -52,10 +45,10 @@ bool zero_pole_response(const t_sorvane *x, frequency_values &values) {
   if (workspace == nullptr) {
     return false;
   }
-  grid_zero_pole_products(root_view(x->zeroes, 2 * zero_count),
-                          static_cast<std::size_t>(zero_count), root_view(x->poles, 2 * pole_count),
-                          static_cast<std::size_t>(pole_count), {workspace, size}, values.numerator,
-                          values.denominator, values.point_exponents);
+  grid_zero_pole_products(
+      stored_values(x->zeroes, 2 * zero_count), static_cast<std::size_t>(zero_count),
+      stored_values(x->poles, 2 * pole_count), static_cast<std::size_t>(pole_count),
+      {workspace, size}, values.numerator, values.denominator, values.point_exponents);
   sysmem_freeptr(workspace);
   return true;
 }

@@ -4,16 +4,12 @@
 
 #include <cstddef>
 
-namespace {
-
-std::span<const double> coefficient_view(const double *values, int32_t count) {
+std::span<const double> stored_values(const double *values, int32_t count) {
   if (values == nullptr || count <= 0) {
     return {};
   }
   return {values, static_cast<std::size_t>(count)};
 }
-
-} // namespace
 
 int32_t sorvane_point_count(const t_sorvane *x) {
   if (x->numpoints < 0) {
@@ -32,9 +28,9 @@ void result_list_send(ovro_outlet *outlet, ovro_atom *atoms, std::span<const dou
 }
 
 std::span<const double> sorvane_numerator(const t_sorvane *x) {
-  return coefficient_view(x->numerator, x->numerator_count);
+  return stored_values(x->numerator, x->numerator_count);
 }
 
 std::span<const double> sorvane_denominator(const t_sorvane *x) {
-  return coefficient_view(x->denominator, x->denominator_count);
+  return stored_values(x->denominator, x->denominator_count);
 }

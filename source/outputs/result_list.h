@@ -46,6 +46,10 @@ template <typename Value> Value *working_block_part(std::byte *block, int64_t of
 // Sets atom i to values[i] and sends the values.size() atoms on the outlet.
 void result_list_send(ovro_outlet *outlet, ovro_atom *atoms, std::span<const double> values);
 
+// count stored doubles as a span; empty where values is null or count is
+// not positive.
+std::span<const double> stored_values(const double *values, int32_t count);
+
 // The coefficient arrays of the instance as spans; empty where an array is
 // missing or its count is not positive.
 std::span<const double> sorvane_numerator(const t_sorvane *x);

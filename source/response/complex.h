@@ -4,6 +4,8 @@
 // underflow of its squares.
 #pragma once
 
+#include "response/precision.h"
+
 #include <cmath>
 
 struct complex_value {
@@ -25,7 +27,7 @@ inline double complex_modulus(const complex_value &value) {
   const double a = std::fabs(value.re);
   const double b = std::fabs(value.im);
   const double larger = a > b ? a : b;
-  if (larger > 0x1p-500 && larger < 0x1p500) {
+  if (larger > plain_range_low && larger < plain_range_high) {
     return std::sqrt(value.re * value.re + value.im * value.im);
   }
   return complex_modulus_beyond_range(value);

@@ -1,7 +1,7 @@
 // Error-free transformations and double-double arithmetic over a lane type
 // (lanes.h): a value held as the unevaluated sum hi + lo of two doubles,
-// about 106 bits in all, in every lane at once. Written once for both lane
-// types; see lanes.h for why everything here has internal linkage.
+// about 106 bits in all, in every lane at once. Written once for every lane
+// type; see lanes.h for why everything here has internal linkage.
 #pragma once
 
 #include "response/lanes.h"

@@ -1,7 +1,7 @@
 // Kernel text of the double-double stage: Horner's rule in double-double
 // complex arithmetic for listed points, whose plain values the bound could
-// not vouch for. Written once over the lane type (lanes.h); instantiated by
-// grid_kernels_portable.cpp and grid_kernels_avx2.cpp.
+// not vouch for. Written once over the lane type (lanes.h); instantiated once
+// per entry by make_entry (grid_kernel_entry.h).
 #pragma once
 
 #include "response/double_double.h"

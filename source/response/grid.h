@@ -2,12 +2,15 @@
 // from 0 up to, not including, half the sample rate.
 #pragma once
 
+#include "response/precision.h"
+
 #include <cstdint>
 #include <span>
 
-inline constexpr double grid_pi = 3.141592653589793;
-inline constexpr double grid_two_pi = 6.283185307179586;
-inline constexpr double grid_half_pi = 1.5707963267948966;
+// fl(pi), fl(2 pi) and fl(pi / 2).
+inline constexpr double grid_pi = pi_high;
+inline constexpr double grid_two_pi = 2.0 * pi_high;
+inline constexpr double grid_half_pi = 0.5 * pi_high;
 
 // f_i = (i * (1/N)) * 0.5 cycles per sample, for point i of N.
 double grid_normalised_frequency(int32_t i, double reciprocal_of_n);

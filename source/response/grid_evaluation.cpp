@@ -206,10 +206,6 @@ int32_t list_redo_points(const unit_tables &tables, const grid_workspace &w, int
   return count;
 }
 
-bool all_finite(std::span<const double> c) {
-  return std::all_of(c.begin(), c.end(), [](double v) { return std::isfinite(v); });
-}
-
 // Evaluates the polynomials (one or two) of a call; returns their
 // exponents in the same order.
 void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> workspace,
@@ -257,6 +253,13 @@ void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> work
 }
 
 } // namespace
+
+double plain_error_bound(double running, double unit_re, double unit_im) {
+  const double p_re = power_of_two_below(unit_re);
+  const double p_im = power_of_two_below(unit_im);
+  return (running_bound_factor + running_bound_unit_factor * (p_re * p_re + p_im * p_im)) *
+         unit_roundoff * running;
+}
 
 std::size_t grid_evaluation_workspace_size(int32_t n, std::size_t longest_coefficients) {
   return n <= 0 ? 0 : layout_for(n, longest_coefficients).bytes();

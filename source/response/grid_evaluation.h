@@ -23,14 +23,13 @@
 // scaled; the exponents returned say by what.
 //
 // Error analysis. Read this before changing any constant below or any step
-// of the stages; u = 2^-53 is the unit roundoff.
-// - Premise: each part of a plain unit is the exact value rounded to
-//   nearest, give or take 2^-100 (unit_values.h; test_unit_values checks it
-//   against a 113-bit reference). A part with p the power of two at or below
-//   its magnitude errs by at most half a unit in its last place, u p, plus
-//   2^-100. So |u_hat - e^{-jw}| <= eta u with eta = |(p_re, p_im)| + 2^-46,
-//   and eta <= (1 + p_re^2 + p_im^2) / 2 + 2^-46, which needs no square root
-//   and lies between 0.625 and 1 (one part is at least 1/sqrt 2).
+// of the stages; u = 2^-53 is the unit roundoff (precision.h).
+// - Premise (precision.h): each part of a plain unit is the exact value
+//   rounded to nearest, give or take plain_unit_premise = 2^-100. A part
+//   with p the power of two at or below its magnitude errs by at most half
+//   a unit in its last place, u p, plus 2^-100. So |u_hat - e^{-jw}| <= eta u with eta = |(p_re,
+//   p_im)| + 2^-46, and eta <= (1 + p_re^2 + p_im^2) / 2 + 2^-46, which needs no square root and
+//   lies between 0.625 and 1 (one part is at least 1/sqrt 2).
 // - One step takes r = x + j y to r' = x' + j y', with u_hat = a + j b, in
 //   four operations each rounded once (plain_horner_kernels.h): t = c + x a,
 //   x' = t - y b, p = y a, y' = x b + p. A rounding errs by at most u times
@@ -51,13 +50,14 @@
 //   most 2^-1073 a step; on the scaled arrays, whose running sum is at least
 //   1/2 (|c[k]| <= |r_k| + |r_k+1|), the rounding up covers that.
 // - Acceptance: a plain value v is kept when its bound is at most
-//   grid_evaluation_tolerance * |v|; its relative error is then below
+//   acceptance_tolerance * |v| (precision.h); its relative error is then below
 //   3.0001e-11, and magnitude |B|/|A| and phase arg B - arg A, formed from
 //   two such values, err by less than 6.1e-11 (relative, radians): inside
 //   the 1e-10 that the oracle test holds them to. A bound or a modulus that
 //   is not finite, or a comparison with NaN, sends the point on to stage 3,
 //   which accepts by the same tolerance, and from there to stage 4.
-// - Stage 4 is final: its units are within 2^-104 and each step keeps the
+// - Stage 4 is final: its units are within double_double_unit_error =
+//   2^-104 and each step keeps the
 //   exact remainders of the high parts, so its error is a few times 2^-104
 //   the sum of k |c[k]| (through the units) and the running sum (through
 //   the arithmetic); the oracle test checks it at 1e-10 wherever the value
@@ -75,31 +75,19 @@
 #pragma once
 
 #include "response/complex.h"
+#include "response/precision.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-inline constexpr double unit_roundoff = 0x1p-53;
 inline constexpr double running_bound_factor = 2.5003;
 inline constexpr double running_bound_unit_factor = 0.50006;
-inline constexpr double grid_evaluation_tolerance = 3e-11;
-
-// The power of two at or below |v|: v with its sign and mantissa cleared (0
-// for 0 and for subnormal v, whose rounding the 2^-46 above covers).
-inline double power_of_two_below(double v) {
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & 0x7ff0000000000000U);
-}
 
 // The plain stage's bound on the error of a value whose running sum is
-// running, at the point with plain unit unit_re + j unit_im.
-inline double plain_error_bound(double running, double unit_re, double unit_im) {
-  const double p_re = power_of_two_below(unit_re);
-  const double p_im = power_of_two_below(unit_im);
-  return (running_bound_factor + running_bound_unit_factor * (p_re * p_re + p_im * p_im)) *
-         unit_roundoff * running;
-}
+// running, at the point with plain unit unit_re + j unit_im (a subnormal
+// part counts as 0, whose rounding the 2^-46 above covers).
+double plain_error_bound(double running, double unit_re, double unit_im);
 
 // Bytes of workspace that grid_evaluate_filter needs for a grid of n points
 // and coefficient arrays of at most longest_coefficients values each.

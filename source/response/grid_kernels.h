@@ -1,11 +1,12 @@
 // The kernels of the grid evaluation, chosen in one place. Each kernel text
-// (unit_values_kernels.h, plain_horner_kernels.h, shifted_horner_kernels.h,
-// double_double_horner_kernels.h, phase_angles_kernels.h,
-// magnitude_values_kernels.h, phase_magnitude_kernels.h, ...) is
-// instantiated once per lane type; a table entry holds one instantiation of
-// every kernel. The table lists the portable entry first and, where the
-// processor has AVX2 and FMA (probed once), the AVX2 entry after it. Every
-// entry gives the same bits.
+// (taylor_tables_kernels.h, unit_values_kernels.h, plain_horner_kernels.h,
+// shifted_horner_kernels.h, double_double_horner_kernels.h,
+// phase_angles_kernels.h, magnitude_values_kernels.h,
+// phase_magnitude_kernels.h, root_products_kernels.h) is instantiated once per lane type; a table
+// entry, made by make_entry<Lane> (grid_kernel_entry.h), holds one instantiation of every kernel.
+// The table lists the portable entry first and after it each vector entry the processor and the
+// operating system support (probed once, grid_kernels.cpp), narrowest first. Every entry gives the
+// same bits.
 #pragma once
 
 #include "response/complex.h"
@@ -15,10 +16,10 @@
 #include <cstdint>
 #include <span>
 
-// Every count passed to a kernel is a multiple of this (the widest lane),
-// so that no kernel has a partial vector to deal with: callers pad their
-// arrays and lists.
-inline constexpr int32_t grid_kernel_lanes = 4;
+// Every count passed to a kernel is a multiple of this, which every entry's
+// lane width divides (make_entry checks it), so that no kernel has a
+// partial vector to deal with: callers pad their arrays and lists.
+inline constexpr int32_t grid_kernel_lanes = 8;
 
 // count rounded up to a multiple of grid_kernel_lanes.
 constexpr int32_t grid_kernel_padded(int32_t count) {
@@ -88,19 +89,20 @@ struct grid_kernels {
 // Every entry this processor can run, portable first.
 std::span<const grid_kernels> grid_kernel_table();
 
-// The entry the evaluation uses: the last of the table, or the portable one
-// while forced.
+// The entry the evaluation uses: the last of the table, or the one forced.
 const grid_kernels &grid_kernels_chosen();
 
+// Forces an entry of the table to be chosen, or with null the last again;
+// for tests and comparisons.
+void grid_kernels_force(const grid_kernels *entry);
+
 // With true, the portable entry is chosen even where the processor has
-// more; for tests and comparisons.
+// more; with false, the last again.
 void grid_kernels_force_portable(bool portable);
 
-// The instantiations (grid_kernels_portable.cpp, grid_kernels_avx2.cpp).
+// The portable instantiation (grid_kernels_portable.cpp); each vector one
+// is reached through the table alone.
 extern const grid_kernels grid_kernels_portable;
-#if defined(SORVANE_GRID_KERNELS_AVX2)
-extern const grid_kernels grid_kernels_avx2;
-#endif
 
 // Points 0 .. count-1 through one entry of the table, for kernels whose
 // points are independent and whose arrays are not padded: run(kernels,

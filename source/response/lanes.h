@@ -1,51 +1,54 @@
-// The lane type of the numerical core's kernels. A kernel is written once,
-// as a template over its lane type, and instantiated once per type:
-//   double      one point at a time, on any processor (the portable lane)
-//   avx2_lane   four points in an AVX2 register
-// Arithmetic is + - * / and unary - on both; the rest goes through
-// lane_traits<Lane> (width, broadcast, load, store, gather, gather_records,
-// load_pairs, store_pairs, store_reversed, store_integers), the overloads
-// lane_abs, lane_floor, lane_sqrt, lane_power_of_two_below,
-// lane_select_less, lane_product_remainder, lane_fused_multiply_add and
-// lane_fused_negated_multiply_add below, and the comparisons and the
-// selection at the end (a mask per lane: bool, or a register whose sign
-// bits mark the lanes; lane_all tells whether every lane of a mask is set,
-// lane_mark_where_not sets a flag in a byte per lane where it is not,
-// lane_magnitude_range where |value| lies against the bounds of a range).
+// The lane type of the numerical core's kernels, and the portable lane. A
+// kernel is written once, as a template over its lane type, and
+// instantiated once per type by make_entry (grid_kernel_entry.h):
+//   double        one point at a time, on any processor (here)
+//   avx2_lane     four points in an AVX2 register (lanes_avx2.h)
+//   avx512_lane   eight points in an AVX-512 register (lanes_avx512.h)
+// Arithmetic is + - * / and unary - on every lane type; the rest goes
+// through lane_traits<Lane> (width, broadcast, load, store, gather,
+// gather_records, load_pairs, store_pairs, store_reversed, store_integers),
+// the overloads lane_abs, lane_floor, lane_sqrt, lane_max,
+// lane_power_of_two_below, lane_select_less, lane_product_remainder,
+// lane_fused_multiply_add, lane_fused_negated_multiply_add and
+// normalising_power_of below, and the comparisons and the selection at the
+// end (a mask per lane: bool, or a register or mask register of the lanes;
+// lane_all tells whether every lane of a mask is set, lane_mark_where_not
+// sets a flag in a byte per lane where it is not, lane_magnitude_range where
+// |value| lies against the bounds of a range). An instruction set's lane
+// header gives all of these for its lane type, and is the only file with
+// that set's intrinsics.
 //
-// How the AVX2 code is compiled. The AVX2 instantiations live in files of
-// their own, *_avx2.cpp, that CMake compiles with -mavx2 -mfma; avx2_lane
-// exists only where __AVX2__ and __FMA__ are defined, so in those files
-// alone. Every file with kernels, portable or AVX2, is compiled with
-// -ffp-contract=off: a * b + c is always two roundings, never a fused
-// operation the other lane type lacks. A kernel that wants one rounding asks
-// for it by name (lane_fused_multiply_add), and the portable lane gives the
-// same bits as the AVX2 instruction.
-// Everything in this header and in the kernel texts sits in an unnamed
+// How the vector code is compiled. Each vector entry lives in a file of its
+// own, grid_kernels_<set>.cpp, that CMake compiles with that set's flags and
+// that alone includes its lane header, which refuses to compile without
+// them. The whole core is compiled with -ffp-contract=off: a * b + c is
+// always two roundings, never a fused operation another lane type lacks. A
+// kernel that wants one rounding asks for it by name
+// (lane_fused_multiply_add), and the portable lane gives the same bits as
+// the vector instruction.
+// Everything in the lane headers and in the kernel texts sits in an unnamed
 // namespace, so each file has its own private copy of every inline function
-// and the linker can never pick an AVX2 copy for a portable caller. The AVX2
-// files use no standard-library function that could be emitted out of line,
-// and are entered only through the kernel table after the CPU probe has
-// seen AVX2 and FMA (grid_kernels.h). A processor without them never runs
-// an AVX2 instruction. MinGW cannot align its stack to 32 bytes, so the
-// Windows build assembles those files with unaligned vector moves
-// throughout.
+// and the linker can never pick a vector copy for a portable caller (a test
+// checks the vector objects export their table alone). The vector files use
+// no standard-library function that could be emitted out of line, and are
+// entered only through the kernel table after the CPU probe has seen the
+// set (grid_kernels.cpp). A processor without it never runs one of its
+// instructions. MinGW cannot align its stack to the 32 or 64 bytes that
+// aligned vector moves want, so the Windows build assembles those files
+// with unaligned vector moves throughout.
 //
 // The exact remainder of a product, a * b - fl(a * b), is a fused
-// multiply-subtract in the AVX2 lane and Dekker's splitting in the portable
-// lane (an fma there only where the build targets hardware FMA). Both are
-// exact while |a|, |b| < 2^995 and the remainder is not subnormal, so the
-// two lanes give the same bits; the core keeps its values in that range.
+// multiply-subtract in the vector lanes and Dekker's splitting in the
+// portable lane (an fma there only where the build targets hardware FMA).
+// Both are exact while |a|, |b| < 2^995 and the remainder is not subnormal,
+// so the lanes give the same bits; the core keeps its values in that range.
 #pragma once
+
+#include "response/precision.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-
-#if defined(__AVX2__) && defined(__FMA__)
-#include <immintrin.h>
-#define SORVANE_LANES_AVX2 1
-#endif
 
 namespace {
 
@@ -84,11 +87,8 @@ template <> struct lane_traits<double> {
 inline double lane_abs(double value) { return std::fabs(value); }
 inline double lane_floor(double value) { return std::floor(value); }
 inline double lane_sqrt(double value) { return std::sqrt(value); }
-// The power of two at or below |value|: value with its sign and mantissa
-// cleared (0 for 0 and for subnormal values).
-inline double lane_power_of_two_below(double value) {
-  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) & 0x7ff0000000000000U);
-}
+// The power of two at or below |value| (precision.h).
+inline double lane_power_of_two_below(double value) { return power_of_two_below(value); }
 // a < b ? x : y
 inline double lane_select_less(double a, double b, double x, double y) { return a < b ? x : y; }
 
@@ -148,92 +148,24 @@ inline double lane_fused_negated_multiply_add(double a, double b, double c) {
   return lane_fused_multiply_add(-a, b, c);
 }
 
-#if defined(SORVANE_LANES_AVX2)
+// The larger of a and b, or a where they are unordered: the same choice in
+// every lane type.
+inline double lane_max(double a, double b) { return a < b ? b : a; }
 
-struct avx2_lane {
-  __m256d v;
+// The power of two 2^-exponent that brings a normal reference to between
+// 0.5 and 1; for zero, subnormal, very large and non-finite references,
+// which kept points never have, 1 and 0. Bit operations only.
+template <typename Lane> struct normalising_power {
+  Lane scale;
+  Lane exponent;
 };
 
-inline avx2_lane operator+(avx2_lane a, avx2_lane b) { return {_mm256_add_pd(a.v, b.v)}; }
-inline avx2_lane operator-(avx2_lane a, avx2_lane b) { return {_mm256_sub_pd(a.v, b.v)}; }
-inline avx2_lane operator*(avx2_lane a, avx2_lane b) { return {_mm256_mul_pd(a.v, b.v)}; }
-inline avx2_lane operator/(avx2_lane a, avx2_lane b) { return {_mm256_div_pd(a.v, b.v)}; }
-inline avx2_lane operator-(avx2_lane a) { return {_mm256_xor_pd(a.v, _mm256_set1_pd(-0.0))}; }
-
-inline avx2_lane lane_abs(avx2_lane a) { return {_mm256_andnot_pd(_mm256_set1_pd(-0.0), a.v)}; }
-inline avx2_lane lane_floor(avx2_lane a) { return {_mm256_floor_pd(a.v)}; }
-inline avx2_lane lane_sqrt(avx2_lane a) { return {_mm256_sqrt_pd(a.v)}; }
-inline avx2_lane lane_power_of_two_below(avx2_lane a) {
-  return {_mm256_and_pd(a.v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7ff0000000000000)))};
+inline normalising_power<double> normalising_power_of(double reference) {
+  const auto biased = static_cast<int64_t>((std::bit_cast<uint64_t>(reference) >> 52) & 0x7ff);
+  const bool in_range = biased >= 1 && biased <= 2044;
+  const auto scale = std::bit_cast<double>(static_cast<uint64_t>(2045 - biased) << 52);
+  return {in_range ? scale : 1.0, in_range ? static_cast<double>(biased - 1022) : 0.0};
 }
-inline avx2_lane lane_select_less(avx2_lane a, avx2_lane b, avx2_lane x, avx2_lane y) {
-  return {_mm256_blendv_pd(y.v, x.v, _mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ))};
-}
-
-inline avx2_lane lane_product_remainder(avx2_lane a, avx2_lane b, avx2_lane p) {
-  return {_mm256_fmsub_pd(a.v, b.v, p.v)};
-}
-inline avx2_lane lane_fused_multiply_add(avx2_lane a, avx2_lane b, avx2_lane c) {
-  return {_mm256_fmadd_pd(a.v, b.v, c.v)};
-}
-inline avx2_lane lane_fused_negated_multiply_add(avx2_lane a, avx2_lane b, avx2_lane c) {
-  return {_mm256_fnmadd_pd(a.v, b.v, c.v)};
-}
-
-template <> struct lane_traits<avx2_lane> {
-  static constexpr int width = 4;
-  static avx2_lane broadcast(double value) { return {_mm256_set1_pd(value)}; }
-  static avx2_lane load(const double *from) { return {_mm256_loadu_pd(from)}; }
-  static void store(double *to, avx2_lane value) { _mm256_storeu_pd(to, value.v); }
-  // from[index[0]], ..., from[index[3]]
-  static avx2_lane gather(const double *from, const int32_t *index) {
-    return {_mm256_set_pd(from[index[3]], from[index[2]], from[index[1]], from[index[0]])};
-  }
-  // The lanes, whole numbers below 2^31, as integers.
-  static void store_integers(int32_t *to, avx2_lane value) {
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), _mm256_cvttpd_epi32(value.v));
-  }
-  // to[0] = lane 3, ..., to[3] = lane 0.
-  static void store_reversed(double *to, avx2_lane value) {
-    _mm256_storeu_pd(to, _mm256_permute4x64_pd(value.v, 0x1b));
-  }
-  // The four consecutive pairs at from, split: first holds element 0 of
-  // each pair, second element 1. Two loads and four shuffles.
-  static void load_pairs(const double *from, avx2_lane &first, avx2_lane &second) {
-    const __m256d pairs_01 = _mm256_loadu_pd(from);
-    const __m256d pairs_23 = _mm256_loadu_pd(from + 4);
-    const __m256d pairs_02 = _mm256_permute2f128_pd(pairs_01, pairs_23, 0x20);
-    const __m256d pairs_13 = _mm256_permute2f128_pd(pairs_01, pairs_23, 0x31);
-    first = {_mm256_unpacklo_pd(pairs_02, pairs_13)};
-    second = {_mm256_unpackhi_pd(pairs_02, pairs_13)};
-  }
-  // The inverse of load_pairs: lane k of first and of second as the pair
-  // at to + 2k.
-  static void store_pairs(double *to, avx2_lane first, avx2_lane second) {
-    const __m256d pairs_02 = _mm256_unpacklo_pd(first.v, second.v);
-    const __m256d pairs_13 = _mm256_unpackhi_pd(first.v, second.v);
-    _mm256_storeu_pd(to, _mm256_permute2f128_pd(pairs_02, pairs_13, 0x20));
-    _mm256_storeu_pd(to + 4, _mm256_permute2f128_pd(pairs_02, pairs_13, 0x31));
-  }
-  // The records of four doubles at from + index[lane], transposed: part k
-  // holds double k of each lane's record. One load a record.
-  static void gather_records(const double *from, const int32_t *index, avx2_lane part[4]) {
-    const __m256d r0 = _mm256_loadu_pd(from + index[0]);
-    const __m256d r1 = _mm256_loadu_pd(from + index[1]);
-    const __m256d r2 = _mm256_loadu_pd(from + index[2]);
-    const __m256d r3 = _mm256_loadu_pd(from + index[3]);
-    const __m256d even_01 = _mm256_unpacklo_pd(r0, r1); // parts 0 and 2 of lanes 0, 1
-    const __m256d even_23 = _mm256_unpacklo_pd(r2, r3);
-    const __m256d odd_01 = _mm256_unpackhi_pd(r0, r1); // parts 1 and 3 of lanes 0, 1
-    const __m256d odd_23 = _mm256_unpackhi_pd(r2, r3);
-    part[0] = {_mm256_permute2f128_pd(even_01, even_23, 0x20)};
-    part[1] = {_mm256_permute2f128_pd(odd_01, odd_23, 0x20)};
-    part[2] = {_mm256_permute2f128_pd(even_01, even_23, 0x31)};
-    part[3] = {_mm256_permute2f128_pd(odd_01, odd_23, 0x31)};
-  }
-};
-
-#endif
 
 // Comparisons (false where either value is NaN), the sign bit, NaN, the
 // mask operations, and the selection mask ? if_true : if_false per lane.
@@ -254,45 +186,6 @@ inline bool lane_all(bool mask) { return mask; }
 inline void lane_mark_where_not(bool mask, std::uint8_t *to, std::uint8_t flag) {
   *to = static_cast<std::uint8_t>(*to | (mask ? 0 : flag));
 }
-
-#if defined(SORVANE_LANES_AVX2)
-
-// Only the sign bit of each lane counts, as in the blend that selects.
-struct avx2_mask {
-  __m256d v;
-};
-
-inline avx2_mask lane_less(avx2_lane a, avx2_lane b) {
-  return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OQ)};
-}
-inline avx2_mask lane_less_equal(avx2_lane a, avx2_lane b) {
-  return {_mm256_cmp_pd(a.v, b.v, _CMP_LE_OQ)};
-}
-inline avx2_mask lane_equal(avx2_lane a, avx2_lane b) {
-  return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)};
-}
-inline avx2_mask lane_sign_bit(avx2_lane a) { return {a.v}; }
-inline avx2_mask lane_is_nan(avx2_lane a) { return {_mm256_cmp_pd(a.v, a.v, _CMP_UNORD_Q)}; }
-inline avx2_mask lane_or(avx2_mask a, avx2_mask b) { return {_mm256_or_pd(a.v, b.v)}; }
-inline avx2_mask lane_and(avx2_mask a, avx2_mask b) { return {_mm256_and_pd(a.v, b.v)}; }
-inline avx2_mask lane_xor(avx2_mask a, avx2_mask b) { return {_mm256_xor_pd(a.v, b.v)}; }
-inline avx2_lane lane_select(avx2_mask mask, avx2_lane if_true, avx2_lane if_false) {
-  return {_mm256_blendv_pd(if_false.v, if_true.v, mask.v)};
-}
-inline bool lane_all(avx2_mask mask) { return _mm256_movemask_pd(mask.v) == 0xf; }
-// The four bits of the unset lanes spread to the low bits of four bytes
-// (the shifted copies do not overlap, so the product carries nothing),
-// times the flag, and or-ed into the four bytes at once.
-inline void lane_mark_where_not(avx2_mask mask, std::uint8_t *to, std::uint8_t flag) {
-  const auto unset = static_cast<std::uint32_t>(_mm256_movemask_pd(mask.v) ^ 0xf);
-  const std::uint32_t flags = ((unset * 0x204081U) & 0x01010101U) * flag;
-  std::uint32_t bytes = 0;
-  __builtin_memcpy(&bytes, to, sizeof bytes);
-  bytes |= flags;
-  __builtin_memcpy(to, &bytes, sizeof bytes);
-}
-
-#endif
 
 // Where |value| lies against the bounds of the range that a kernel's plain
 // formula needs: above = low < |value|, below = |value| < high, both false

@@ -15,8 +15,8 @@ namespace {
 // parts below 2^500 and one above 2^-500, so that the squares neither
 // overflow nor all underflow. NaN parts fail.
 template <typename Lane> auto modulus_in_range(Lane re, Lane im) {
-  const auto re_range = lane_magnitude_range(re, 0x1p-500, 0x1p500);
-  const auto im_range = lane_magnitude_range(im, 0x1p-500, 0x1p500);
+  const auto re_range = lane_magnitude_range(re, plain_range_low, plain_range_high);
+  const auto im_range = lane_magnitude_range(im, plain_range_low, plain_range_high);
   return lane_and(lane_and(re_range.below, im_range.below),
                   lane_or(re_range.above, im_range.above));
 }

@@ -54,8 +54,8 @@ inline constexpr double atan_polynomial[13] = {
     -0x1.2dfbaab9786efp-7};
 // pi/4 = quarter_pi_high + quarter_pi_low to about 2^-107; the high part has
 // 50 significant bits, so m * quarter_pi_high is exact for m <= 4.
-inline constexpr double quarter_pi_high = 0x1.921fb54442d18p-1;
-inline constexpr double quarter_pi_low = 0x1.1a62633145c07p-55;
+inline constexpr double quarter_pi_high = 0.25 * pi_high;
+inline constexpr double quarter_pi_low = 0.25 * pi_mid;
 
 // Step 3: atan(q) - q = q^3 P(q^2) for s = q^2, |q| <= 1/2. P(s) by
 // Estrin's scheme: pairs, then pairs of pairs, so that the chain of
@@ -168,14 +168,14 @@ template <typename Lane> Lane finite_angle_from_quotient(Lane y, Lane x, Lane q)
 
 // 2pi, the step between arg(b conj(a)) and arg b - arg a across the
 // negative real axis.
-inline constexpr double raw_phase_turn = 0x1.921fb54442d18p+2;
+inline constexpr double raw_phase_turn = 2.0 * pi_high;
 
 // Whether every part lies within 2^-500 < |part| < 2^500: then the products
 // of the parts are normal doubles below 2^1000 and their sums cannot
 // overflow.
 template <typename Lane> auto ordinary_parts(Lane re, Lane im) {
-  const auto re_range = lane_magnitude_range(re, 0x1p-500, 0x1p500);
-  const auto im_range = lane_magnitude_range(im, 0x1p-500, 0x1p500);
+  const auto re_range = lane_magnitude_range(re, plain_range_low, plain_range_high);
+  const auto im_range = lane_magnitude_range(im, plain_range_low, plain_range_high);
   return lane_and(lane_and(re_range.above, re_range.below),
                   lane_and(im_range.above, im_range.below));
 }

@@ -2,7 +2,7 @@
 // arithmetic over a block of consecutive points, with the running sum that
 // the error bound of grid_evaluation.h is formed from, and the acceptance
 // test on that bound. Written once over the lane type (lanes.h);
-// instantiated by grid_kernels_portable.cpp and grid_kernels_avx2.cpp.
+// instantiated once per entry by make_entry (grid_kernel_entry.h).
 #pragma once
 
 #include "response/complex.h"
@@ -60,8 +60,7 @@ inline void plain_horner_groups(const double *c, int32_t nc, const double *u_re,
   const Lane factor = L::broadcast(running_bound_factor);
   const Lane unit_factor = L::broadcast(running_bound_unit_factor);
   const Lane roundoff = L::broadcast(unit_roundoff);
-  const Lane tolerance_squared =
-      L::broadcast(grid_evaluation_tolerance * grid_evaluation_tolerance);
+  const Lane tolerance_squared = L::broadcast(acceptance_tolerance * acceptance_tolerance);
 #pragma GCC unroll 8
   for (int g = 0; g < groups; ++g) {
     const Lane p_re = lane_power_of_two_below(L::load(u_re + g * L::width));

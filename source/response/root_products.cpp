@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t block = 256;
 // Roots of a product scaled once for all blocks, at most.
 constexpr std::size_t prepared_capacity = 128;
-constexpr double unit_roundoff = 0x1p-53;
 constexpr double sqrt_five = 2.23606797749979;
 constexpr double sqrt_two = 1.4142135623730951;
 // The error of a scaled part that underflows, with room to spare.
@@ -78,14 +77,11 @@ void bound_over_circle(scaled_root &r, double limit) {
 }
 
 void normalise(double &re, double &im, double &exponent) {
-  const normalising_power power = normalising_power_of(std::max(std::fabs(re), std::fabs(im)));
+  const normalising_power<double> power =
+      normalising_power_of(std::max(std::fabs(re), std::fabs(im)));
   re *= power.scale;
   im *= power.scale;
   exponent += power.exponent;
-}
-
-bool all_finite(std::span<const double> values) {
-  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 // The scaled roots of one product: all of them once when there are at most
@@ -127,8 +123,8 @@ void scale_roots(const prepared_roots &p, std::size_t from, int32_t length, scal
 void prepare_roots(std::span<const double> roots, std::size_t count, prepared_roots &p) {
   p.roots = roots;
   p.count = count;
-  p.circle_limit = untracked_share * root_product_tolerance /
-                   static_cast<double>(std::max<std::size_t>(count, 1));
+  p.circle_limit =
+      untracked_share * acceptance_tolerance / static_cast<double>(std::max<std::size_t>(count, 1));
   p.all = count <= prepared_capacity;
   if (p.all) {
     scale_roots(p, 0, static_cast<int32_t>(count), p.scaled);
@@ -219,7 +215,7 @@ void exact_product(std::span<const double> roots, std::size_t count, const exact
     shift += r.shift;
     const double larger = std::max(std::fabs(p_re.hi), std::fabs(p_im.hi));
     if (larger < exact_product_low || larger > exact_product_high) {
-      const normalising_power power = normalising_power_of(larger);
+      const normalising_power<double> power = normalising_power_of(larger);
       p_re = {p_re.hi * power.scale, p_re.lo * power.scale};
       p_im = {p_im.hi * power.scale, p_im.lo * power.scale};
       shift += power.exponent;
@@ -329,7 +325,7 @@ void grid_root_products(const root_product_grid &grid, std::span<const double> r
       const auto i = static_cast<std::size_t>(first + j);
       mantissas[i] = {m_re[j], m_im[j]};
       exponents[i] = block_exponents[j];
-      if (!(bounds[j] <= root_product_tolerance)) {
+      if (!(bounds[j] <= acceptance_tolerance)) {
         failing[failed++] = first + j;
       }
     }

@@ -4,11 +4,11 @@
 // and a point whose plain product is not known to be good enough is formed
 // again in double-double.
 //
-// Error analysis of the plain pass (u = 2^-53, round to nearest, no fused
-// operations):
-// - Premise: the plain unit e^ = (cos w, sin w) is the exact unit at the
-//   grid's own w rounded to nearest, give or take 2^-104 a part
-//   (unit_values.h), so |e^ - e| <= plain_unit_error u.
+// Error analysis of the plain pass (u = unit_roundoff = 2^-53, round to
+// nearest, no fused operations):
+// - Premise (precision.h): the plain unit e^ = (cos w, sin w) is the exact
+//   unit at the grid's own w rounded to nearest, give or take 2^-100 a
+//   part, so |e^ - e| <= plain_unit_error u, plain_unit_error = 1 + 2^-46.
 // - Each root r is scaled by sigma = 2^-s, s = 0 for max(|Re r|, |Im r|) < 1
 //   and otherwise the exponent of 1 + max(|Re r|, |Im r|); every factor
 //   f = sigma (e - r) then has |f| < 3.5. The products by sigma are exact but
@@ -41,46 +41,42 @@
 // - The plain pass carries the sum of a_k / m_k over the tracked roots as
 //   the ratio of two running products, adds the untracked roots' bounds
 //   and n (1 + sqrt(5)) u, and claims the whole times plain_bound_margin.
-// - A point is kept when the claimed bound is at most root_product_tolerance
-//   (a NaN or infinite bound is not); otherwise it is formed again.
+// - A point is kept when the claimed bound is at most acceptance_tolerance
+//   (precision.h; a NaN or infinite bound is not); otherwise it is formed again.
 // Between renormalisations, which come every renormalisation_interval
 // factors, a kept product stays between 2^-650 and 2^60: a factor with
 // m_k below 2^-20 alone gives a bound above the tolerance (a_k is at least
 // u / 2 where sigma_k > 1/4, and m_k is at least 1/4 where sigma_k <= 1/4).
 //
 // The double-double pass: the factors from the double-double unit (within
-// 2^-104 a part) minus the exactly scaled roots, the products in
+// double_double_unit_error = 2^-104 a part) minus the exactly scaled roots, the products in
 // double-double, renormalised whenever they leave 2^-400 ... 2^400. Its
 // relative error is about 2^-104 sum_k 1 / |f_k| plus a few u^2 a factor:
 // where the product is at least 1e-20 of prod(1 + |r_k|), every |f_k| is at
 // least 1e-20 of (1 + |r_k|) sigma_k >= 1e-20, so the error stays below
 // about 1e-11.
 //
-// Magnitude and phase: two products within 3e-11 each, their moduli, the
+// Magnitude and phase: two products within acceptance_tolerance each, their moduli, the
 // ratio, the gain and atan2 add a few u; the magnitude is then within 1e-10
 // relative and the raw phase within 1e-10 radians.
 //
-// A change to the unit values' accuracy changes plain_unit_error; a change
+// A change to the unit values' accuracy changes plain_unit_error
+// (precision.h, derived there from the premise); a change
 // to the arithmetic of the pass (fused operations, another product formula)
 // changes the per-factor terms. The near-threshold test of the bound fails
 // when plain_unit_error is halved: keep it so.
 #pragma once
 
 #include "response/complex.h"
+#include "response/precision.h"
 #include "response/unit_values.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-// The plain unit's error in modulus, in units of u: u |e| from rounding to
-// nearest, and 2^-104 a part from the double-double value it is rounded
-// from.
-inline constexpr double plain_unit_error = 1.0 + 0x1p-50;
 // The factor on the first-order bound.
 inline constexpr double plain_bound_margin = 1.01;
-// Largest relative bound that a plain product may carry and be kept.
-inline constexpr double root_product_tolerance = 3e-11;
 // Factors between two renormalisations of the plain products.
 inline constexpr int32_t renormalisation_interval = 32;
 

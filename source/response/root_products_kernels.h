@@ -1,6 +1,6 @@
 // Kernel text of the root products' plain pass, written once over the lane
-// type (lanes.h) and instantiated by grid_kernels_portable.cpp and
-// grid_kernels_avx2.cpp:
+// type (lanes.h) and instantiated once per entry by make_entry
+// (grid_kernel_entry.h):
 //   root_factors   the factors of a run of roots multiplied into the
 //                  running products of a block of points, with the two
 //                  running products of the bound for the roots that need
@@ -12,56 +12,9 @@
 #include "response/lanes.h"
 #include "response/root_products.h"
 
-#include <bit>
 #include <cstdint>
 
 namespace {
-
-// The larger of a and b, or a where they are unordered: the same choice in
-// both lane types.
-inline double lane_max(double a, double b) { return a < b ? b : a; }
-
-// The power of two 2^-exponent that brings a normal reference to between
-// 0.5 and 1; for zero, subnormal, very large and non-finite references,
-// which kept points never have, 1 and 0. Bit operations only.
-struct normalising_power {
-  double scale;
-  double exponent;
-};
-
-inline normalising_power normalising_power_of(double reference) {
-  const auto biased = static_cast<int64_t>((std::bit_cast<uint64_t>(reference) >> 52) & 0x7ff);
-  const bool in_range = biased >= 1 && biased <= 2044;
-  const auto scale = std::bit_cast<double>(static_cast<uint64_t>(2045 - biased) << 52);
-  return {in_range ? scale : 1.0, in_range ? static_cast<double>(biased - 1022) : 0.0};
-}
-
-#if defined(SORVANE_LANES_AVX2)
-inline avx2_lane lane_max(avx2_lane a, avx2_lane b) { return {_mm256_max_pd(b.v, a.v)}; }
-
-struct normalising_power_lanes {
-  avx2_lane scale;
-  avx2_lane exponent;
-};
-
-// The same per lane, in integer lanes: the biased exponent b, the scale's
-// bits (2045 - b) << 52, and b as a double through 2^52 + b - 2^52.
-inline normalising_power_lanes normalising_power_of(avx2_lane reference) {
-  const __m256i bits = _mm256_castpd_si256(reference.v);
-  const __m256i biased = _mm256_and_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x7ff));
-  const __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi64(biased, _mm256_setzero_si256()),
-                                            _mm256_cmpgt_epi64(_mm256_set1_epi64x(2045), biased));
-  const __m256d scale = _mm256_castsi256_pd(
-      _mm256_slli_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(2045), biased), 52));
-  const __m256d two_52 = _mm256_set1_pd(0x1p52);
-  const __m256d biased_value = _mm256_sub_pd(
-      _mm256_castsi256_pd(_mm256_or_si256(biased, _mm256_castpd_si256(two_52))), two_52);
-  const __m256d exponent = _mm256_sub_pd(biased_value, _mm256_set1_pd(1022.0));
-  const __m256d mask = _mm256_castsi256_pd(in_range);
-  return {{_mm256_blendv_pd(_mm256_set1_pd(1.0), scale, mask)},
-          {_mm256_blendv_pd(_mm256_setzero_pd(), exponent, mask)}};
-}
-#endif
 
 // The running values of one set of lanes (root_factor_block).
 template <typename Lane> struct factor_lanes {

@@ -125,7 +125,7 @@ void shifted_basis_stage(std::span<const double> c, const double *unit_re, const
     // 2^-400 sends the point on, as its square could underflow to 0 and
     // pass any value; a squared modulus that underflows is too small, which
     // only keeps a point from being accepted.
-    const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
+    const double tolerance_squared = acceptance_tolerance * acceptance_tolerance;
     for (int32_t j = 0; j < group.count; ++j) {
       if (bound[j] >= smallest_squared_bound &&
           bound[j] * bound[j] <= tolerance_squared * (re[j] * re[j] + im[j] * im[j])) {

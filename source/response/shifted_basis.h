@@ -55,7 +55,7 @@
 //   shifted_bound_factor = (sqrt(5) + 1.0001)(1 + 1e-4) = 3.23649, rounded up;
 //   the last term covers products that underflow (2^-1074 each).
 // - Acceptance is the plain stage's: the bound at most
-//   grid_evaluation_tolerance times the modulus of the value, so what
+//   acceptance_tolerance times the modulus of the value, so what
 //   grid_evaluation.h derives from the tolerance holds for these values as
 //   well. A bound or value that is not finite sends the point on.
 // What a change requires: another premise (a unit or a double-double sum of

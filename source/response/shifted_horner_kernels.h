@@ -2,7 +2,7 @@
 // arithmetic on a polynomial re-expanded around a centre s, sum d[j] t^j
 // with t = z^-1 - s, and the weights that its error bound is formed from
 // (shifted_basis.h). Written once over the lane type (lanes.h);
-// instantiated by grid_kernels_portable.cpp and grid_kernels_avx2.cpp.
+// instantiated once per entry by make_entry (grid_kernel_entry.h).
 #pragma once
 
 #include "response/lanes.h"

@@ -7,10 +7,10 @@
 // on the first eighth of the turn, in two levels (m = q * step + r, about
 // 2 sqrt(N/2) entries in all), each entry from its Taylor series; each
 // point's entry is folded out to i*pi/N by symmetry and turned by the small
-// offset w_i - i*pi/N. Accuracy: in double-double every part within
-// 2^-104 of the exact value; the plain values, formed more cheaply, are the
-// exact values rounded to nearest, give or take 2^-100 (grid_evaluation.h
-// states what the bound of the plain evaluation takes from this).
+// offset w_i - i*pi/N. Accuracy, the premise of every analysis of the core
+// (precision.h): in double-double every part within 2^-104 of the exact
+// value; the plain values, formed more cheaply, are the exact values
+// rounded to nearest, give or take 2^-100.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 // The portable lane's fused multiply-add (lanes.h) against the C library's
 // correctly rounded fma, bit for bit: a table of hand-made cases (ties, exact
 // cancellation, the signs of zero, one term swamping the other) and seeded
-// sweeps over ranges where ties and cancellation are common. The AVX2 lane's
-// instruction rounds as fma does, so these bits are what makes the two lanes
-// of the plain stage agree.
+// sweeps over ranges where ties and cancellation are common. The vector
+// lanes' instructions round as fma does, so these bits are what makes the
+// lanes of the plain stage agree.
 #include "response/lanes.h"
 
 #include <gtest/gtest.h>

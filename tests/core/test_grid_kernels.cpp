@@ -119,6 +119,9 @@ class KernelEntries : public ::testing::TestWithParam<int32_t> {};
 } // namespace
 
 TEST_P(KernelEntries, GiveThePortableBits) {
+  if (grid_kernel_table().size() == 1) {
+    GTEST_SKIP() << "this processor runs the portable entry alone: no other entry to compare";
+  }
   const int32_t n = GetParam();
   const std::span<const grid_kernels> table = grid_kernel_table();
   ASSERT_STREQ(table.front().name, "portable");
@@ -156,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(GridSizes, KernelEntries, ::testing::Values(1, 7, 13, 5
 // denominator gives points of both kinds.
 TEST_P(KernelEntries, PlainMarksAreTheLiteralBoundTest) {
   const int32_t n = GetParam();
-  const double tolerance_squared = grid_evaluation_tolerance * grid_evaluation_tolerance;
+  const double tolerance_squared = acceptance_tolerance * acceptance_tolerance;
   for (const grid_kernels &entry : grid_kernel_table()) {
     SCOPED_TRACE(entry.name);
     const kernel_outputs out = run_entry(entry, n);
@@ -178,11 +181,14 @@ TEST_P(KernelEntries, PlainMarksAreTheLiteralBoundTest) {
   }
 }
 
-// The evaluation as a whole, chosen entry against forced portable, on a
-// filter whose points take the plain, the shifted-basis and the
+// The evaluation as a whole, each vector entry forced against the portable
+// one, on a filter whose points take the plain, the shifted-basis and the
 // double-double stage: a double zero on the circle at 1.2 radians, far from
 // the centres of the shifted basis, over the test filter's denominator.
-TEST(KernelChoice, ForcedPortableEvaluationGivesTheSameBits) {
+TEST(KernelChoice, EveryForcedEntryGivesThePortableEvaluationsBits) {
+  if (grid_kernel_table().size() == 1) {
+    GTEST_SKIP() << "this processor runs the portable entry alone: no other entry to compare";
+  }
   const double notch = -2.0 * std::cos(1.2);
   const std::vector<double> b{1.0, 2.0 * notch, 2.0 + notch * notch, 2.0 * notch, 1.0};
   const std::vector<double> a(denominator_double.begin(), denominator_double.end());
@@ -195,14 +201,19 @@ TEST(KernelChoice, ForcedPortableEvaluationGivesTheSameBits) {
       bv.insert(bv.end(), av.begin(), av.end());
       return bv;
     };
-    const auto chosen = evaluate();
     grid_kernels_force_portable(true);
     EXPECT_STREQ(grid_kernels_chosen().name, "portable");
     const auto portable = evaluate();
+    for (const grid_kernels &entry : grid_kernel_table().subspan(1)) {
+      SCOPED_TRACE(entry.name);
+      grid_kernels_force(&entry);
+      EXPECT_STREQ(grid_kernels_chosen().name, entry.name);
+      const auto chosen = evaluate();
+      EXPECT_EQ(std::memcmp(chosen.data(), portable.data(), chosen.size() * sizeof(complex_value)),
+                0);
+    }
     grid_kernels_force_portable(false);
     EXPECT_STREQ(grid_kernels_chosen().name, grid_kernel_table().back().name);
-    EXPECT_EQ(std::memcmp(chosen.data(), portable.data(), chosen.size() * sizeof(complex_value)),
-              0);
   }
 }
 

@@ -245,6 +245,9 @@ TEST(PhaseAtan2, IsNanWhereEitherArgumentIsNan) {
 // the ordinary pairs, the real denominators and the special points with and
 // without a NaN part, is the portable entry's, bit for bit.
 TEST(PhaseAnglesKernels, EveryEntryGivesThePortableBits) {
+  if (grid_kernel_table().size() == 1) {
+    GTEST_SKIP() << "this processor runs the portable entry alone: no other entry to compare";
+  }
   std::vector<complex_value> b = sweep_points();
   std::vector<complex_value> a(b.rbegin(), b.rend());
   append_ordinary_pairs(b, a);

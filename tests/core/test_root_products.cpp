@@ -5,7 +5,7 @@
 // every value lies within the tolerance of that product, huge, tiny and
 // nearly unit roots included; the bound covers its first-order terms
 // whether a root is tracked point by point or bounded for the whole
-// circle; and the portable and the AVX2 kernels give the same bits.
+// circle; and every entry of the kernel table gives the portable bits.
 #include "reference_response.h"
 #include "response/grid.h"
 #include "response/grid_kernels.h"
@@ -225,28 +225,35 @@ TEST_P(ExactProducts, EveryPointWithinTheToleranceOfTheDoubleDoubleProduct) {
       EXPECT_EQ(larger, 0.0) << "point " << i;
       continue;
     }
-    EXPECT_LE(relative_difference(p.mantissas[i], p.exponents[i], exact), root_product_tolerance)
+    EXPECT_LE(relative_difference(p.mantissas[i], p.exponents[i], exact), acceptance_tolerance)
         << "point " << i;
     EXPECT_GE(larger, 0.5) << "point " << i;
     EXPECT_LT(larger, 1.0) << "point " << i;
   }
 }
 
-TEST_P(ExactProducts, PortableAndAvx2KernelsGiveTheSameBits) {
+TEST_P(ExactProducts, EveryEntryGivesThePortableBits) {
+  if (grid_kernel_table().size() == 1) {
+    GTEST_SKIP() << "this processor runs the portable entry alone: no other entry to compare";
+  }
   const auto &c = GetParam();
   grid_kernels_force_portable(true);
   const product_grid portable_grid(c.n);
   const products portable = plain_products(portable_grid, c.roots, c.count);
-  grid_kernels_force_portable(false);
-  const product_grid g(c.n);
-  const products here = plain_products(g, c.roots, c.count);
-  for (std::size_t i = 0; i < g.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(same_value(portable.mantissas[i].re, here.mantissas[i].re));
-    EXPECT_TRUE(same_value(portable.mantissas[i].im, here.mantissas[i].im));
-    EXPECT_TRUE(same_value(portable.exponents[i], here.exponents[i]));
-    EXPECT_TRUE(same_value(portable.bounds[i], here.bounds[i]));
+  for (const grid_kernels &entry : grid_kernel_table().subspan(1)) {
+    SCOPED_TRACE(entry.name);
+    grid_kernels_force(&entry);
+    const product_grid g(c.n);
+    const products here = plain_products(g, c.roots, c.count);
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(same_value(portable.mantissas[i].re, here.mantissas[i].re));
+      EXPECT_TRUE(same_value(portable.mantissas[i].im, here.mantissas[i].im));
+      EXPECT_TRUE(same_value(portable.exponents[i], here.exponents[i]));
+      EXPECT_TRUE(same_value(portable.bounds[i], here.bounds[i]));
+    }
   }
+  grid_kernels_force(nullptr);
 }
 
 namespace {
@@ -306,7 +313,7 @@ class NearThreshold : public ::testing::TestWithParam<double> {};
 
 TEST_P(NearThreshold, BoundCoversTheErrorAndKeptPointsAreWithinTolerance) {
   product_grid g(512);
-  const double distance = GetParam() * plain_unit_error * 0x1p-53 / root_product_tolerance;
+  const double distance = GetParam() * plain_unit_error * 0x1p-53 / acceptance_tolerance;
   // One root beside every fourth point from pi/6 to pi/3, where both parts
   // of the unit lie between 0.5 and 1 and so can err by up to u/2 each.
   std::vector<std::size_t> points;
@@ -324,7 +331,7 @@ TEST_P(NearThreshold, BoundCoversTheErrorAndKeptPointsAreWithinTolerance) {
     const exact_value exact = exact_at(g, roots, count, i);
     EXPECT_LE(relative_difference(plain.mantissas[i], plain.exponents[i], exact), plain.bounds[i]);
     EXPECT_LE(relative_difference(final.mantissas[i], final.exponents[i], exact),
-              root_product_tolerance);
+              acceptance_tolerance);
   }
 }
 

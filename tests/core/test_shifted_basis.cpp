@@ -183,8 +183,7 @@ TEST_P(ShiftedNearTheThreshold, PointsComeBackExact) {
   const quad_complex exact = exact_value(coefficients, c.point, c.n);
   const double size = modulus(exact);
   ASSERT_GT(distance(shifted.value, exact), 1e-13 * size) << "the shifted value is exact already";
-  const double threshold =
-      grid_evaluation_tolerance * std::hypot(shifted.value.re, shifted.value.im);
+  const double threshold = acceptance_tolerance * std::hypot(shifted.value.re, shifted.value.im);
   EXPECT_GT(shifted.bound, 1.02 * threshold);
   EXPECT_LT(shifted.bound, 1.25 * threshold);
   std::vector<std::byte> workspace(grid_evaluation_workspace_size(c.n, coefficients.size()));
@@ -230,12 +229,12 @@ TEST(ShiftedBasisStage, StoresOnlyWhatItAcceptsAndSettlesTheTestFilter) {
     EXPECT_EQ(redo_for[at] & 2, 2);
     if ((redo_for[at] & 1) == 0) {
       const quad_complex exact = exact_value(c, i, n);
-      EXPECT_LE(distance(values[at], exact), grid_evaluation_tolerance * modulus(exact));
+      EXPECT_LE(distance(values[at], exact), acceptance_tolerance * modulus(exact));
     } else {
       EXPECT_EQ(values[at].re, untouched.re);
       EXPECT_EQ(values[at].im, untouched.im);
       EXPECT_LE(plain_error_bound(running[at], units.re[at], units.im[at]),
-                grid_evaluation_tolerance * std::hypot(plain[at].re, plain[at].im))
+                acceptance_tolerance * std::hypot(plain[at].re, plain[at].im))
           << "a point the plain stage sends on is left unsettled";
     }
   }

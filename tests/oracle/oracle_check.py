@@ -21,14 +21,18 @@ and pole products, a point checked where |Z| and |P| are each at least
 the textbook products.
 
 The driver runs once per form with every filter and size on its stdin.
+--shard K/M checks only the filters whose place in each file is K modulo M,
+so that M runs side by side share the work; together they check every
+filter.
 --runner puts a command in front of it, for example the Windows build's
 driver under Wine:
   oracle_check.py --runner /usr/lib/wine/wine64 build/windows/bin/grid_oracle_driver.exe
 
 --summary writes the points checked and the worst errors of both forms as
-JSON, which tests/readme/check_figures.py holds the README's figures to.
+JSON, which tests/readme/check_figures.py holds the README's figures to
+(the summaries of all shards together).
 
-usage: oracle_check.py DRIVER [--sizes 512,777] [--runner COMMAND] [--summary FILE]"""
+usage: oracle_check.py DRIVER [--sizes 512,777] [--runner COMMAND] [--summary FILE] [--shard K/M]"""
 import argparse
 import json
 import pathlib
@@ -173,18 +177,25 @@ def main():
     parser.add_argument("--summary", default="",
                         help="JSON file to write the points checked and the worst errors to, "
                              "for the check of the README's figures")
+    parser.add_argument("--shard", default="0/1",
+                        help="K/M: only the filters at places K, K + M, ... of each file")
     args = parser.parse_args()
+    shard, shards = (int(part) for part in args.shard.split("/"))
+    if not 0 <= shard < shards:
+        parser.error(f"--shard {args.shard}: K must be at least 0 and below M")
     mpmath.mp.dps = 50
     sizes = [int(s) for s in args.sizes.split(",")]
     command = shlex.split(args.runner) + [args.driver]
     summaries = {}
     for key, title, file in (("coefficient", "coefficient form", "filters.json"),
                              ("zero_pole", "zero-pole form", "zero_pole_filters.json")):
-        filters = json.loads((HERE / file).read_text())["filters"]
-        summaries[key] = check(filters, sizes, command, title)
+        filters = json.loads((HERE / file).read_text())["filters"][shard::shards]
+        if filters:
+            summaries[key] = check(filters, sizes, command, title)
     if args.summary:
         pathlib.Path(args.summary).write_text(json.dumps(summaries, indent=1) + "\n")
-    passed = all(s["points"] > 0 and s["failures"] == 0 for s in summaries.values())
+    passed = bool(summaries) and all(s["points"] > 0 and s["failures"] == 0
+                                     for s in summaries.values())
     sys.exit(0 if passed else 1)
 
 

@@ -10,10 +10,12 @@ gives as "about", must lie within 10 % of it, so that the figure is
 corrected when the module changes size, not on every small change.
 
 Usage:
-  check_figures.py --readme README.md --oracle SUMMARY.json --platform linux|wine
+  check_figures.py --readme README.md --oracle SUMMARY.json... --platform linux|wine
   check_figures.py --readme README.md --module FILE --module-debug FILE
-SUMMARY.json is what oracle_check.py --summary writes. Prints one line per
-figure and exits 1 when any is stale or missing."""
+SUMMARY.json is what oracle_check.py --summary writes; several (one a shard
+of the check) are taken together: their points added, their worst errors
+the largest. Prints one line per figure and exits 1 when any is stale or
+missing."""
 
 import argparse
 import json
@@ -81,10 +83,24 @@ def rounds_to(measured, shown):
     return float(f"{measured:.{digits - 1}e}") == float(shown)
 
 
+def merged_summaries(paths):
+    """The summaries of several shards as one: counts added, errors the
+    largest of each form."""
+    merged = {}
+    for path in paths:
+        with open(path, encoding="utf-8") as file:
+            for form, values in json.load(file).items():
+                into = merged.setdefault(form, {})
+                for key, value in values.items():
+                    adds = key in ("points", "failures")
+                    into[key] = into.get(key, 0) + value if adds else max(into.get(key, 0), value)
+    return merged
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--readme", required=True)
-    parser.add_argument("--oracle")
+    parser.add_argument("--oracle", nargs="+")
     parser.add_argument("--platform", choices=sorted(ORACLE_FIGURES))
     parser.add_argument("--module")
     parser.add_argument("--module-debug")
@@ -96,8 +112,7 @@ def main():
     if arguments.oracle:
         if not arguments.platform:
             parser.error("--oracle needs --platform")
-        with open(arguments.oracle, encoding="utf-8") as file:
-            summary = json.load(file)
+        summary = merged_summaries(arguments.oracle)
         for what, pattern, form, key in ORACLE_FIGURES[arguments.platform]:
             shown = find(text, pattern)
             measured = summary[form][key]
