@@ -171,7 +171,7 @@ TEST_F(OvroHost, PrintsEveryListAsJson) {
            R"({"box":"g","outlet":1,"selector":"list","values":[3]})",
            R"({"box":"g","outlet":0,"selector":"list","values":[11,8,10.5]})",
            R"({"box":"e","outlet":0,"selector":"tag","values":["a","b",3]})",
-           R"({"box":"e","outlet":0,"selector":"list","values":["inf","-inf","nan",1,0.1,-0,1e+300]})",
+           R"({"box":"e","outlet":0,"selector":"list","values":["inf","-inf","nan",1,0.1,-0.0,1e+300]})",
            R"({"box":"e","outlet":0,"selector":"list","values":[]})",
            R"({"box":"g","outlet":1,"selector":"list","values":[1]})",
            R"({"box":"g","outlet":0,"selector":"list","values":[5]})"}));
