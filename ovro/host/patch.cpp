@@ -3,6 +3,7 @@
 // that reach the printer.
 #include "patch.h"
 
+#include "allocation_failures.h"
 #include "atom_values.h"
 #include "dictionary_file.h"
 #include "format.h"
@@ -114,13 +115,15 @@ std::string join_words(std::span<const std::string_view> words, std::string join
 } // namespace
 
 Patch::Patch(PatchOptions options, std::ostream &out, std::ostream &err)
-    : options_(std::move(options)), out_(out), err_(err) {
+    : options_(std::move(options)), out_(out), err_(err),
+      previous_new_handler_(count_allocation_failures()) {
   ovro_console_set_handler(&Patch::on_console, this);
 }
 
 Patch::~Patch() {
   finish();
   ovro_console_set_handler(nullptr, nullptr);
+  std::set_new_handler(previous_new_handler_);
 }
 
 void Patch::run_stream(std::istream &in, const ScriptOrigin &origin) {
@@ -182,15 +185,24 @@ void Patch::run_line(std::string_view text, const ScriptOrigin &origin, int64_t 
 }
 
 bool Patch::flush_output() {
-  out_.flush();
+  if (out_) {
+    errno = 0;
+    out_.flush();
+  }
   if (out_) {
     return true;
   }
+  // The reason of the write that failed, if the stream's file set one.
+  const int error = errno;
   failed_ = true;
   const std::lock_guard lock(err_mutex_);
   if (!output_failure_reported_) {
     output_failure_reported_ = true;
-    err_ << "ovro-host: cannot write the output: lists were lost" << std::endl;
+    err_ << "ovro-host: cannot write the output";
+    if (error != 0) {
+      err_ << ": " << std::generic_category().message(error);
+    }
+    err_ << "; lists were lost" << std::endl;
   }
   return false;
 }
@@ -346,7 +358,7 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
   const std::vector<ovro_atom> atoms = to_atoms(std::span(words).subspan(is_list ? 2 : 3));
   const std::vector<int64_t> counts_before = send_counts(record);
   const int64_t errors_before = errors_posted_;
-  const int64_t refused_before = ovro_sysmem_refused_count();
+  const int64_t refused_before = allocation_failures();
   const int64_t result =
       ovro_send(record.box, selector, static_cast<int64_t>(atoms.size()), atoms.data());
   const std::string message = join_words(std::span(words).subspan(2), is_list ? "list " : "");
@@ -358,7 +370,7 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
     throw ScriptError("box " + in_quotes(record.name) + " refused message " +
                       in_quotes(selector->name));
   }
-  if (ovro_sysmem_refused_count() != refused_before) {
+  if (allocation_failures() != refused_before) {
     note_missing_lists(record, counts_before, message);
   }
   // A method that ran, posted no error and sent nothing has most likely
@@ -375,7 +387,7 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
   }
 }
 
-// The box ran out of memory while it answered: a connected outlet that got
+// Memory ran out while the box answered: a connected outlet that got
 // no list lost its list, which makes the run incomplete.
 void Patch::note_missing_lists(const BoxRecord &record, const std::vector<int64_t> &counts_before,
                                const std::string &message) {
@@ -489,6 +501,7 @@ void Patch::on_list(void *context, ovro_outlet *from, ovro_symbol *selector, int
     const std::string line = patch->options_.format == OutputFormat::json
                                  ? format_json_line(found->name, index, list)
                                  : format_text_line(found->name, index, list);
+    errno = 0;
     patch->out_ << line << std::endl;
     if (!patch->out_) {
       patch->flush_output();

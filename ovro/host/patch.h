@@ -83,7 +83,8 @@ struct ScriptOrigin {
 
 class Patch {
 public:
-  // Installs the console handler that writes "BOX: TEXT" lines to err.
+  // Installs the console handler that writes "BOX: TEXT" lines to err, and a
+  // new handler that counts failed allocations (see allocation_failures.h).
   Patch(PatchOptions options, std::ostream &out, std::ostream &err);
   ~Patch();
   Patch(const Patch &) = delete;
@@ -159,6 +160,8 @@ private:
   std::mutex err_mutex_;
   // Whether the failure of out has been reported.
   bool output_failure_reported_ = false;
+  // The new handler before the patch installed the one that counts failures.
+  void (*previous_new_handler_)() = nullptr;
   // The script line that runs now, and how many send statements have run.
   int64_t line_number_ = 0;
   int64_t messages_sent_ = 0;
