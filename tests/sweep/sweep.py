@@ -19,8 +19,10 @@ import tempfile
 
 
 def run(args, fail_at, shim, folder):
+    """One run of the host with allocation fail_at failing (0: none) in the
+    script's folder; the result and the count of allocations it made."""
     env = dict(os.environ, LD_PRELOAD=shim, SWEEP_FAIL_AT=str(fail_at))
-    with tempfile.NamedTemporaryFile(dir=folder) as count:
+    with tempfile.NamedTemporaryFile() as count:
         env["SWEEP_COUNT_FILE"] = count.name
         done = subprocess.run(args, env=env, cwd=folder, capture_output=True, timeout=120)
         text = open(count.name).read().strip()
