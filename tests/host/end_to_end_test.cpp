@@ -236,13 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"send nobody 1", {R"(script.ovro:2: no box "nobody")"}},
         BadLineCase{
             "send e lits 1",
-            {R"(e: doesn't understand "lits" (did you mean "list"?); it understands: empty, fail, ignore, list, offset, readdict, special, tag)",
+            {R"(e: doesn't understand "lits" (did you mean "list"?); it understands: empty, fail, ignore, list, offset, readdict, special, tag, wait)",
              R"(script.ovro:2: box "e" refused message "lits")"}},
         BadLineCase{"send e",
                     {"script.ovro:2: missing words; usage: send BOX SELECTOR [ATOMS...]"}},
         BadLineCase{
             "send e nosuch 1",
-            {R"(e: doesn't understand "nosuch"; it understands: empty, fail, ignore, list, offset, readdict, special, tag)",
+            {R"(e: doesn't understand "nosuch"; it understands: empty, fail, ignore, list, offset, readdict, special, tag, wait)",
              R"(script.ovro:2: box "e" refused message "nosuch")"}},
         BadLineCase{"new x", {"script.ovro:2: missing words; usage: new BOX CLASS [ARGS...]"}},
         BadLineCase{"new e echo", {R"(script.ovro:2: box "e" already exists)"}},
