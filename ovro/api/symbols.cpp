@@ -2,24 +2,24 @@
 // the table of common symbols.
 #include "internal.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace {
 
-// Hashes texts of any form alike, so that looking a text up needs no
-// std::string (whose construction may allocate and fail).
-struct text_hash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+// A symbol with the text it names; made once and never freed, so that the
+// symbol and its text never move.
+struct symbol_record {
+  std::string text;
+  ovro_symbol symbol;
 };
 
-using symbol_map = std::unordered_map<std::string, ovro_symbol, text_hash, std::equal_to<>>;
-
-// Node-based, so the symbols and their key texts never move; the table lives
+// Keyed by a view of each record's own text, so that looking a text up needs
+// no std::string (whose construction may allocate and fail). The table lives
 // for the process.
+using symbol_map = std::unordered_map<std::string_view, symbol_record *>;
+
 symbol_map &symbol_table() {
   static auto *table = new symbol_map();
   return *table;
@@ -43,15 +43,18 @@ OVRO_API ovro_symbol *gensym(const char *text) {
       return &symbol;
     }
   }
+  symbol_record *record = nullptr;
   try {
     symbol_map &table = symbol_table();
     if (auto found = table.find(key); found != table.end()) {
-      return &found->second;
+      return &found->second->symbol;
     }
-    auto it = table.try_emplace(std::string(key), ovro_symbol{nullptr}).first;
-    it->second.name = it->first.c_str();
-    return &it->second;
+    record = new symbol_record{std::string(key), ovro_symbol{nullptr}};
+    record->symbol.name = record->text.c_str();
+    table.emplace(record->text, record);
+    return &record->symbol;
   } catch (...) {
+    delete record;
     return nullptr; // no memory for a new symbol
   }
 }

@@ -8,11 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -111,9 +112,6 @@ public:
     if (key.find('\0') != std::string::npos) {
       throw DictionaryError("key " + json_string(key) + " holds a NUL character");
     }
-    if (!keys_.insert(key).second) {
-      throw DictionaryError("key " + json_string(key) + " is given twice");
-    }
     key_ = std::move(key);
     return true;
   }
@@ -149,13 +147,34 @@ private:
   int depth_ = 0;
   bool all_numbers_ = true;
   std::string key_;
-  std::unordered_set<std::string> keys_;
 };
+
+// Refuses a key given twice, naming the one whose second place comes first
+// in the text. Sorting views of the keys takes less memory and time than a
+// set of them would while reading.
+void refuse_repeated_keys(const std::vector<DictionaryEntry> &entries) {
+  std::vector<std::pair<std::string_view, size_t>> keys;
+  keys.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    keys.emplace_back(entries[i].key, i);
+  }
+  std::sort(keys.begin(), keys.end());
+  size_t first_repeat = entries.size();
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (keys[i].first == keys[i - 1].first) {
+      first_repeat = std::min(first_repeat, keys[i].second);
+    }
+  }
+  if (first_repeat != entries.size()) {
+    throw DictionaryError("key " + json_string(entries[first_repeat].key) + " is given twice");
+  }
+}
 
 } // namespace
 
 std::vector<DictionaryEntry> parse_json_dictionary(std::string_view text) {
   EntryReader reader;
   Json::sax_parse(text.begin(), text.end(), &reader);
+  refuse_repeated_keys(reader.entries);
   return std::move(reader.entries);
 }

@@ -326,13 +326,16 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
     throw ScriptError("cannot create dictionary " + in_quotes(name));
   }
   for (const DictionaryEntry &entry : entries) {
-    const std::vector<ovro_atom> atoms = to_atoms(std::span(entry.values));
     ovro_symbol *key = symbol_of(entry.key);
-    const int64_t result =
-        entry.is_array
-            ? ovro_dictionary_append_atoms(dictionary.get(), key,
-                                           static_cast<int64_t>(atoms.size()), atoms.data())
-            : ovro_dictionary_append_atom(dictionary.get(), key, atoms.data());
+    int64_t result = OVRO_ERR_NONE;
+    if (entry.is_array) {
+      const std::vector<ovro_atom> atoms = to_atoms(std::span(entry.values));
+      result = ovro_dictionary_append_atoms(dictionary.get(), key,
+                                            static_cast<int64_t>(atoms.size()), atoms.data());
+    } else {
+      const ovro_atom atom = to_atom(entry.values.front());
+      result = ovro_dictionary_append_atom(dictionary.get(), key, &atom);
+    }
     if (result != OVRO_ERR_NONE) {
       throw ScriptError("cannot store key " + json_string(entry.key) + " in dictionary " +
                         in_quotes(name));

@@ -29,8 +29,12 @@ namespace {
 // A new empty file beside the path, readable as a file the user creates
 // would be (mkstemp makes it private).
 std::filesystem::path make_temporary(const std::filesystem::path &path) {
-  const std::filesystem::path folder = path.parent_path();
-  std::string name = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
+  // "literal" + std::string.
+  std::string hidden = ".";
+  hidden += path.filename().string();
+  hidden += ".XXXXXX";
+  const std::string name = (path.parent_path() / hidden).string();
   std::vector<char> text(name.begin(), name.end());
   text.push_back('\0');
   const int file = mkstemp(text.data());
@@ -67,6 +71,12 @@ bool is_complete(const std::filesystem::path &path, PlotFormat format) {
   return last != std::string_view::npos && end.substr(0, last + 1).ends_with("</svg>");
 }
 
+std::string with_reason(const char *what, int error) {
+  std::string text = what;
+  text += std::generic_category().message(error);
+  return text;
+}
+
 // Draws in a child; the reason why the child failed, or empty.
 std::string draw_in_child(const std::filesystem::path &temporary,
                           const std::function<void(const std::filesystem::path &)> &draw) {
@@ -77,14 +87,14 @@ std::string draw_in_child(const std::filesystem::path &temporary,
   // The child's reason for a failure it catches comes back through a pipe.
   std::array<int, 2> reason_pipe{};
   if (pipe(reason_pipe.data()) != 0) {
-    return "cannot start the drawing process: " + std::generic_category().message(errno);
+    return with_reason("cannot start the drawing process: ", errno);
   }
   const pid_t child = fork();
   if (child < 0) {
     const int error = errno;
     close(reason_pipe[0]);
     close(reason_pipe[1]);
-    return "cannot start the drawing process: " + std::generic_category().message(error);
+    return with_reason("cannot start the drawing process: ", error);
   }
   if (child == 0) {
     close(reason_pipe[0]);
@@ -113,12 +123,14 @@ std::string draw_in_child(const std::filesystem::path &temporary,
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
-      return "lost the drawing process: " + std::generic_category().message(errno);
+      return with_reason("lost the drawing process: ", errno);
     }
   }
   if (WIFSIGNALED(status)) {
-    return std::string("the plotting library failed (") + strsignal(WTERMSIG(status)) +
-           "); memory may have run out";
+    std::string reason = "the plotting library failed (";
+    reason += strsignal(WTERMSIG(status));
+    reason += "); memory may have run out";
+    return reason;
   }
   if (WEXITSTATUS(status) != 0) {
     return told.empty() ? "the plotting library failed" : told;
