@@ -40,7 +40,7 @@ void StillRunning::watch(std::chrono::milliseconds first) {
     const double seconds = std::chrono::duration<double>(clock::now() - start).count();
     // Built in a fixed buffer: the note needs no memory of its own.
     char note[64];
-    std::snprintf(note, sizeof note, ": note: line %lld is still running, %.0f s so far\n",
+    std::snprintf(note, sizeof note, ": note: line %lld is still running, %.1f s so far\n",
                   static_cast<long long>(line_), seconds);
     {
       const std::lock_guard err_lock(err_mutex_);
