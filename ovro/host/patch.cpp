@@ -118,6 +118,14 @@ Patch::Patch(PatchOptions options, std::ostream &out, std::ostream &err)
     : options_(std::move(options)), out_(out), err_(err),
       previous_new_handler_(count_allocation_failures()) {
   ovro_console_set_handler(&Patch::on_console, this);
+  if (options_.notes && options_.still_running_after.count() > 0) {
+    try {
+      still_running_ =
+          std::make_unique<StillRunning>(err_, err_mutex_, options_.still_running_after);
+    } catch (const std::exception &) {
+      // No thread (no memory, no resources): the lines run without notes.
+    }
+  }
 }
 
 Patch::~Patch() {
@@ -169,9 +177,7 @@ void Patch::run_line(std::string_view text, const ScriptOrigin &origin, int64_t 
     if (words.empty()) {
       return;
     }
-    const StillRunning watch(err_, err_mutex_, origin.name, line_number,
-                             options_.notes ? options_.still_running_after
-                                            : std::chrono::milliseconds(0));
+    const RunningLine running(still_running_.get(), origin.name, line_number);
     run_words(words, origin);
   } catch (const std::bad_alloc &) {
     failed_ = true;

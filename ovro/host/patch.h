@@ -5,6 +5,7 @@
 #pragma once
 
 #include "json_dictionary.h"
+#include "still_running.h"
 #include "value.h"
 
 #include <ovro/ovro.h>
@@ -162,6 +163,9 @@ private:
   bool output_failure_reported_ = false;
   // The new handler before the patch installed the one that counts failures.
   void (*previous_new_handler_)() = nullptr;
+  // The timer of the still-running notes, if notes are on; declared last so
+  // that it stops before the streams and the mutex it uses go.
+  std::unique_ptr<StillRunning> still_running_;
   // The script line that runs now, and how many send statements have run.
   int64_t line_number_ = 0;
   int64_t messages_sent_ = 0;

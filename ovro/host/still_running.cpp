@@ -3,50 +3,66 @@
 
 #include <cstdio>
 #include <ostream>
-#include <system_error>
 
-StillRunning::StillRunning(std::ostream &err, std::mutex &err_mutex, std::string origin,
-                           int64_t line, std::chrono::milliseconds first)
-    : err_(err), err_mutex_(err_mutex), origin_(std::move(origin)), line_(line) {
-  if (first.count() <= 0) {
-    return;
-  }
-  try {
-    thread_ = std::thread(&StillRunning::watch, this, first);
-  } catch (const std::exception &) {
-    // No thread (no memory, no resources): the line runs without notes.
-  }
-}
+StillRunning::StillRunning(std::ostream &err, std::mutex &err_mutex,
+                           std::chrono::milliseconds first)
+    : err_(err), err_mutex_(err_mutex), first_(first), thread_(&StillRunning::watch, this) {}
 
 StillRunning::~StillRunning() {
-  if (!thread_.joinable()) {
-    return;
-  }
   {
     const std::lock_guard lock(mutex_);
-    stopped_ = true;
+    stopping_ = true;
   }
-  stop_.notify_one();
+  wake_.notify_one();
   thread_.join();
 }
 
-void StillRunning::watch(std::chrono::milliseconds first) {
-  using clock = std::chrono::steady_clock;
-  const clock::time_point start = clock::now();
-  auto wait = std::chrono::duration_cast<clock::duration>(first);
-  clock::time_point next = start + wait;
+void StillRunning::begin(const std::string &origin, int64_t line) {
+  bool wake = false;
+  {
+    const std::lock_guard lock(mutex_);
+    origin_ = &origin;
+    line_ = line;
+    started_ = std::chrono::steady_clock::now();
+    ++lines_begun_;
+    wake = idle_;
+  }
+  // A timer that waits for an earlier line's deadline finds this line then.
+  if (wake) {
+    wake_.notify_one();
+  }
+}
+
+void StillRunning::end() {
+  const std::lock_guard lock(mutex_);
+  origin_ = nullptr;
+}
+
+void StillRunning::watch() {
   std::unique_lock lock(mutex_);
-  while (!stop_.wait_until(lock, next, [this] { return stopped_; })) {
-    const double seconds = std::chrono::duration<double>(clock::now() - start).count();
-    // Built in a fixed buffer: the note needs no memory of its own.
-    char note[64];
-    std::snprintf(note, sizeof note, ": note: line %lld is still running, %.1f s so far\n",
-                  static_cast<long long>(line_), seconds);
-    {
-      const std::lock_guard err_lock(err_mutex_);
-      err_ << origin_ << ':' << line_ << note << std::flush;
+  while (!stopping_) {
+    if (origin_ == nullptr) {
+      idle_ = true;
+      wake_.wait(lock, [this] { return stopping_ || origin_ != nullptr; });
+      idle_ = false;
+      continue;
     }
-    wait = wait * 5 / 2;
-    next += wait;
+    const uint64_t line = lines_begun_;
+    const std::chrono::steady_clock::duration again = first_ * 5 / 2;
+    std::chrono::steady_clock::time_point next = started_ + first_;
+    while (!wake_.wait_until(
+        lock, next, [&] { return stopping_ || origin_ == nullptr || lines_begun_ != line; })) {
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+      // Built in a fixed buffer: the note needs no memory of its own.
+      char note[80];
+      std::snprintf(note, sizeof note, ": note: line %lld is still running, %.1f s so far\n",
+                    static_cast<long long>(line_), seconds);
+      {
+        const std::lock_guard err_lock(err_mutex_);
+        err_ << *origin_ << ':' << line_ << note << std::flush;
+      }
+      next += again;
+    }
   }
 }

@@ -718,8 +718,8 @@ TEST_F(OvroHost, HelpToAFullDeviceIsAnError) {
 #endif
 
 // A line that runs long gets notes on stderr while it runs (here after
-// 0.1 s, then 0.25 s later, and so on), never on stdout; --quiet and 0 turn
-// them off.
+// 0.1 s, then every 0.25 s), never on stdout; --quiet and 0 turn them off;
+// the line after it, which ends in time, gets none.
 struct StillRunningCase {
   std::string name;
   std::vector<std::string> options;
