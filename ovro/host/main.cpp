@@ -117,9 +117,17 @@ int run(int argc, char **argv) {
   double still_running_seconds = 2;
   app.add_option("--still-running-after", still_running_seconds,
                  "Note on stderr that a line is still running after this many seconds,\n"
-                 "and again at longer intervals; 0 for never")
+                 "and again every 2.5 times as long; 0 for never")
       ->type_name("SECONDS")
-      ->check(CLI::Range(0.0, 1e6))
+      ->check(
+          [](const std::string &text) {
+            // CLI::Range lets NaN through.
+            double value = 0;
+            const bool seconds =
+                CLI::detail::lexical_cast(text, value) && value >= 0 && value <= 1e6;
+            return seconds ? std::string() : "a number of seconds from 0 to 1e6";
+          },
+          "")
       ->capture_default_str();
   app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
   uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;

@@ -637,7 +637,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--max-dict-size", "-1", "script.ovro"},
         std::vector<std::string>{"--max-dict-size=-5MB", "script.ovro"},
         std::vector<std::string>{"--max-dict-size=18446744073709551616", "script.ovro"},
-        std::vector<std::string>{"--still-running-after=-1", "script.ovro"}));
+        std::vector<std::string>{"--still-running-after=-1", "script.ovro"},
+        std::vector<std::string>{"--still-running-after=nan", "script.ovro"}));
 
 #ifndef _WIN32
 // Output that cannot be written is an error: a full device, a full file
