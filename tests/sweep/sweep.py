@@ -5,7 +5,9 @@ chosen allocation failing in turn, and sorts the runs by how they ended.
 A run may end with status 1 and a message on stderr, or with status 0 and
 every line of the clean run; a signal (a crash or an abort), status 0 with
 fewer lines, status 1 with nothing said, or any other status fails the
-sweep. Prints the table of outcomes; --all takes every index, else
+sweep, and so does a box that does not understand a message of the
+script, all of which its class has: a class that lost a method or its
+attribute while it was set up, and was registered all the same. Prints the table of outcomes; --all takes every index, else
 --sample evenly spaced ones and the first hundred (the start-up paths)."""
 
 import argparse
@@ -37,6 +39,8 @@ def outcome(done, clean_lines):
         return f"signal {name}"
     if status == 0:
         return "status 0, every line" if lines >= clean_lines else "status 0, lines lost"
+    if b"doesn't understand" in done.stderr or b"no attribute" in done.stderr:
+        return "a class without all its messages"
     if status == 1:
         return "status 1 with a message" if done.stderr.strip() else "status 1, nothing said"
     return f"status {status}"
