@@ -11,10 +11,13 @@
 #   make test-differential  the six lists of random filters against SciPy and NumPy
 #   make test-valgrind      ovro-host and the test programs under valgrind memcheck
 #   make test-fuzz          each libFuzzer target for about a minute (clang, build/fuzz)
+#   make test-alloc-sweep   ovro-host with each allocation of a script failing in
+#                           turn, every allocation (make test takes a sample)
 #   make fuzz-long          a long campaign of every target on all cores
 #                           (FUZZ_SECONDS, default 3600; FUZZ_CORES, default all)
 .PHONY: demo docs test test-windows build-release build-dev bench
 .PHONY: test-asan test-differential test-valgrind test-fuzz test-dev format-check fuzz-long
+.PHONY: test-alloc-sweep
 
 demo: build-release
 	./build/release/bin/ovro-host --plot build/demo.png examples/demo.ovro
@@ -47,6 +50,14 @@ test-asan:
 
 test-differential: build-dev
 	ctest --preset dev -L differential
+
+SWEEP = /usr/bin/python3 tests/sweep/sweep.py --host build/dev/bin/ovro-host \
+  --shim build/dev/lib/failing_malloc.so --modules build/dev/modules \
+  --script tests/sweep/sweep.ovro --all --jobs "$$(nproc)"
+test-alloc-sweep: build-dev
+	$(SWEEP)
+	$(SWEEP) -- --json
+	$(SWEEP) -- --plot "$(CURDIR)/build/dev/sweep.svg"
 
 test-valgrind: build-dev
 	./tests/valgrind/run.sh build/dev

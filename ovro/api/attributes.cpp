@@ -83,6 +83,11 @@ int64_t attribute_set(void *x, attribute_record *attribute, int64_t argc, const 
     object_error(x, "\"%s\" needs a value", name);
     return OVRO_ERR_GENERIC;
   }
+  // Every attribute holds one value; the rest would be dropped unseen.
+  if (argc > 1) {
+    object_error(x, "\"%s\" takes one value, not %lld", name, static_cast<long long>(argc));
+    return OVRO_ERR_GENERIC;
+  }
   const ovro_common_symbols *common = common_symbols_gettable();
   char *field = static_cast<char *>(x) + attribute->offset;
   const ovro_atom &value = argv[0];

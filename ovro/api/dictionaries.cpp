@@ -3,7 +3,6 @@
 // that modules read them with.
 #include "internal.h"
 
-#include <algorithm>
 #include <new>
 #include <tuple>
 #include <unordered_map>
@@ -27,6 +26,9 @@ struct dictionary_entry {
 struct dictionary_record {
   ovro_object header;
   std::vector<dictionary_entry> *entries;
+  // Where each key's entry is in entries, so that storing and finding a key
+  // take constant time however many keys there are.
+  std::unordered_map<ovro_symbol *, size_t> *index;
 };
 
 static_assert(std::is_standard_layout_v<atom_array>);
@@ -83,6 +85,7 @@ void dictionary_free(dictionary_record *d) {
     }
   }
   delete d->entries;
+  delete d->index;
   live_dictionaries().erase(d);
   ovro_internal::host_object_clear(&d->header);
   delete d;
@@ -97,9 +100,8 @@ dictionary_record *as_dictionary(ovro_dictionary *d) {
 }
 
 dictionary_entry *find_entry(dictionary_record *d, ovro_symbol *key) {
-  auto it = std::find_if(d->entries->begin(), d->entries->end(),
-                         [key](const dictionary_entry &e) { return e.key == key; });
-  return it != d->entries->end() ? &*it : nullptr;
+  auto it = d->index->find(key);
+  return it != d->index->end() ? &(*d->entries)[it->second] : nullptr;
 }
 
 // The entry under key, or the reason why there is none.
@@ -127,6 +129,16 @@ int64_t store(ovro_dictionary *d, ovro_symbol *key, const ovro_atom &atom, atom_
     } catch (...) {
       return OVRO_ERR_GENERIC;
     }
+    try {
+      record->index->emplace(key, record->entries->size() - 1);
+    } catch (...) {
+      // The first entry's storage goes too, so that nothing is kept.
+      record->entries->pop_back();
+      if (record->entries->empty()) {
+        record->entries->shrink_to_fit();
+      }
+      return OVRO_ERR_GENERIC;
+    }
     return OVRO_ERR_NONE;
   }
   if (e->array != nullptr) {
@@ -147,15 +159,17 @@ OVRO_API ovro_dictionary *ovro_dictionary_new(void) {
     return nullptr;
   }
   d->entries = new (std::nothrow) std::vector<dictionary_entry>();
+  d->index = new (std::nothrow) std::unordered_map<ovro_symbol *, size_t>();
   ovro_class *c = nullptr;
   try {
     c = dictionary_class();
   } catch (...) {
     c = nullptr;
   }
-  if (d->entries == nullptr || c == nullptr ||
+  if (d->entries == nullptr || d->index == nullptr || c == nullptr ||
       !ovro_internal::host_object_init(&d->header, c, dictionary_release_object)) {
     delete d->entries;
+    delete d->index;
     delete d;
     return nullptr;
   }
@@ -164,6 +178,7 @@ OVRO_API ovro_dictionary *ovro_dictionary_new(void) {
   } catch (...) {
     ovro_internal::host_object_clear(&d->header);
     delete d->entries;
+    delete d->index;
     delete d;
     return nullptr;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -12,11 +13,16 @@ struct memory_account {
   std::unordered_map<void *, int64_t> live; // block -> size in bytes
   int64_t live_bytes = 0;
   int64_t requests = 0;
+  int64_t refused = 0;
   int64_t fail_countdown = 0; // the request that brings it to 0 fails
 };
 
+// Made in static storage and never destroyed, since blocks may still be
+// freed while the process exits; an empty map takes no memory, so making
+// the account cannot fail.
 memory_account &account() {
-  static auto *a = new memory_account();
+  alignas(memory_account) static unsigned char storage[sizeof(memory_account)];
+  static auto *a = new (storage) memory_account();
   return *a;
 }
 
@@ -32,20 +38,23 @@ bool request_refused() {
 }
 
 void *take_block(int64_t size, bool clear) {
+  memory_account &a = account();
   if (request_refused() || size < 0) {
+    ++a.refused;
     return nullptr;
   }
   // A block of 0 bytes is still a distinct, valid pointer.
   const size_t bytes = size > 0 ? static_cast<size_t>(size) : 1;
   void *block = clear ? std::calloc(1, bytes) : std::malloc(bytes);
   if (block == nullptr) {
+    ++a.refused;
     return nullptr;
   }
-  memory_account &a = account();
   try {
     a.live.emplace(block, size);
   } catch (...) {
     std::free(block); // no memory to account for it
+    ++a.refused;
     return nullptr;
   }
   a.live_bytes += size;
@@ -83,6 +92,8 @@ OVRO_API int64_t ovro_sysmem_live_blocks(void) {
 OVRO_API int64_t ovro_sysmem_live_bytes(void) { return account().live_bytes; }
 
 OVRO_API int64_t ovro_sysmem_request_count(void) { return account().requests; }
+
+OVRO_API int64_t ovro_sysmem_refused_count(void) { return account().refused; }
 
 OVRO_API void ovro_sysmem_fail_request(int64_t k) { account().fail_countdown = k > 0 ? k : 0; }
 

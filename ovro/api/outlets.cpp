@@ -3,7 +3,9 @@
 #include "internal.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
+#include <span>
 #include <unordered_set>
 #include <vector>
 
@@ -105,11 +107,21 @@ OVRO_API void *outlet_list(ovro_outlet *o, ovro_symbol *selector, short argc, ov
   if (seen.observer != nullptr) {
     seen.observer(seen.context, o, selector, argc, atoms);
   }
-  std::vector<outlet_connection> connections;
-  try {
-    connections = o->connections;
-  } catch (...) {
-    return ovro_internal::error_pointer(OVRO_ERR_GENERIC);
+  // The receivers connected when the send began; a few fit on the stack,
+  // so that the usual send needs no memory to be delivered.
+  std::array<outlet_connection, 8> few{};
+  std::vector<outlet_connection> many;
+  std::span<const outlet_connection> connections;
+  if (o->connections.size() <= few.size()) {
+    std::copy(o->connections.begin(), o->connections.end(), few.begin());
+    connections = std::span(few).first(o->connections.size());
+  } else {
+    try {
+      many = o->connections;
+    } catch (...) {
+      return ovro_internal::error_pointer(OVRO_ERR_GENERIC);
+    }
+    connections = many;
   }
   for (const outlet_connection &c : connections) {
     // A receiver may disconnect others or delete the box during delivery.

@@ -31,6 +31,10 @@ std::string json_value(const Value &value) {
   if (const auto *number = std::get_if<double>(&value); number && !std::isfinite(*number)) {
     return json_string(format_double(*number));
   }
+  if (const auto *number = std::get_if<double>(&value);
+      number && *number == 0 && std::signbit(*number)) {
+    return "-0.0";
+  }
   if (const auto *text = std::get_if<std::string>(&value)) {
     return json_string(*text);
   }
@@ -78,6 +82,46 @@ std::string format_json_line(std::string_view box, int64_t outlet, const Receive
   }
   line += "]}";
   return line;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // The length of the sequence and the range of its second byte, which
+    // rules out overlong forms, surrogates and values above U+10FFFF.
+    size_t length = 1;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      low = lead == 0xE0 ? 0xA0 : 0x80;
+      high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      low = lead == 0xF0 ? 0x90 : 0x80;
+      high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return false;
+    }
+    if (text.size() - i < length) {
+      return false;
+    }
+    for (size_t k = 1; k < length; ++k) {
+      const auto byte = static_cast<unsigned char>(text[i + k]);
+      if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
 }
 
 std::string json_string(std::string_view text) {

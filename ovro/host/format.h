@@ -19,8 +19,13 @@ std::string format_text_line(std::string_view box, int64_t outlet, const Receive
 
 // {"box":"BOX","outlet":N,"selector":"SEL","values":[...]} with no spaces:
 // numbers as format_value gives them, except that infinities and NaN are
-// the strings "inf", "-inf" and "nan"; texts are escaped JSON strings.
+// the strings "inf", "-inf" and "nan" and a float -0 is -0.0 (JSON reads
+// -0 as the integer 0); texts are escaped JSON strings.
 std::string format_json_line(std::string_view box, int64_t outlet, const ReceivedList &list);
+
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or
+// code points above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
 
 // The text as a JSON string literal, quotes included; bytes that are not
 // valid UTF-8 are replaced by U+FFFD.

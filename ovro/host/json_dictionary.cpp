@@ -1,4 +1,7 @@
-// Reading JSON objects into dictionary entries with nlohmann::json.
+// Reading JSON objects into dictionary entries with the event (SAX)
+// interface of nlohmann::json: the entries are built as the text is read,
+// with no document in between, so that memory stays near the size of the
+// entries themselves and nothing is left to free when the parse fails.
 #include "json_dictionary.h"
 
 #include "format.h"
@@ -9,89 +12,29 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <set>
+#include <string_view>
+#include <utility>
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-std::optional<Value> atom_value(const Json &json) {
-  switch (json.type()) {
-  case Json::value_t::number_integer:
-    return Value(json.get<int64_t>());
-  case Json::value_t::number_unsigned: {
-    const auto number = json.get<uint64_t>();
-    if (number <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-      return Value(static_cast<int64_t>(number));
-    }
-    return Value(static_cast<double>(number));
-  }
-  case Json::value_t::number_float:
-    return Value(json.get<double>());
-  case Json::value_t::string:
-    return Value(json.get<std::string>());
-  default:
-    return std::nullopt;
-  }
-}
-
-[[noreturn]] void fail_key(const std::string &key, const std::string &reason) {
-  throw DictionaryError("key " + json_string(key) + ": " + reason);
-}
+using Json = nlohmann::json;
 
 // The strings that the host's own JSON output writes for infinities and NaN.
-std::optional<double> non_finite_value(const Json &json) {
-  if (!json.is_string()) {
+std::optional<double> non_finite_value(const Value &value) {
+  const auto *text = std::get_if<std::string>(&value);
+  if (text == nullptr) {
     return std::nullopt;
   }
-  const auto &text = json.get_ref<const std::string &>();
-  if (text == "inf") {
+  if (*text == "inf") {
     return std::numeric_limits<double>::infinity();
   }
-  if (text == "-inf") {
+  if (*text == "-inf") {
     return -std::numeric_limits<double>::infinity();
   }
-  if (text == "nan") {
+  if (*text == "nan") {
     return std::numeric_limits<double>::quiet_NaN();
   }
   return std::nullopt;
-}
-
-// An array of numbers, in which "inf", "-inf" and "nan" stand for those
-// floats, so that a list the host printed as JSON reads back as it was.
-bool is_number_array(const Json &array) {
-  return std::all_of(array.begin(), array.end(), [](const Json &element) {
-    return element.is_number() || non_finite_value(element).has_value();
-  });
-}
-
-DictionaryEntry read_entry(const std::string &key, const Json &json) {
-  DictionaryEntry entry{key, {}, false};
-  if (auto value = atom_value(json)) {
-    entry.values.push_back(std::move(*value));
-    return entry;
-  }
-  switch (json.type()) {
-  case Json::value_t::array: {
-    entry.is_array = true;
-    const bool numbers = is_number_array(json);
-    for (const Json &element : json) {
-      const std::optional<double> non_finite = numbers ? non_finite_value(element) : std::nullopt;
-      std::optional<Value> value = non_finite ? Value(*non_finite) : atom_value(element);
-      if (!value) {
-        fail_key(key, "an array may hold only numbers and strings");
-      }
-      entry.values.push_back(std::move(*value));
-    }
-    return entry;
-  }
-  case Json::value_t::object:
-    fail_key(key, "nested objects are not supported");
-  case Json::value_t::boolean:
-    fail_key(key, "booleans are not supported");
-  default:
-    fail_key(key, "null is not supported");
-  }
 }
 
 // nlohmann prefixes its messages with "[json.exception.KIND.ID] ".
@@ -106,58 +49,132 @@ std::string without_exception_tag(const char *what) {
   return message;
 }
 
-} // namespace
+// Takes the parser's events for one object of atoms and atom arrays. The
+// depth is 0 outside the object, 1 among its keys, 2 inside an array.
+class EntryReader : public nlohmann::json_sax<Json> {
+public:
+  std::vector<DictionaryEntry> entries;
 
-std::vector<DictionaryEntry> parse_json_dictionary(std::string_view text) {
-  // The library keeps one value of a key given twice, and a key with a NUL
-  // would be cut short when it is interned; find those while parsing.
-  // A value nested deeper than an array of atoms is refused as soon as it
-  // opens, so that a text of nested brackets takes no memory to refuse.
-  std::set<std::string> keys;
-  std::optional<std::string> bad_key;
-  std::string reason;
-  std::string current_key;
-  auto note_keys = [&](int depth, Json::parse_event_t event, Json &parsed) {
-    const bool opens =
-        event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-    if (opens && depth >= 2) {
-      fail_key(current_key, "an array may hold only numbers and strings");
+  bool null() override { return refuse_value("null is not supported"); }
+  bool boolean(bool) override { return refuse_value("booleans are not supported"); }
+  bool number_integer(number_integer_t value) override { return atom(Value(int64_t{value})); }
+  bool number_unsigned(number_unsigned_t value) override {
+    if (value <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+      return atom(Value(static_cast<int64_t>(value)));
     }
-    if (event == Json::parse_event_t::object_start && depth == 1) {
-      fail_key(current_key, "nested objects are not supported");
+    return atom(Value(static_cast<double>(value)));
+  }
+  bool number_float(number_float_t value, const string_t &) override {
+    return atom(Value(double{value}));
+  }
+  bool string(string_t &value) override {
+    if (depth_ == 2 && !non_finite_value(Value(value))) {
+      all_numbers_ = false;
     }
-    if (depth == 1 && event == Json::parse_event_t::key) {
-      current_key = parsed.get_ref<const std::string &>();
+    return atom(Value(std::move(value)));
+  }
+  bool binary(binary_t &) override { return refuse_value("binary values are not supported"); }
+
+  bool start_object(std::size_t) override {
+    if (depth_ == 0) {
+      depth_ = 1;
+      return true;
     }
-    if (depth == 1 && event == Json::parse_event_t::key && !bad_key) {
-      const auto &key = parsed.get_ref<const std::string &>();
-      if (key.find('\0') != std::string::npos) {
-        bad_key = key;
-        reason = " holds a NUL character";
-      } else if (!keys.insert(key).second) {
-        bad_key = key;
-        reason = " is given twice";
+    return refuse_value("nested objects are not supported");
+  }
+  bool end_object() override {
+    depth_ = 0;
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    if (depth_ != 1) {
+      return refuse_value("an array may hold only numbers and strings");
+    }
+    depth_ = 2;
+    all_numbers_ = true;
+    entries.push_back(DictionaryEntry{std::move(key_), {}, true});
+    return true;
+  }
+  bool end_array() override {
+    depth_ = 1;
+    // In an array of numbers "inf", "-inf" and "nan" are those floats, so
+    // that a list the host printed as JSON reads back as it was.
+    if (all_numbers_) {
+      for (Value &value : entries.back().values) {
+        if (const std::optional<double> number = non_finite_value(value)) {
+          value = *number;
+        }
       }
     }
     return true;
-  };
-
-  Json document;
-  try {
-    document = Json::parse(text.begin(), text.end(), note_keys);
-  } catch (const Json::exception &error) {
+  }
+  bool key(string_t &key) override {
+    if (key.find('\0') != std::string::npos) {
+      throw DictionaryError("key " + json_string(key) + " holds a NUL character");
+    }
+    key_ = std::move(key);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string &,
+                   const nlohmann::detail::exception &error) override {
     throw DictionaryError(without_exception_tag(error.what()));
   }
-  if (!document.is_object()) {
-    throw DictionaryError("the top level is not a JSON object");
-  }
-  if (bad_key) {
-    throw DictionaryError("key " + json_string(*bad_key) + reason);
+
+private:
+  bool atom(Value value) {
+    if (depth_ == 0) {
+      throw DictionaryError("the top level is not a JSON object");
+    }
+    if (depth_ == 1) {
+      entries.push_back(DictionaryEntry{std::move(key_), {std::move(value)}, false});
+    } else {
+      entries.back().values.push_back(std::move(value));
+    }
+    return true;
   }
 
-  std::vector<DictionaryEntry> entries;
-  for (const auto &[key, json] : document.items()) {
-    entries.push_back(read_entry(key, json));
+  // A value that no entry holds; inside an array any such value is refused
+  // as what an array may not hold.
+  [[noreturn]] bool refuse_value(const char *reason) {
+    if (depth_ == 0) {
+      throw DictionaryError("the top level is not a JSON object");
+    }
+    const std::string &key = depth_ == 2 ? entries.back().key : key_;
+    throw DictionaryError("key " + json_string(key) + ": " +
+                          (depth_ == 2 ? "an array may hold only numbers and strings" : reason));
   }
-  return entries;
+
+  int depth_ = 0;
+  bool all_numbers_ = true;
+  std::string key_;
+};
+
+// Refuses a key given twice, naming the one whose second place comes first
+// in the text. Sorting views of the keys takes less memory and time than a
+// set of them would while reading.
+void refuse_repeated_keys(const std::vector<DictionaryEntry> &entries) {
+  std::vector<std::pair<std::string_view, size_t>> keys;
+  keys.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    keys.emplace_back(entries[i].key, i);
+  }
+  std::sort(keys.begin(), keys.end());
+  size_t first_repeat = entries.size();
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (keys[i].first == keys[i - 1].first) {
+      first_repeat = std::min(first_repeat, keys[i].second);
+    }
+  }
+  if (first_repeat != entries.size()) {
+    throw DictionaryError("key " + json_string(entries[first_repeat].key) + " is given twice");
+  }
+}
+
+} // namespace
+
+std::vector<DictionaryEntry> parse_json_dictionary(std::string_view text) {
+  EntryReader reader;
+  Json::sax_parse(text.begin(), text.end(), &reader);
+  refuse_repeated_keys(reader.entries);
+  return std::move(reader.entries);
 }

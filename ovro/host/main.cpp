@@ -2,16 +2,20 @@
 // standard input, or -e lines) and prints every list that reaches its
 // printer; --plot draws each box's latest lists. A message that brings no
 // list gets a note on stderr (--quiet leaves it out). Exit status: 0 when
-// every line ran, 1 when a line was bad, the script could not be read or a
-// plot could not be written, 2 for a usage error (--plot, too, in a build
-// without plots).
+// every line ran, 1 when a line was bad, a list was lost, the script could
+// not be read, the output or a plot could not be written or memory ran out,
+// 2 for a usage error (--plot, too, in a build without plots).
 #include "patch.h"
 #include "plot.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -62,9 +66,32 @@ std::string default_module_folder() {
   return OVRO_HOST_DEFAULT_MODULE_DIR;
 }
 
-} // namespace
+// --max-dict-size: a number of bytes, with or without a unit, that fits
+// 64 bits; a negative one would wrap round to no limit at all.
+std::string read_byte_size(std::string &text) {
+  if (text.find('-') != std::string::npos) {
+    return "a size of 0 bytes or more";
+  }
+  uintmax_t digits = 0;
+  if (std::from_chars(text.data(), text.data() + text.size(), digits).ec ==
+      std::errc::result_out_of_range) {
+    return "a size that fits 64 bits";
+  }
+  std::string bytes = text;
+  const std::string error = CLI::AsSizeValue(false)(bytes);
+  if (!error.empty()) {
+    return error;
+  }
+  uintmax_t value = 0;
+  const auto [end, failure] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+  if (failure != std::errc{} || end != bytes.data() + bytes.size()) {
+    return "a size that fits 64 bits";
+  }
+  text = bytes;
+  return {};
+}
 
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
   CLI::App app{"Runs an Ovro patch script headless and prints what reaches the printer.\n"
                "Statements: new BOX CLASS [ARGS...] | dict NAME FILE.json |\n"
                "  send BOX SELECTOR [ATOMS...] | connect BOX OUTLET... |\n"
@@ -85,12 +112,28 @@ int main(int argc, char **argv) {
           ->allow_extra_args(false);
   script_option->excludes(line_option);
   app.add_flag("--json", json, "Print one JSON object a line instead of text");
-  app.add_flag("--quiet", quiet, "Leave out the notes on messages that brought no list");
+  app.add_flag("--quiet", quiet,
+               "Leave out the notes on messages that brought no list and on long lines");
+  double still_running_seconds = 2;
+  app.add_option("--still-running-after", still_running_seconds,
+                 "Note on stderr that a line is still running after this many seconds,\n"
+                 "and again every 2.5 times as long; 0 for never")
+      ->type_name("SECONDS")
+      ->check(
+          [](const std::string &text) {
+            // CLI::Range lets NaN through.
+            double value = 0;
+            const bool seconds =
+                CLI::detail::lexical_cast(text, value) && value >= 0 && value <= 1e6;
+            return seconds ? std::string() : "a number of seconds from 0 to 1e6";
+          },
+          "")
+      ->capture_default_str();
   app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
   uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
   app.add_option("--max-dict-size", max_dictionary_bytes,
                  "Largest dictionary file that dict reads, in bytes (or with a unit: 64MB)")
-      ->transform(CLI::AsSizeValue(false))
+      ->transform(CLI::Validator(read_byte_size, "SIZE"))
       ->capture_default_str();
   CLI::Option *plot_option =
       app.add_option("--plot", plot_file,
@@ -102,9 +145,9 @@ int main(int argc, char **argv) {
                 return plot_format(path) ? std::string() : "a plot file ends in .svg or .png";
               },
               "");
-  app.add_flag("--linear", plot_options.linear_magnitude,
-               "Plot the magnitude as a linear ratio instead of in dB")
-      ->needs(plot_option);
+  CLI::Option *linear_option = app.add_flag("--linear", plot_options.linear_magnitude,
+                                            "Plot the magnitude as a linear ratio instead of in dB")
+                                   ->needs(plot_option);
   app.add_flag("--logfreq", plot_options.log_frequency, "Plot over a log frequency axis")
       ->needs(plot_option);
   // CLI11's number checks let NaN through; these take finite numbers above 0.
@@ -127,7 +170,9 @@ int main(int argc, char **argv) {
       ->check(positive_finite)
       ->capture_default_str()
       ->needs(plot_option)
-      ->excludes("--linear");
+      // By pointer: CLI11 finds an option by name in a noexcept function
+      // that allocates, which would end the process without memory.
+      ->excludes(linear_option);
   app.add_flag("--overlay", plot_options.overlay,
                "Draw every box into the one plot file, one colour and legend entry each")
       ->needs(plot_option);
@@ -140,8 +185,9 @@ int main(int argc, char **argv) {
     }
   }
 #endif
-  app.footer("Exit status: 0 when every line ran, 1 when a line was bad, the script could\n"
-             "not be read or a plot could not be written, 2 for a usage error.");
+  app.footer("Exit status: 0 when every line ran, 1 when a line was bad, a list was lost,\n"
+             "the script could not be read, the output or a plot could not be written or\n"
+             "memory ran out, 2 for a usage error.");
 
   try {
     app.parse(argc, argv);
@@ -161,9 +207,11 @@ int main(int argc, char **argv) {
     return usage_error_status;
   }
 
-  Patch patch(
-      {module_folder, json ? OutputFormat::json : OutputFormat::text, !quiet, max_dictionary_bytes},
-      std::cout, std::cerr);
+  const auto still_running_after = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::duration<double>(still_running_seconds));
+  Patch patch({module_folder, json ? OutputFormat::json : OutputFormat::text, !quiet,
+               max_dictionary_bytes, still_running_after},
+              std::cout, std::cerr);
   if (*line_option) {
     // -e lines, like standard input, find relative files from the current folder.
     const ScriptOrigin origin{"-e", {}};
@@ -187,5 +235,31 @@ int main(int argc, char **argv) {
   const bool plotted =
       !*plot_option || write_plots(patch.boxes(), plot_file, plot_options, std::cerr);
   patch.finish();
-  return patch.failed() || !plotted ? script_error_status : 0;
+  const bool written = patch.flush_output();
+  return patch.failed() || !plotted || !written ? script_error_status : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+#ifdef SIGXFSZ
+  // A write past the file size limit then fails and is reported, where the
+  // signal would end the process with the file cut short.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  int status = script_error_status;
+  try {
+    status = run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::fputs("ovro-host: out of memory\n", stderr);
+  } catch (const std::exception &error) {
+    std::fprintf(stderr, "ovro-host: %s\n", error.what());
+  }
+  // What the command line printed (--help, say) is checked too.
+  std::cout.flush();
+  if (!std::cout && status == 0) {
+    std::fputs("ovro-host: cannot write the output\n", stderr);
+    status = script_error_status;
+  }
+  return status;
 }

@@ -3,6 +3,7 @@
 // that reach the printer.
 #include "patch.h"
 
+#include "allocation_failures.h"
 #include "atom_values.h"
 #include "dictionary_file.h"
 #include "format.h"
@@ -11,12 +12,14 @@
 #include "script_error.h"
 #include "sorvane_input.h"
 #include "sorvane_notes.h"
+#include "still_running.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <span>
 #include <system_error>
@@ -114,13 +117,23 @@ std::string join_words(std::span<const std::string_view> words, std::string join
 } // namespace
 
 Patch::Patch(PatchOptions options, std::ostream &out, std::ostream &err)
-    : options_(std::move(options)), out_(out), err_(err) {
+    : options_(std::move(options)), out_(out), err_(err),
+      previous_new_handler_(count_allocation_failures()) {
   ovro_console_set_handler(&Patch::on_console, this);
+  if (options_.notes && options_.still_running_after.count() > 0) {
+    try {
+      still_running_ =
+          std::make_unique<StillRunning>(err_, err_mutex_, options_.still_running_after);
+    } catch (const std::exception &) {
+      // No thread (no memory, no resources): the lines run without notes.
+    }
+  }
 }
 
 Patch::~Patch() {
   finish();
   ovro_console_set_handler(nullptr, nullptr);
+  std::set_new_handler(previous_new_handler_);
 }
 
 void Patch::run_stream(std::istream &in, const ScriptOrigin &origin) {
@@ -135,13 +148,19 @@ void Patch::run_stream(std::istream &in, const ScriptOrigin &origin) {
       report_unreadable(origin, line_number, line_read_failure(status, max_script_line_bytes));
       return;
     }
-    run_line(line, origin, line_number);
+    // An editor's UTF-8 byte-order mark is no part of the first statement.
+    std::string_view text = line;
+    if (line_number == 1 && text.starts_with(utf8_byte_order_mark)) {
+      text.remove_prefix(utf8_byte_order_mark.size());
+    }
+    run_line(text, origin, line_number);
   }
 }
 
 void Patch::report_lost_list() noexcept {
   // Without memory the output cannot be complete; the run is marked failed.
   failed_ = true;
+  const std::lock_guard lock(err_mutex_);
   err_ << "ovro-host: out of memory: a list was lost" << std::endl;
 }
 
@@ -154,18 +173,46 @@ void Patch::report_unreadable(const ScriptOrigin &origin, int64_t line_number,
 }
 
 void Patch::run_line(std::string_view text, const ScriptOrigin &origin, int64_t line_number) {
-  const Words words = split_words(text);
-  if (words.empty()) {
-    return;
-  }
   line_number_ = line_number;
   try {
+    const Words words = split_words(text);
+    if (words.empty()) {
+      return;
+    }
+    const RunningLine running(still_running_.get(), origin.name, line_number);
     run_words(words, origin);
+  } catch (const std::bad_alloc &) {
+    failed_ = true;
+    out_.flush();
+    err_ << origin.name << ':' << line_number << ": out of memory" << std::endl;
   } catch (const std::exception &error) {
     failed_ = true;
     out_.flush();
     err_ << origin.name << ':' << line_number << ": " << error.what() << std::endl;
   }
+}
+
+bool Patch::flush_output() {
+  if (out_) {
+    errno = 0;
+    out_.flush();
+  }
+  if (out_) {
+    return true;
+  }
+  // The reason of the write that failed, if the stream's file set one.
+  const int error = errno;
+  failed_ = true;
+  const std::lock_guard lock(err_mutex_);
+  if (!output_failure_reported_) {
+    output_failure_reported_ = true;
+    err_ << "ovro-host: cannot write the output";
+    if (error != 0) {
+      err_ << ": " << std::generic_category().message(error);
+    }
+    err_ << "; lists were lost" << std::endl;
+  }
+  return false;
 }
 
 void Patch::finish() {
@@ -202,6 +249,10 @@ void Patch::statement_new(const Words &words, const ScriptOrigin &origin) {
   require_words(words, 3, "new BOX CLASS [ARGS...]");
   const std::string name(words[1]);
   const std::string class_name(words[2]);
+  // A name that is not UTF-8 would print as another name in JSON lines.
+  if (!is_valid_utf8(name)) {
+    throw ScriptError("box name " + in_quotes(name) + " is not valid UTF-8");
+  }
   const bool taken = std::any_of(boxes_.begin(), boxes_.end(),
                                  [&](const BoxRecord &record) { return record.name == name; });
   if (taken) {
@@ -212,8 +263,7 @@ void Patch::statement_new(const Words &words, const ScriptOrigin &origin) {
   const std::vector<ovro_atom> args = to_atoms(std::span(words).subspan(3));
   const int64_t errors_before = errors_posted_;
   box_being_created_ = &name;
-  void *box =
-      ovro_box_new(gensym(class_name.c_str()), static_cast<int64_t>(args.size()), args.data());
+  void *box = ovro_box_new(symbol_of(class_name), static_cast<int64_t>(args.size()), args.data());
   box_being_created_ = nullptr;
   if (box == nullptr) {
     throw ScriptError("class " + in_quotes(class_name) + " made no box " + in_quotes(name) +
@@ -240,7 +290,7 @@ void Patch::statement_new(const Words &words, const ScriptOrigin &origin) {
 
 void Patch::load_class(const std::string &class_name) {
   require_plain_class_name(class_name);
-  ovro_symbol *symbol = gensym(class_name.c_str());
+  ovro_symbol *symbol = symbol_of(class_name);
   if (ovro_class_find(box_namespace(), symbol) != nullptr) {
     return;
   }
@@ -288,13 +338,16 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
     throw ScriptError("cannot create dictionary " + in_quotes(name));
   }
   for (const DictionaryEntry &entry : entries) {
-    const std::vector<ovro_atom> atoms = to_atoms(std::span(entry.values));
     ovro_symbol *key = symbol_of(entry.key);
-    const int64_t result =
-        entry.is_array
-            ? ovro_dictionary_append_atoms(dictionary.get(), key,
-                                           static_cast<int64_t>(atoms.size()), atoms.data())
-            : ovro_dictionary_append_atom(dictionary.get(), key, atoms.data());
+    int64_t result = OVRO_ERR_NONE;
+    if (entry.is_array) {
+      const std::vector<ovro_atom> atoms = to_atoms(std::span(entry.values));
+      result = ovro_dictionary_append_atoms(dictionary.get(), key,
+                                            static_cast<int64_t>(atoms.size()), atoms.data());
+    } else {
+      const ovro_atom atom = to_atom(entry.values.front());
+      result = ovro_dictionary_append_atom(dictionary.get(), key, &atom);
+    }
     if (result != OVRO_ERR_NONE) {
       throw ScriptError("cannot store key " + json_string(entry.key) + " in dictionary " +
                         in_quotes(name));
@@ -304,7 +357,7 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
   // the entries stay for the plots' view of the filter.
   dictionaries_.insert_or_assign(name,
                                  std::make_shared<const DictionaryEntries>(std::move(entries)));
-  const int64_t registered = ovro_dictionary_register(dictionary.get(), gensym(name.c_str()));
+  const int64_t registered = ovro_dictionary_register(dictionary.get(), symbol_of(name));
   if (registered != OVRO_ERR_NONE) {
     throw ScriptError("cannot register dictionary " + in_quotes(name));
   }
@@ -316,10 +369,11 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
   // A number first makes the whole rest a list: "send f 1 0 0 0 0".
   const bool is_list = is_number_word(words[2]);
   ovro_symbol *selector =
-      is_list ? common_symbols_gettable()->s_list : gensym(std::string(words[2]).c_str());
+      is_list ? common_symbols_gettable()->s_list : symbol_of(std::string(words[2]));
   const std::vector<ovro_atom> atoms = to_atoms(std::span(words).subspan(is_list ? 2 : 3));
   const std::vector<int64_t> counts_before = send_counts(record);
   const int64_t errors_before = errors_posted_;
+  const int64_t refused_before = allocation_failures();
   const int64_t result =
       ovro_send(record.box, selector, static_cast<int64_t>(atoms.size()), atoms.data());
   const std::string message = join_words(std::span(words).subspan(2), is_list ? "list " : "");
@@ -330,6 +384,9 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
   if (result != OVRO_ERR_NONE) {
     throw ScriptError("box " + in_quotes(record.name) + " refused message " +
                       in_quotes(selector->name));
+  }
+  if (allocation_failures() != refused_before) {
+    note_missing_lists(record, counts_before, message);
   }
   // A method that ran, posted no error and sent nothing has most likely
   // ignored its input (a list of the wrong length, say); an attribute
@@ -348,6 +405,7 @@ void Patch::note(const ScriptOrigin &origin, const std::string &text) {
   if (!options_.notes) {
     return;
   }
+  const std::lock_guard lock(err_mutex_);
   out_.flush();
   err_ << origin.name << ':' << line_number_ << ": note: " << text << std::endl;
 }
@@ -394,6 +452,26 @@ void Patch::note_sorvane_message(const BoxRecord &record, std::string_view selec
   }
 }
 
+// Memory ran out while the box answered: a connected outlet that got
+// no list lost its list, which makes the run incomplete.
+void Patch::note_missing_lists(const BoxRecord &record, const std::vector<int64_t> &counts_before,
+                               const std::string &message) {
+  std::string missing;
+  for (size_t i = 0; i < record.outlets.size(); ++i) {
+    const auto index = static_cast<int64_t>(i);
+    if (record.outlets[i].connected &&
+        ovro_outlet_send_count(ovro_outlet_get(record.box, index)) == counts_before[i]) {
+      missing += (missing.empty() ? "" : ", ") + std::to_string(index);
+    }
+  }
+  if (missing.empty()) {
+    return;
+  }
+  throw ScriptError("box " + in_quotes(record.name) + " ran out of memory and sent no list on " +
+                    (missing.find(',') == std::string::npos ? "outlet " : "outlets ") + missing +
+                    " in answer to " + in_quotes(message));
+}
+
 bool Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &counts_before,
                               const std::string &message,
                               const std::shared_ptr<const DictionaryEntries> &dictionary) {
@@ -403,9 +481,14 @@ bool Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &cou
     ovro_outlet *handle = ovro_outlet_get(record.box, static_cast<int64_t>(i));
     int64_t argc = 0;
     const ovro_atom *argv = nullptr;
-    if (ovro_outlet_send_count(handle) == counts_before[i] ||
-        ovro_outlet_last_list(handle, &argc, &argv) != OVRO_ERR_NONE) {
+    if (ovro_outlet_send_count(handle) == counts_before[i]) {
       continue;
+    }
+    if (ovro_outlet_last_list(handle, &argc, &argv) != OVRO_ERR_NONE) {
+      // The plots would otherwise draw an earlier list as this one.
+      record.outlets[i].sent.reset();
+      throw ScriptError("out of memory: the list of outlet " + std::to_string(i) + " of box " +
+                        in_quotes(record.name) + " was not kept");
     }
     SentList sent{{}, message, line_number_, messages_sent_, dictionary};
     if (argc > 0 && argv != nullptr) {
@@ -483,7 +566,11 @@ void Patch::on_list(void *context, ovro_outlet *from, ovro_symbol *selector, int
     const std::string line = patch->options_.format == OutputFormat::json
                                  ? format_json_line(found->name, index, list)
                                  : format_text_line(found->name, index, list);
+    errno = 0;
     patch->out_ << line << std::endl;
+    if (!patch->out_) {
+      patch->flush_output();
+    }
     found->outlets[static_cast<size_t>(index)].latest = std::move(list);
   } catch (...) {
     patch->report_lost_list();
@@ -504,6 +591,7 @@ void Patch::on_console(void *context, ovro_object *source, const char *text) noe
                      : !known && patch->box_being_created_ != nullptr
                          ? patch->box_being_created_->c_str()
                          : ovro_object_name(source);
+  const std::lock_guard lock(patch->err_mutex_);
   patch->out_.flush();
   patch->err_ << (name != nullptr ? name : "ovro-host") << ": " << message << std::endl;
 }

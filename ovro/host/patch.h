@@ -5,15 +5,18 @@
 #pragma once
 
 #include "json_dictionary.h"
+#include "still_running.h"
 #include "value.h"
 
 #include <ovro/ovro.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -69,6 +72,9 @@ struct PatchOptions {
   // and on what a sorvane box did silently with its input.
   bool notes = true;
   uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
+  // How long a line runs before err gets a note that it is still running
+  // (with notes on); zero for never.
+  std::chrono::milliseconds still_running_after{2000};
 };
 
 // Where script lines come from: the name that error lines show and the
@@ -80,7 +86,8 @@ struct ScriptOrigin {
 
 class Patch {
 public:
-  // Installs the console handler that writes "BOX: TEXT" lines to err.
+  // Installs the console handler that writes "BOX: TEXT" lines to err, and a
+  // new handler that counts failed allocations (see allocation_failures.h).
   Patch(PatchOptions options, std::ostream &out, std::ostream &err);
   ~Patch();
   Patch(const Patch &) = delete;
@@ -98,8 +105,12 @@ public:
   // "NAME:LINE: note: ..." unless notes are off, and the line stays good.
   void run_line(std::string_view text, const ScriptOrigin &origin, int64_t line_number);
 
-  // Whether any line was bad.
+  // Whether any line was bad, a list was lost or out could not be written.
   bool failed() const { return failed_; }
+
+  // Flushes out; false, with a message on err, when out has failed to write
+  // at any time (the message is given once).
+  bool flush_output();
 
   // The boxes alive, in order of creation.
   const std::vector<BoxRecord> &boxes() const { return boxes_; }
@@ -112,6 +123,8 @@ private:
   void report_unreadable(const ScriptOrigin &origin, int64_t line_number,
                          const std::string &reason);
   void report_lost_list() noexcept;
+  void note_missing_lists(const BoxRecord &record, const std::vector<int64_t> &counts_before,
+                          const std::string &message);
   void run_words(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_new(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
   void statement_dict(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
@@ -153,6 +166,16 @@ private:
   const std::string *box_being_created_ = nullptr;
   // Console errors posted so far.
   int64_t errors_posted_ = 0;
+  // Held by whoever writes to err while a statement runs: the statement's
+  // own thread and the timer of the still-running notes.
+  std::mutex err_mutex_;
+  // Whether the failure of out has been reported.
+  bool output_failure_reported_ = false;
+  // The new handler before the patch installed the one that counts failures.
+  void (*previous_new_handler_)() = nullptr;
+  // The timer of the still-running notes, if notes are on; declared last so
+  // that it stops before the streams and the mutex it uses go.
+  std::unique_ptr<StillRunning> still_running_;
   // The script line that runs now, and how many send statements have run.
   int64_t line_number_ = 0;
   int64_t messages_sent_ = 0;

@@ -98,14 +98,22 @@ LineRead read_script_line(std::istream &in, std::string &line, size_t max_bytes)
         return read_any ? LineRead::line : LineRead::end;
       }
       read_any = true;
-      if (std::streambuf::traits_type::to_char_type(c) == '\n') {
+      const char read = std::streambuf::traits_type::to_char_type(c);
+      if (read == '\n') {
+        return LineRead::line;
+      }
+      if (read == '\r') {
+        // "\r\n" is one line end.
+        if (std::streambuf::traits_type::eq_int_type(buffer->sgetc(), '\n')) {
+          buffer->sbumpc();
+        }
         return LineRead::line;
       }
       if (line.size() >= max_bytes) {
         line.clear();
         return LineRead::too_long;
       }
-      line.push_back(std::streambuf::traits_type::to_char_type(c));
+      line.push_back(read);
     }
   } catch (const std::bad_alloc &) {
     line.clear();

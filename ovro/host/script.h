@@ -15,6 +15,9 @@
 // device, a binary file) can make the host hold.
 constexpr size_t max_script_line_bytes = size_t{16} << 20;
 
+// The bytes that an editor may put before the first line of a UTF-8 text.
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
 // What reading one script line gave.
 enum class LineRead {
   line,          // a line, without its '\n' (the last one may have none)
@@ -24,7 +27,8 @@ enum class LineRead {
   read_error,    // the stream failed (its bad bit is set)
 };
 
-// Reads the next line of the stream into line.
+// Reads the next line of the stream into line. A line ends at "\n", "\r\n"
+// or a "\r" alone (old Mac OS line ends).
 LineRead read_script_line(std::istream &in, std::string &line, size_t max_bytes);
 
 // The reason for a status other than line or end, as error messages give it.

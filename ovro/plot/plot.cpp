@@ -4,6 +4,7 @@
 
 #include "plot_draw.h"
 
+#include <new>
 #include <ostream>
 #include <span>
 #include <string>
@@ -40,7 +41,10 @@ bool write_plots(const std::vector<BoxRecord> &boxes, const std::filesystem::pat
                         const std::filesystem::path &file) {
     try {
       draw_figure(make_figure(shown, options), file);
-    } catch (const PlotError &error) {
+    } catch (const std::bad_alloc &) {
+      err << "ovro-host: cannot write plot " << in_quotes(file) << ": out of memory" << std::endl;
+      complete = false;
+    } catch (const std::exception &error) {
       err << "ovro-host: cannot write plot " << in_quotes(file) << ": " << error.what()
           << std::endl;
       complete = false;

@@ -3,6 +3,8 @@
 // the pole-zero panel and, for an overlay, the legend.
 #include "plot_draw.h"
 
+#include "plot_file.h"
+
 #include <plplot.h>
 #include <plstream.h>
 
@@ -85,27 +87,6 @@ std::string device_for(const std::filesystem::path &path) {
     }
   }
   throw PlotError("this PLplot has no " + device + " device");
-}
-
-// Opening the file first gives a clear reason when it cannot be written,
-// where the plotting library would end the process.
-void check_writable(const std::filesystem::path &path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    throw PlotError(std::make_error_code(std::errc::is_a_directory).message());
-  }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    throw PlotError(std::generic_category().message(errno));
-  }
-}
-
-void check_written(const std::filesystem::path &path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error || size == 0) {
-    throw PlotError("the plotting library wrote nothing");
-  }
 }
 
 // PLplot reads '#' as the start of an escape sequence; "##" is a '#'.
@@ -406,8 +387,13 @@ void draw_page(const Figure &figure, const std::string &device, const std::files
 } // namespace
 
 void draw_figure(const Figure &figure, const std::filesystem::path &path) {
-  const std::string device = device_for(path);
-  check_writable(path);
-  draw_page(figure, device, path);
-  check_written(path);
+  const std::optional<PlotFormat> format = plot_format(path);
+  if (!format) {
+    throw PlotError("a plot file ends in .svg or .png");
+  }
+  // The plotting library runs in the drawing process only: it ends the
+  // process when memory runs out.
+  write_plot_file(path, *format, [&](const std::filesystem::path &temporary) {
+    draw_page(figure, device_for(path), temporary);
+  });
 }

@@ -13,5 +13,6 @@ public:
 };
 
 // Draws the figure into the file, SVG or PNG after its extension (.svg or
-// .png in any case); the file must be writable. Throws PlotError.
+// .png in any case), through write_plot_file (plot_file.h): an earlier file
+// stays unless the new one is complete. Throws PlotError.
 void draw_figure(const Figure &figure, const std::filesystem::path &path);

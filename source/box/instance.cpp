@@ -30,6 +30,12 @@ void *sorvane_new(ovro_symbol *, int64_t argc, ovro_atom *argv) {
   x->out_phase_delay = outlet_new(x, nullptr);
   x->out_phase = outlet_new(x, nullptr);
   x->out_magnitude = outlet_new(x, nullptr);
+  // A box without all six outlets would send its lists on the wrong ones.
+  if (x->out_step == nullptr || x->out_impulse == nullptr || x->out_group_delay == nullptr ||
+      x->out_phase_delay == nullptr || x->out_phase == nullptr || x->out_magnitude == nullptr) {
+    object_free(x);
+    return nullptr;
+  }
   attr_args_process(x, static_cast<short>(argc), argv);
   if (x->numpoints == 0) {
     x->numpoints = default_numpoints;

@@ -491,4 +491,30 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Finding a symbol that exists, or a common one, takes no memory: with
+// every allocation failing it still gives the one symbol of the text.
+TEST(SymbolsWithoutMemory, ExistingAndCommonSymbolsAreFoundWithoutAllocating) {
+  const std::string text = fresh_text("existing");
+  ovro_symbol *made = gensym(text.c_str());
+  ASSERT_NE(made, nullptr);
+  failing_new::fail_allocation(1);
+  ovro_symbol *found = gensym(text.c_str());
+  const ovro_common_symbols *common = common_symbols_gettable();
+  const std::array<ovro_symbol *, 6> named{gensym("box"),    gensym("list"),    gensym("long"),
+                                           gensym("symbol"), gensym("float64"), gensym("")};
+  const bool refused = failing_new::refused();
+  failing_new::fail_allocation(0);
+  EXPECT_FALSE(refused) << "a lookup of existing symbols allocated";
+  EXPECT_EQ(found, made);
+  const std::array<ovro_symbol *, 6> table{common->s_box,    common->s_list,    common->s_long,
+                                           common->s_symbol, common->s_float64, common->s_nothing};
+  EXPECT_EQ(named, table);
+  for (ovro_symbol *symbol : table) {
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_NE(symbol->name, nullptr);
+  }
+  EXPECT_STREQ(common->s_list->name, "list");
+  EXPECT_STREQ(common->s_nothing->name, "");
+}
+
 } // namespace

@@ -79,7 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
                       1},
         box_args_case{
             "symbol_for_long", {sym_atom("@count"), sym_atom("many")}, 0, 0.0, nullptr, 1},
-        box_args_case{"number_for_symbol", {sym_atom("@mode"), long_atom(1)}, 0, 0.0, nullptr, 1}),
+        box_args_case{"number_for_symbol", {sym_atom("@mode"), long_atom(1)}, 0, 0.0, nullptr, 1},
+        box_args_case{
+            "two_values_refused",
+            {sym_atom("@count"), long_atom(4), long_atom(8), sym_atom("@gain"), float_atom(0.5)},
+            0,
+            0.5,
+            nullptr,
+            1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Attributes, MessageOfTheAttributesNameSetsIt) {
@@ -98,10 +105,12 @@ TEST_F(Attributes, BadAttributeMessagesAreRefusedAndKeepTheValue) {
   probe *x = make_probe({sym_atom("@count"), long_atom(10)});
   EXPECT_NE(send(x, "count"), OVRO_ERR_NONE);
   EXPECT_NE(send(x, "count", {sym_atom("ten")}), OVRO_ERR_NONE);
+  EXPECT_NE(send(x, "count", {long_atom(4), long_atom(8)}), OVRO_ERR_NONE);
   EXPECT_EQ(x->count, 10);
-  ASSERT_EQ(console.size(), 2u);
+  ASSERT_EQ(console.size(), 3u);
   EXPECT_EQ(console[0], "\"count\" needs a value");
   EXPECT_EQ(console[1], "\"count\" needs a number");
+  EXPECT_EQ(console[2], "\"count\" takes one value, not 2");
 }
 
 TEST_F(Attributes, GetlongRefusesOtherTypesAndUnknownNames) {

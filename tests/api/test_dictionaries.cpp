@@ -222,3 +222,33 @@ TEST_F(Dictionaries, AtomArrayGetterRefusesSingleAtomsAndAbsentKeys) {
   EXPECT_EQ(dictionary_getatomarray(d, gensym("nope"), &value), OVRO_ERR_ABSENT);
   EXPECT_EQ(value, &sentinel);
 }
+
+// Keys are found through an index: with thousands of keys, some replaced
+// by values of the other kind, every key still gives its own latest value.
+TEST_F(Dictionaries, ManyKeysEachGiveTheirOwnLatestValue) {
+  constexpr int keys = 5000;
+  const auto key = [](int i) { return gensym(("key-" + std::to_string(i)).c_str()); };
+  for (int i = 0; i < keys; ++i) {
+    const ovro_atom value = long_atom(i);
+    ASSERT_EQ(i % 2 == 0 ? ovro_dictionary_append_atom(d, key(i), &value)
+                         : ovro_dictionary_append_atoms(d, key(i), 1, &value),
+              OVRO_ERR_NONE);
+  }
+  for (int i = 0; i < keys; i += 7) {
+    const ovro_atom value = float_atom(-i - 0.5);
+    ASSERT_EQ(ovro_dictionary_append_atom(d, key(i), &value), OVRO_ERR_NONE);
+  }
+  for (int i = 0; i < keys; ++i) {
+    double value = 0;
+    ASSERT_EQ(dictionary_getfloat(d, key(i), &value),
+              i % 2 == 0 || i % 7 == 0 ? OVRO_ERR_NONE : OVRO_ERR_WRONG_TYPE)
+        << "key " << i;
+    int32_t argc = 0;
+    ovro_atom *argv = nullptr;
+    ASSERT_EQ(dictionary_getatoms(d, key(i), &argc, &argv), OVRO_ERR_NONE) << "key " << i;
+    ASSERT_EQ(argc, 1);
+    EXPECT_EQ(atom_getfloat(argv), i % 7 == 0 ? -i - 0.5 : i) << "key " << i;
+  }
+  double absent = 0;
+  EXPECT_EQ(dictionary_getfloat(d, key(keys), &absent), OVRO_ERR_ABSENT);
+}

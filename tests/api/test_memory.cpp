@@ -56,6 +56,7 @@ class InjectedFailure : public ApiTest, public ::testing::WithParamInterface<int
 TEST_P(InjectedFailure, OnlyTheKthRequestFailsOnce) {
   const int64_t k = GetParam();
   const int64_t requests = ovro_sysmem_request_count();
+  const int64_t refused = ovro_sysmem_refused_count();
   ovro_sysmem_fail_request(k);
   std::vector<void *> blocks;
   for (int64_t i = 1; i <= k + 2; ++i) {
@@ -68,6 +69,7 @@ TEST_P(InjectedFailure, OnlyTheKthRequestFailsOnce) {
     blocks.push_back(block);
   }
   EXPECT_EQ(ovro_sysmem_request_count(), requests + k + 2);
+  EXPECT_EQ(ovro_sysmem_refused_count(), refused + 1);
   for (void *block : blocks) {
     sysmem_freeptr(block);
   }

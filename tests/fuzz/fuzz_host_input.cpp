@@ -209,8 +209,22 @@ void check_json_output(std::ostringstream &out) {
   out.str("");
 }
 
+// The text with its CRLF and lone CR line ends made LF, as the script
+// reader ends lines.
+std::string with_lf_line_ends(std::string_view text) {
+  std::string lf;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      lf += text[i];
+    } else if (i + 1 == text.size() || text[i + 1] != '\n') {
+      lf += '\n';
+    }
+  }
+  return lf;
+}
+
 // Runs the text as a script, as run_stream reads it, and checks that the
-// lines read give back the text.
+// lines read give back the text, line ends made LF.
 void run_script(std::string_view text, bool json) {
   const Sandbox &s = sandbox();
   const int64_t blocks_before = ovro_sysmem_live_blocks();
@@ -253,7 +267,8 @@ void run_script(std::string_view text, bool json) {
         }
       }
     }
-    if (!read_back.empty() && read_back != text && read_back != std::string(text) + '\n') {
+    const std::string lf_text = with_lf_line_ends(text);
+    if (!read_back.empty() && read_back != lf_text && read_back != lf_text + '\n') {
       fail("the lines read do not give back the script", text);
     }
     patch.finish();

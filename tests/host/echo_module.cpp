@@ -7,15 +7,19 @@
 //   empty               outlet 0: a list of no atoms
 //   fail ATOMS          a console error naming the atom count
 //   ignore ATOMS        nothing at all, as a box does with input it ignores
+//   wait MS             sleeps that many milliseconds, then outlet 0: MS (a
+//                       statement that runs long, for the still-running notes)
 //   readdict NAME KEYS  outlet 0, per key: the key as selector, its atoms
 // A first box argument "refuse" makes the constructor return null; the
 // destructor posts "freed", so that tests can see it run.
 #include <ovro/ovro.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -96,6 +100,14 @@ void echo_fail(t_echo *x, ovro_symbol *, int64_t argc, ovro_atom *) {
 
 void echo_ignore(t_echo *, ovro_symbol *, int64_t, ovro_atom *) {}
 
+void echo_wait(t_echo *x, ovro_symbol *, int64_t argc, ovro_atom *argv) {
+  const int64_t milliseconds = argc > 0 ? atom_getlong(&argv[0]) : 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  ovro_atom waited;
+  atom_setlong(&waited, milliseconds);
+  outlet_list(x->out_atoms, common_symbols_gettable()->s_list, 1, &waited);
+}
+
 void echo_readdict(t_echo *x, ovro_symbol *, int64_t argc, ovro_atom *argv) {
   if (argc < 1) {
     object_error(x, "readdict needs a dictionary name");
@@ -134,6 +146,7 @@ extern "C" OVRO_MODULE_EXPORT void ext_main(void *) {
   class_addmethod(c, reinterpret_cast<method>(echo_empty), "empty", OVRO_T_NOTHING);
   class_addmethod(c, reinterpret_cast<method>(echo_fail), "fail", OVRO_T_ATOMS, OVRO_T_NOTHING);
   class_addmethod(c, reinterpret_cast<method>(echo_ignore), "ignore", OVRO_T_ATOMS, OVRO_T_NOTHING);
+  class_addmethod(c, reinterpret_cast<method>(echo_wait), "wait", OVRO_T_ATOMS, OVRO_T_NOTHING);
   class_addmethod(c, reinterpret_cast<method>(echo_readdict), "readdict", OVRO_T_ATOMS,
                   OVRO_T_NOTHING);
   class_addattr(c, attr_offset_new("offset", common_symbols_gettable()->s_long, 0, nullptr, nullptr,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,6 +91,7 @@ protected:
 #endif
     command += shell_quote(work.string());
     command += " && ";
+    command += shell_prefix;
     command += shell_quote(OVRO_HOST_PATH);
     for (const std::string &arg : args) {
       command += ' ';
@@ -99,6 +101,10 @@ protected:
       write_file("stdin.txt", *stdin_text);
       command += " <";
       command += shell_quote((work / "stdin.txt").string());
+    }
+    if (!stdout_path.empty()) {
+      command += " >";
+      command += shell_quote(stdout_path);
     }
     const fs::path err_path = work / "stderr.txt";
     command += merged ? std::string(" 2>&1") : std::string(" 2>") + shell_quote(err_path.string());
@@ -139,6 +145,10 @@ protected:
   }
 
   fs::path work;
+  // Put before the host's command (a ulimit, say), and the file that takes
+  // its standard output instead of the test.
+  std::string shell_prefix;
+  std::string stdout_path;
 };
 
 const std::string echo_script = R"(# two echo boxes; lists print in arrival order
@@ -174,7 +184,7 @@ TEST_F(OvroHost, PrintsEveryListAsJson) {
            R"({"box":"g","outlet":1,"selector":"list","values":[3]})",
            R"({"box":"g","outlet":0,"selector":"list","values":[11,8,10.5]})",
            R"({"box":"e","outlet":0,"selector":"tag","values":["a","b",3]})",
-           R"({"box":"e","outlet":0,"selector":"list","values":["inf","-inf","nan",1,0.1,-0,1e+300]})",
+           R"({"box":"e","outlet":0,"selector":"list","values":["inf","-inf","nan",1,0.1,-0.0,1e+300]})",
            R"({"box":"e","outlet":0,"selector":"list","values":[]})",
            R"({"box":"g","outlet":1,"selector":"list","values":[1]})",
            R"({"box":"g","outlet":0,"selector":"list","values":[5]})"}));
@@ -239,13 +249,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"send nobody 1", {R"(script.ovro:2: no box "nobody")"}},
         BadLineCase{
             "send e lits 1",
-            {R"(e: doesn't understand "lits" (did you mean "list"?); it understands: empty, fail, ignore, list, offset, readdict, special, tag)",
+            {R"(e: doesn't understand "lits" (did you mean "list"?); it understands: empty, fail, ignore, list, offset, readdict, special, tag, wait)",
              R"(script.ovro:2: box "e" refused message "lits")"}},
         BadLineCase{"send e",
                     {"script.ovro:2: missing words; usage: send BOX SELECTOR [ATOMS...]"}},
         BadLineCase{
             "send e nosuch 1",
-            {R"(e: doesn't understand "nosuch"; it understands: empty, fail, ignore, list, offset, readdict, special, tag)",
+            {R"(e: doesn't understand "nosuch"; it understands: empty, fail, ignore, list, offset, readdict, special, tag, wait)",
              R"(script.ovro:2: box "e" refused message "nosuch")"}},
         BadLineCase{"new x", {"script.ovro:2: missing words; usage: new BOX CLASS [ARGS...]"}},
         BadLineCase{"new e echo", {R"(script.ovro:2: box "e" already exists)"}},
@@ -392,6 +402,24 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             "script.ovro",
             true},
+        HostInputCase{"byte_order_mark_before_line_1",
+                      "\xEF\xBB\xBFnew e echo\nsend e 9\n",
+                      {},
+                      {},
+                      lines({"e 1 list 1", "e 0 list 9"}),
+                      lines({"e: freed"}),
+                      0},
+        HostInputCase{"carriage_return_line_ends",
+                      "new e echo\rsend e 9\rbogus\r\rsend e 10",
+                      {},
+                      {},
+                      lines({"e 1 list 1", "e 0 list 9", "e 1 list 1", "e 0 list 10"}),
+                      lines({R"(script.ovro:3: unknown statement "bogus")", "e: freed"}),
+                      1},
+        framed("box_name_not_utf8", "new \xff\xfe echo",
+               "box name \"\xff\xfe\" is not valid UTF-8"),
+        framed("dictionary_limit_largest", "dict d small.json", "",
+               {{"small.json", small_dictionary}}, {"--max-dict-size", "18446744073709551615"}),
         HostInputCase{"script_line_too_long",
                       "new e echo\nsend e 9\n" + std::string((size_t{16} << 20) + 1, 'x') +
                           "\nsend e 10\n",
@@ -446,7 +474,8 @@ INSTANTIATE_TEST_SUITE_P(
                           R"(x: no attribute "ofset" (did you mean "offset"?))", "1"},
         CreationErrorCase{"new x echo @offset 3 @colour red",
                           R"(x: no attribute "colour"; its attributes: offset)", "4"},
-        CreationErrorCase{"new x echo @offset", R"(x: "offset" needs a value)", "1"}));
+        CreationErrorCase{"new x echo @offset", R"(x: "offset" needs a value)", "1"},
+        CreationErrorCase{"new x echo @offset 3 4", R"(x: "offset" takes one value, not 2)", "1"}));
 
 // A message that runs a method of the box and brings no list, without an
 // error of the box's, gets a note; the exit status stays 0, and --quiet
@@ -603,12 +632,147 @@ TEST_P(OvroHostUsage, ErrorExitsWithStatus2) {
   EXPECT_EQ(result.status, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, OvroHostUsage,
-                         ::testing::Values(std::vector<std::string>{},
-                                           std::vector<std::string>{"script.ovro", "-e", "x"},
-                                           std::vector<std::string>{"--bogus", "script.ovro"},
-                                           std::vector<std::string>{"--modules"},
-                                           std::vector<std::string>{"a.ovro", "b.ovro"}));
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, OvroHostUsage,
+    ::testing::Values(
+        std::vector<std::string>{}, std::vector<std::string>{"script.ovro", "-e", "x"},
+        std::vector<std::string>{"--bogus", "script.ovro"}, std::vector<std::string>{"--modules"},
+        std::vector<std::string>{"a.ovro", "b.ovro"},
+        std::vector<std::string>{"--max-dict-size=-1", "script.ovro"},
+        std::vector<std::string>{"--max-dict-size", "-1", "script.ovro"},
+        std::vector<std::string>{"--max-dict-size=-5MB", "script.ovro"},
+        std::vector<std::string>{"--max-dict-size=18446744073709551616", "script.ovro"},
+        std::vector<std::string>{"--still-running-after=-1", "script.ovro"},
+        std::vector<std::string>{"--still-running-after=nan", "script.ovro"}));
+
+#ifndef _WIN32
+// Output that cannot be written is an error: a full device, a full file
+// system (a small tmpfs where this test may mount one) and the file size
+// limit; the message says why, and the status is 1, in text and JSON.
+struct WriteFailureCase {
+  std::string name;
+  std::string target; // "/dev/full", "tmpfs" or "ulimit"
+  std::vector<std::string> options;
+  std::string reason;
+};
+
+void PrintTo(const WriteFailureCase &c, std::ostream *out) { *out << c.name; }
+
+class OvroHostWriteFailure : public OvroHost,
+                             public ::testing::WithParamInterface<WriteFailureCase> {
+protected:
+  void TearDown() override {
+    if (mounted) {
+      EXPECT_EQ(std::system(("umount " + shell_quote((work / "small").string())).c_str()), 0);
+    }
+  }
+  bool mounted = false;
+};
+
+TEST_P(OvroHostWriteFailure, IsAnErrorWithTheReason) {
+  const WriteFailureCase &c = GetParam();
+  // Far more output than the small file system or the limit takes.
+  std::string script = "new e echo\n";
+  const std::string numbers = repeated("1.25 ", 400);
+  for (int i = 0; i < 100; ++i) {
+    script += "send e " + numbers + "\n";
+  }
+  write_file("script.ovro", script);
+  std::string reason = c.reason;
+  if (c.target == "/dev/full") {
+    stdout_path = "/dev/full";
+  } else {
+    fs::create_directories(work / "small");
+    const std::string mount = "mount -t tmpfs -o size=64k tmpfs " +
+                              shell_quote((work / "small").string()) + " 2>/dev/null";
+    mounted = c.target == "tmpfs" && std::system(mount.c_str()) == 0;
+    if (c.target == "tmpfs" && !mounted) {
+      // No mount here: the file size limit stands in for the full disk.
+      reason = "File too large";
+    }
+    if (!mounted) {
+      shell_prefix = "ulimit -f 64; ";
+    }
+    stdout_path = (work / "small" / "out.txt").string();
+  }
+  std::vector<std::string> args{"--modules", modules};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back("script.ovro");
+  const HostRun result = run(args);
+  EXPECT_EQ(
+      result.err,
+      lines({"ovro-host: cannot write the output: " + reason + "; lists were lost", "e: freed"}));
+  EXPECT_EQ(result.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, OvroHostWriteFailure,
+    ::testing::Values(
+        WriteFailureCase{"dev_full_text", "/dev/full", {}, "No space left on device"},
+        WriteFailureCase{"dev_full_json", "/dev/full", {"--json"}, "No space left on device"},
+        WriteFailureCase{"full_file_system", "tmpfs", {}, "No space left on device"},
+        WriteFailureCase{"full_file_system_json", "tmpfs", {"--json"}, "No space left on device"},
+        WriteFailureCase{"file_size_limit", "ulimit", {}, "File too large"}),
+    [](const ::testing::TestParamInfo<WriteFailureCase> &info) { return info.param.name; });
+
+TEST_F(OvroHost, HelpToAFullDeviceIsAnError) {
+  stdout_path = "/dev/full";
+  const HostRun result = run({"--help"});
+  EXPECT_EQ(result.err, lines({"ovro-host: cannot write the output"}));
+  EXPECT_EQ(result.status, 1);
+}
+#endif
+
+// A line that runs long gets notes on stderr while it runs (here after
+// 0.1 s, then every 0.25 s), never on stdout; --quiet and 0 turn them off;
+// the line after it, which ends in time, gets none.
+struct StillRunningCase {
+  std::string name;
+  std::vector<std::string> options;
+  bool notes;
+};
+
+void PrintTo(const StillRunningCase &c, std::ostream *out) { *out << c.name; }
+
+class OvroHostStillRunning : public OvroHost,
+                             public ::testing::WithParamInterface<StillRunningCase> {};
+
+TEST_P(OvroHostStillRunning, IsNotedOnStderrOnly) {
+  const HostRun result = run_script("new e echo\nsend e wait 900\nsend e 1\n", GetParam().options);
+  EXPECT_EQ(result.out, lines({"e 0 list 900", "e 1 list 1", "e 0 list 1"}));
+  EXPECT_EQ(result.status, 0);
+  std::istringstream err(result.err);
+  std::vector<std::string> notes;
+  std::string line;
+  while (std::getline(err, line)) {
+    if (line != "e: freed") {
+      notes.push_back(line);
+    }
+  }
+  if (!GetParam().notes) {
+    EXPECT_TRUE(notes.empty()) << result.err;
+    return;
+  }
+  ASSERT_FALSE(notes.empty()) << "no note in 0.9 s";
+  double previous = 0;
+  for (const std::string &note : notes) {
+    const std::string start = "script.ovro:2: note: line 2 is still running, ";
+    ASSERT_EQ(note.rfind(start, 0), 0u) << note;
+    ASSERT_TRUE(note.ends_with(" s so far")) << note;
+    const double seconds = std::stod(note.substr(start.size()));
+    EXPECT_GE(seconds, 0.1) << note;
+    EXPECT_GT(seconds, previous) << note;
+    previous = seconds;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OvroHostStillRunning,
+    ::testing::Values(StillRunningCase{"after_0_1_s", {"--still-running-after", "0.1"}, true},
+                      StillRunningCase{"quiet", {"--still-running-after", "0.1", "--quiet"}, false},
+                      StillRunningCase{"never", {"--still-running-after", "0"}, false},
+                      StillRunningCase{"default_2_s", {}, false}),
+    [](const ::testing::TestParamInfo<StillRunningCase> &info) { return info.param.name; });
 
 // What a sorvane box does silently with its input gets a note on stderr, on
 // the line of the script it comes from; the exit status stays 0, and --quiet

@@ -36,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "-9223372036854775808"},
         ValueCase{1.0, "1", "1"}, ValueCase{0.1, "0.1", "0.1"},
         ValueCase{0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
-        ValueCase{-0.0, "-0", "-0"}, ValueCase{1e300, "1e+300", "1e+300"},
-        ValueCase{1e-7, "1e-07", "1e-07"},
+        ValueCase{0.0, "0", "0"}, ValueCase{-0.0, "-0", "-0.0"},
+        ValueCase{1e300, "1e+300", "1e+300"}, ValueCase{1e-7, "1e-07", "1e-07"},
         ValueCase{-2.2250738585072014e-308, "-2.2250738585072014e-308", "-2.2250738585072014e-308"},
         ValueCase{inf, "inf", "\"inf\""}, ValueCase{-inf, "-inf", "\"-inf\""},
         ValueCase{std::numeric_limits<double>::quiet_NaN(), "nan", "\"nan\""},
@@ -65,5 +65,34 @@ TEST(FormatLine, JsonLineKeepsKeyOrderAndEscapesNames) {
   EXPECT_EQ(format_json_line("a\"b", 5, list),
             "{\"box\":\"a\\\"b\",\"outlet\":5,\"selector\":\"sel\\\"x\",\"values\":[0.25,0.75]}");
 }
+
+struct Utf8Case {
+  const char *name;
+  std::string text;
+  bool valid;
+};
+
+void PrintTo(const Utf8Case &c, std::ostream *out) { *out << c.name; }
+
+class ValidUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(ValidUtf8, AcceptsWellFormedTextOnly) {
+  EXPECT_EQ(is_valid_utf8(GetParam().text), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ValidUtf8,
+    ::testing::Values(
+        Utf8Case{"empty", "", true}, Utf8Case{"ascii", "lowpass 2", true},
+        Utf8Case{"two_bytes", "caf\xc3\xa9", true}, Utf8Case{"three_bytes", "\xe2\x82\xac", true},
+        Utf8Case{"four_bytes", "\xf0\x9f\x8e\xb5", true},
+        Utf8Case{"highest", "\xf4\x8f\xbf\xbf", true},
+        Utf8Case{"lone_continuation", "a\x80", false}, Utf8Case{"latin1", "caf\xe9", false},
+        Utf8Case{"cut_short", "\xe2\x82", false}, Utf8Case{"overlong_two", "\xc0\xaf", false},
+        Utf8Case{"overlong_three", "\xe0\x80\xaf", false},
+        Utf8Case{"surrogate", "\xed\xa0\x80", false},
+        Utf8Case{"above_10ffff", "\xf4\x90\x80\x80", false},
+        Utf8Case{"bad_second_of_four", "\xf0\x9f\x41\xb5", false}, Utf8Case{"ff", "\xff", false}),
+    [](const ::testing::TestParamInfo<Utf8Case> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -76,6 +76,20 @@ TEST(JsonDictionary, NonFiniteStringsInNumberArraysAreFloats) {
 
 TEST(JsonDictionary, EmptyObjectHasNoEntries) { EXPECT_TRUE(parse_json_dictionary("{}").empty()); }
 
+// The host writes a float -0 as -0.0 in JSON: it reads back as the float,
+// where -0 is the integer 0.
+TEST(JsonDictionary, NegativeZeroReadsBackAsAFloat) {
+  const std::vector<DictionaryEntry> entries =
+      parse_json_dictionary(R"({"float": -0.0, "integer": -0, "array": [-0.0, 0]})");
+  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_TRUE(std::holds_alternative<double>(entries[0].values[0]));
+  EXPECT_TRUE(std::signbit(std::get<double>(entries[0].values[0])));
+  EXPECT_EQ(entries[1].values[0], Value(int64_t{0}));
+  ASSERT_TRUE(std::holds_alternative<double>(entries[2].values[0]));
+  EXPECT_TRUE(std::signbit(std::get<double>(entries[2].values[0])));
+  EXPECT_EQ(entries[2].values[1], Value(int64_t{0}));
+}
+
 struct RefusedCase {
   std::string text;
   std::string message;
@@ -111,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(key "b": an array may hold only numbers and strings)"},
         RefusedCase{R"({"a": {"b": [[[[)", R"(key "a": nested objects are not supported)"},
         RefusedCase{R"({"a": 1, "a": 2})", R"(key "a" is given twice)"},
+        RefusedCase{R"({"b": 1, "a": 2, "c": 3, "a": 4, "b": 5})", R"(key "a" is given twice)"},
+        RefusedCase{R"({"a": [1], "b": 2, "a": "x"})", R"(key "a" is given twice)"},
         RefusedCase{R"({"numerator": [1], "numerator\u0000x": [2]})",
                     R"(key "numerator\u0000x" holds a NUL character)"},
         RefusedCase{R"({"\u0000": 1})", R"(key "\u0000" holds a NUL character)"},

@@ -127,4 +127,58 @@ TEST_F(PatchRecord, StreamReadToItsEndLeavesThePatchGood) {
   EXPECT_EQ(err.str(), "");
 }
 
+// A box that runs out of memory while it answers drops a group of lists;
+// the host says which connected outlets got none and marks the run failed.
+// Each host allocation of the message fails in turn until one run needs no
+// more than were granted.
+TEST(PatchOutOfMemory, ADroppedGroupNamesTheMissingOutlets) {
+  std::ostringstream out;
+  std::ostringstream err;
+  Patch patch{PatchOptions{SORVANE_MODULE_DIR, OutputFormat::text}, out, err};
+  const ScriptOrigin origin{"test", {}};
+  patch.run_line("new f sorvane @numpoints 8", origin, 1);
+  ASSERT_FALSE(patch.failed()) << err.str();
+  bool partial = false;
+  for (int64_t k = 1;; ++k) {
+    SCOPED_TRACE("host allocation " + std::to_string(k) + " fails");
+    ASSERT_LT(k, 1000);
+    out.str("");
+    err.str("");
+    const int64_t requests = ovro_sysmem_request_count();
+    ovro_sysmem_fail_request(k);
+    patch.run_line("send f 0.5 0 0 -0.5 0", origin, 2);
+    ovro_sysmem_fail_request(0);
+    std::vector<bool> sent(6, false);
+    std::istringstream lines(out.str());
+    std::string box;
+    int outlet = 0;
+    std::string rest;
+    while (lines >> box >> outlet && std::getline(lines, rest)) {
+      sent.at(static_cast<size_t>(outlet)) = true;
+    }
+    std::vector<std::string> missing;
+    for (size_t i = 0; i < sent.size(); ++i) {
+      if (!sent[i]) {
+        missing.push_back(std::to_string(i));
+      }
+    }
+    if (ovro_sysmem_request_count() - requests < k) {
+      EXPECT_TRUE(missing.empty()) << "an undisturbed message lost lists";
+      break;
+    }
+    if (missing.empty()) {
+      continue;
+    }
+    partial = partial || missing.size() < sent.size();
+    std::string named = missing.size() == 1 ? "outlet " : "outlets ";
+    for (size_t i = 0; i < missing.size(); ++i) {
+      named += (i > 0 ? ", " : "") + missing[i];
+    }
+    EXPECT_EQ(err.str(), "test:2: box \"f\" ran out of memory and sent no list on " + named +
+                             " in answer to \"list 0.5 0 0 -0.5 0\"\n");
+  }
+  EXPECT_TRUE(partial) << "no failure dropped only part of the lists";
+  EXPECT_TRUE(patch.failed());
+}
+
 } // namespace

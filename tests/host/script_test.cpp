@@ -120,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineReadCase{"empty", "", 8, {}, LineRead::end},
         LineReadCase{"one_empty_line", "\n", 8, {""}, LineRead::end},
         LineReadCase{"last_line_without_end", "a b\nc", 8, {"a b", "c"}, LineRead::end},
-        LineReadCase{"carriage_returns_kept", "a\r\n\r\n", 8, {"a\r", "\r"}, LineRead::end},
+        LineReadCase{"crlf_line_ends", "a\r\n\r\nb\r\n", 8, {"a", "", "b"}, LineRead::end},
+        LineReadCase{"cr_only_line_ends", "a b\rc\r\rd", 8, {"a b", "c", "", "d"}, LineRead::end},
+        LineReadCase{"mixed_line_ends", "a\rb\nc\r\nd\n", 8, {"a", "b", "c", "d"}, LineRead::end},
         LineReadCase{
             "nul_bytes_kept", std::string("a\0b\n", 4), 8, {std::string("a\0b", 3)}, LineRead::end},
         LineReadCase{"line_at_the_limit", "12345678\nx\n", 8, {"12345678", "x"}, LineRead::end},

@@ -247,7 +247,9 @@ protected:
     // under PLplot are not leaks of ovro-host.
     std::string command = "cd ";
     command += quoted(work.string());
-    command += " && LSAN_OPTIONS=suppressions=";
+    command += " && ";
+    command += shell_prefix;
+    command += "LSAN_OPTIONS=suppressions=";
     command += quoted(PLOT_LEAK_SUPPRESSIONS);
     command += ' ';
     command += quoted(OVRO_HOST_PATH);
@@ -310,7 +312,22 @@ protected:
     EXPECT_EQ(assigned, svg.curves.size()) << "curve lines outside every panel";
   }
 
+  // The files of the test's folder other than the host's own output.
+  std::vector<std::string> files_in(const fs::path &folder) const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "out.txt" && name != "err.txt") {
+        names.push_back(name);
+      }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   fs::path work;
+  // Put before the host's command: a ulimit, say.
+  std::string shell_prefix;
 };
 
 struct ExampleCase {
@@ -560,5 +577,85 @@ TEST_F(PlotFile, AFailedPlotStillPrintsTheLists) {
   EXPECT_NE(result.out.find("f 0 list "), std::string::npos);
   EXPECT_FALSE(fs::exists(work / "nosuch"));
 }
+
+#ifndef _WIN32
+// A plot is written to a temporary file beside it and put in place only when
+// complete: a full file system (a small tmpfs where the test may mount one,
+// else the file size limit), the file size limit and an address space too
+// small for the font libraries each fail with a message and status 1, leave
+// the earlier plot as it was and no temporary file behind.
+struct PlotWriteFailureCase {
+  const char *name;
+  const char *file;
+  const char *limit;  // "tmpfs", or a ulimit option
+  const char *reason; // part of the message; empty: any reason
+};
+
+void PrintTo(const PlotWriteFailureCase &c, std::ostream *out) { *out << c.name; }
+
+class PlotWriteFailure : public PlotFile,
+                         public ::testing::WithParamInterface<PlotWriteFailureCase> {
+protected:
+  void TearDown() override {
+    if (mounted) {
+      EXPECT_EQ(std::system(("umount " + quoted((work / "small").string())).c_str()), 0);
+    }
+  }
+  bool mounted = false;
+};
+
+TEST_P(PlotWriteFailure, KeepsTheEarlierPlot) {
+  const PlotWriteFailureCase &c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (std::string(c.limit).find("-v") != std::string::npos) {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+  }
+#endif
+  const fs::path folder = work / "small";
+  fs::create_directories(folder);
+  std::string reason = c.reason;
+  if (std::string(c.limit) == "tmpfs") {
+    const std::string mount =
+        "mount -t tmpfs -o size=64k tmpfs " + quoted(folder.string()) + " 2>/dev/null";
+    mounted = std::system(mount.c_str()) == 0;
+    shell_prefix = mounted ? "" : "ulimit -f 64; ";
+  } else {
+    shell_prefix = std::string("ulimit ") + c.limit + "; ";
+  }
+  const fs::path plot = folder / c.file;
+  std::ofstream(plot) << "the earlier plot\n";
+  const HostRun result =
+      run({"--plot", plot.string(), "-e", "new f sorvane", "-e", "send f buttertest_double"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(
+      result.err.find("ovro-host: cannot write plot \"" + plot.generic_string() + "\": " + reason),
+      std::string::npos)
+      << result.err;
+  EXPECT_EQ(read_text(plot), "the earlier plot\n");
+  EXPECT_EQ(files_in(folder), std::vector<std::string>{c.file});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, PlotWriteFailure,
+    ::testing::Values(
+        PlotWriteFailureCase{"full_file_system_svg", "plot.svg", "tmpfs", "the file was cut short"},
+        PlotWriteFailureCase{"full_file_system_png", "plot.png", "tmpfs", "the file was cut short"},
+        PlotWriteFailureCase{"file_size_limit_svg", "plot.svg", "-f 16", "the file was cut short"},
+        PlotWriteFailureCase{"file_size_limit_png", "plot.png", "-f 16", "the file was cut short"},
+        PlotWriteFailureCase{"address_space_png", "plot.png", "-v 60000", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PlotFile, AWrittenPlotReplacesTheEarlierOneReadableAsAnyFile) {
+  std::ofstream(work / "plot.svg") << "the earlier plot\n";
+  const HostRun result = run(with_box({"--plot", "plot.svg"}));
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string svg = read_text(work / "plot.svg");
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  EXPECT_EQ(files_in(work), std::vector<std::string>{"plot.svg"});
+  const fs::perms perms = fs::status(work / "plot.svg").permissions();
+  EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
+  EXPECT_NE(perms & fs::perms::group_read, fs::perms::none) << "made as private as a temporary";
+}
+#endif
 
 } // namespace

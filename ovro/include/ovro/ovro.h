@@ -292,6 +292,9 @@ OVRO_API int64_t ovro_sysmem_live_blocks(void);
 OVRO_API int64_t ovro_sysmem_live_bytes(void);
 /* Number of requests made since start (failed ones included). */
 OVRO_API int64_t ovro_sysmem_request_count(void);
+/* Number of requests since start that got no block, whether fault injection
+ * or the system refused them. */
+OVRO_API int64_t ovro_sysmem_refused_count(void);
 /* Makes the k-th request from now fail (k >= 1); 0 turns failure off. */
 OVRO_API void ovro_sysmem_fail_request(int64_t k);
 
