@@ -3,6 +3,8 @@
 // the design library passes around.
 #pragma once
 
+#include "design/filter_response.h"
+
 #include <complex>
 #include <vector>
 
@@ -13,5 +15,3 @@ struct zpk_design {
   std::vector<std::complex<double>> poles;
   double gain = 1.0;
 };
-
-enum class filter_response { lowpass, highpass, bandpass, bandstop };
