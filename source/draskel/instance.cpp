@@ -18,8 +18,7 @@ int64_t default_names_given = 0;
 ovro_symbol *default_name() {
   for (;;) {
     char text[32];
-    std::snprintf(text, sizeof text, "draskel-%lld",
-                  static_cast<long long>(++default_names_given));
+    std::snprintf(text, sizeof text, "draskel-%lld", static_cast<long long>(++default_names_given));
     ovro_symbol *name = gensym(text);
     if (name == nullptr) {
       return nullptr;

@@ -50,8 +50,8 @@ bool set_up_class(ovro_class *c) {
     return false;
   }
   ovro_common_symbols *symbols = common_symbols_gettable();
-  ovro_object *name = attr_offset_new("name", symbols->s_symbol, 0, nullptr, nullptr,
-                                      offsetof(t_draskel, name));
+  ovro_object *name =
+      attr_offset_new("name", symbols->s_symbol, 0, nullptr, nullptr, offsetof(t_draskel, name));
   return name != nullptr && class_addattr(c, name) == OVRO_ERR_NONE &&
          class_attr_addattr_parse(c, "name", "label", symbols->s_symbol, 0,
                                   str_tr("Dictionary Name")) == OVRO_ERR_NONE &&

@@ -261,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"disconnect e 0 -1", {R"(script.ovro:2: box "e" has no outlet -1 (it has 2))"}},
         BadLineCase{"disconnect e x", {R"(script.ovro:2: "x" is not an outlet index or "all")"}},
         BadLineCase{"connect e",
-                    {"script.ovro:2: missing words; usage: connect BOX OUTLET... (index or all)"}},
+                    {"script.ovro:2: missing words; usage: connect BOX OUTLET... "
+                     "(index or all) | connect BOX OUTLET BOX2 [INLET]"}},
         BadLineCase{"delete", {"script.ovro:2: missing words; usage: delete BOX"}},
         BadLineCase{"delete e e", {"script.ovro:2: too many words; usage: delete BOX"}},
         BadLineCase{"delete nobody", {R"(script.ovro:2: no box "nobody")"}},
