@@ -27,7 +27,7 @@ extern ovro_class *draskel_class;
 // Largest counts the messages take. The zero-pole form of an FIR comes from
 // the eigenvalues of a companion matrix of taps - 1 rows, whose cost grows
 // with the cube of its size; a cascade's coefficients are multiplied out.
-inline constexpr int draskel_fir_taps_limit = 1025;
+inline constexpr int draskel_fir_taps_limit = 513;
 inline constexpr int draskel_sections_limit = 4096;
 
 void *draskel_new(ovro_symbol *name, int64_t argc, ovro_atom *argv);
