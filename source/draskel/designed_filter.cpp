@@ -5,7 +5,9 @@
 #include "design/polynomial_roots.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace {
 
@@ -45,8 +47,8 @@ const char *response_name(filter_response response) {
 
 designed_filter design_iir_filter(const iir_request &request) {
   designed_filter filter;
-  filter.has_zero_pole = true;
   filter.zero_pole = design_iir(request);
+  filter.has_zero_pole = filter.zero_pole.gain >= 0.0;
   filter.coefficients = expand_design(filter.zero_pole);
   filter.sections = zpk_to_sections(filter.zero_pole);
   filter.response = response_name(request.response);
@@ -74,7 +76,17 @@ designed_filter design_fir_filter(std::span<const double> taps, filter_response 
   filter.coefficients.denominator.assign(taps.size(), 0.0);
   filter.coefficients.denominator[0] = 1.0;
 
-  const auto first = std::find_if(taps.begin(), taps.end(), [](double tap) { return tap != 0.0; });
+  // A leading tap within rounding of 0 (a Blackman window ends in -1e-17
+  // instead of 0) would put a root near 1e19 into the sections, which then
+  // lose all accuracy; it counts as part of the delay, which changes the
+  // cascade's product by less than the rounding of its largest tap.
+  double largest = 0.0;
+  for (const double tap : taps) {
+    largest = std::max(largest, std::abs(tap));
+  }
+  const double negligible = std::numeric_limits<double>::epsilon() * largest;
+  const auto first = std::find_if(taps.begin(), taps.end(),
+                                  [&](double tap) { return std::abs(tap) > negligible; });
   const auto leading_zeroes = static_cast<int>(first - taps.begin());
   zpk_design trimmed;
   if (first != taps.end()) {
@@ -88,10 +100,6 @@ designed_filter design_fir_filter(std::span<const double> taps, filter_response 
   filter.sections = zpk_to_sections(trimmed);
   for (int left = leading_zeroes; left > 0; left -= 2) {
     filter.sections.push_back(delay_section(std::min(left, 2)));
-  }
-  filter.has_zero_pole = leading_zeroes == 0;
-  if (filter.has_zero_pole) {
-    filter.zero_pole = std::move(trimmed);
   }
   return filter;
 }
@@ -108,10 +116,10 @@ designed_filter design_cascade_filter(std::span<const biquad_section> sections) 
     denominator = multiply(denominator, section.a);
   }
   filter.coefficients = {std::move(numerator), std::move(denominator)};
-  filter.has_zero_pole = std::none_of(sections.begin(), sections.end(),
-                                      [](const biquad_section &s) { return s.b[0] == 0.0; });
-  if (filter.has_zero_pole) {
+  if (std::none_of(sections.begin(), sections.end(),
+                   [](const biquad_section &s) { return s.b[0] == 0.0; })) {
     filter.zero_pole = sections_to_zpk(sections);
+    filter.has_zero_pole = filter.zero_pole.gain >= 0.0;
   }
   return filter;
 }

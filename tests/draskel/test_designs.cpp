@@ -8,7 +8,6 @@
 #include "design/coefficient_expansion.h"
 #include "design/fir_design.h"
 #include "design/iir_design.h"
-#include "design/polynomial_roots.h"
 
 #include <charconv>
 #include <complex>
@@ -156,13 +155,13 @@ struct FirCase {
   const char *name;
   std::vector<std::string> words;
   fir_request request;
-  // Leading zero taps: the zero-pole form cannot hold that delay.
-  bool zero_pole;
 };
 
 class DraskelFir : public DraskelBox, public ::testing::WithParamInterface<FirCase> {};
 
-TEST_P(DraskelFir, WritesTheTapsAndTheirRoots) {
+// The taps as they are, over 1 and zeros (the poles at the origin): the
+// coefficient form, which a sorvane box evaluates exactly, and no roots.
+TEST_P(DraskelFir, WritesTheTapsAndTheirCascade) {
   const FirCase &c = GetParam();
   void *box = make_box(c.name);
   ASSERT_EQ(send(box, "fir", atoms_of(c.words)), OVRO_ERR_NONE);
@@ -171,17 +170,12 @@ TEST_P(DraskelFir, WritesTheTapsAndTheirRoots) {
   const std::vector<double> taps = design_fir(c.request);
   const auto entries = registered(c.name);
   ASSERT_TRUE(entries);
-  EXPECT_EQ(keys(*entries), c.zero_pole ? all_keys : coefficient_keys);
+  EXPECT_EQ(keys(*entries), coefficient_keys);
   EXPECT_EQ(symbol(*entries, "topology"), "fir");
   EXPECT_EQ(numbers(*entries, "numerator"), taps);
   std::vector<double> delay(taps.size(), 0.0);
   delay[0] = 1.0;
   EXPECT_EQ(numbers(*entries, "denominator"), delay);
-  if (c.zero_pole) {
-    EXPECT_EQ(numbers(*entries, "gain"), std::vector<double>{taps[0]});
-    EXPECT_EQ(numbers(*entries, "zeroes"), interleaved(polynomial_roots(taps)));
-    EXPECT_EQ(numbers(*entries, "poles"), std::vector<double>(2 * (taps.size() - 1), 0.0));
-  }
 
   // The cascade multiplies out to the taps: every section's denominator is
   // 1 (poles at the origin), and the numerators' product is the numerator.
@@ -208,33 +202,27 @@ INSTANTIATE_TEST_SUITE_P(
     Designs, DraskelFir,
     ::testing::Values(FirCase{"kaiser_low",
                               {"lowpass", "21", "kaiser", "8.6", "0.25"},
-                              {R::lowpass, 21, {window_kind::kaiser, 8.6}, {0.25, 0}},
-                              true},
+                              {R::lowpass, 21, {window_kind::kaiser, 8.6}, {0.25, 0}}},
                       FirCase{"hamming_high",
                               {"highpass", "15", "hamming", "0.6"},
-                              {R::highpass, 15, {window_kind::hamming}, {0.6, 0}},
-                              true},
+                              {R::highpass, 15, {window_kind::hamming}, {0.6, 0}}},
                       FirCase{"rect_band",
                               {"bandpass", "16", "rectangular", "0.2", "0.5"},
-                              {R::bandpass, 16, {window_kind::rectangular}, {0.2, 0.5}},
-                              true},
+                              {R::bandpass, 16, {window_kind::rectangular}, {0.2, 0.5}}},
                       FirCase{"kaiser_stop",
                               {"bandstop", "31", "kaiser", "5", "0.3", "0.5"},
-                              {R::bandstop, 31, {window_kind::kaiser, 5}, {0.3, 0.5}},
-                              true},
+                              {R::bandstop, 31, {window_kind::kaiser, 5}, {0.3, 0.5}}},
                       FirCase{"one_tap",
                               {"lowpass", "1", "hamming", "0.5"},
-                              {R::lowpass, 1, {window_kind::hamming}, {0.5, 0}},
-                              true},
-                      // Hann and Bartlett windows end in 0: the first and last taps are 0.
+                              {R::lowpass, 1, {window_kind::hamming}, {0.5, 0}}},
+                      // Hann and Bartlett windows end in 0: the first and last taps are 0,
+                      // a delay that the cascade keeps.
                       FirCase{"hann_low",
                               {"lowpass", "7", "hann", "0.3"},
-                              {R::lowpass, 7, {window_kind::hann}, {0.3, 0}},
-                              false},
+                              {R::lowpass, 7, {window_kind::hann}, {0.3, 0}}},
                       FirCase{"bartlett_low",
                               {"lowpass", "10", "bartlett", "0.3"},
-                              {R::lowpass, 10, {window_kind::bartlett}, {0.3, 0}},
-                              false}),
+                              {R::lowpass, 10, {window_kind::bartlett}, {0.3, 0}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct CascadeCase {
@@ -299,7 +287,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   {2, 4, 2, 0, 0},
                                   {1, 0, -0.25, 0, 0},
                                   true},
-                      // A section that starts with b0 = 0 delays: coefficients only.
+                      // A negative gain would negate a sorvane box's magnitudes, and a
+                      // section that starts with b0 = 0 delays: coefficients only.
+                      CascadeCase{"negative_gain",
+                                  "sections",
+                                  {"-1", "0", "0", "0.5", "0"},
+                                  {{-1, 0, 0, 0.5, 0}},
+                                  {-1, 0, 0},
+                                  {1, 0.5, 0},
+                                  false},
                       CascadeCase{"delay",
                                   "sections",
                                   {"0", "1", "0", "0", "0"},
