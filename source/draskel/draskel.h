@@ -32,6 +32,11 @@ inline constexpr int draskel_sections_limit = 4096;
 
 void *draskel_new(ovro_symbol *name, int64_t argc, ovro_atom *argv);
 void draskel_free(t_draskel *x);
+// Takes the box's dictionary out of the registry, unless another box has
+// registered over it since, and ends the box's retention of it. The design
+// stays readable while its box lives under the name it was made under;
+// once the box is gone or has made a design under another name, so is it.
+void draskel_withdraw(t_draskel *x);
 void draskel_assist(t_draskel *x, void *box, int64_t kind, int64_t index, char *text);
 
 // The messages; each reports a bad request with object_error and then

@@ -59,9 +59,9 @@ void *draskel_new(ovro_symbol *, int64_t argc, ovro_atom *argv) {
   return x;
 }
 
-void draskel_free(t_draskel *x) {
-  // The design stays readable while this box lives; once it is gone, so is
-  // the dictionary, unless another box has registered over it since.
+void draskel_free(t_draskel *x) { draskel_withdraw(x); }
+
+void draskel_withdraw(t_draskel *x) {
   if (x->registered == nullptr) {
     return;
   }
@@ -74,6 +74,8 @@ void draskel_free(t_draskel *x) {
   }
   // The box's own retention, which kept the pointer from being reused.
   dictobj_release(x->registered);
+  x->registered = nullptr;
+  x->registered_name = nullptr;
 }
 
 void draskel_assist(t_draskel *, void *, int64_t kind, int64_t index, char *text) {

@@ -93,15 +93,14 @@ bool fill(ovro_dictionary *d, const designed_filter &filter) {
 }
 
 // Registers the filled dictionary and keeps the box's retention of it in
-// place of the one before; false when the host had no memory for it.
+// place of the one before, which goes from the registry too when the box
+// was renamed since; false when the host had no memory for it.
 bool register_design(t_draskel *x, ovro_dictionary *d) {
   if (ovro_dictionary_register(d, x->name) != OVRO_ERR_NONE) {
     return false;
   }
   ovro_dictionary *held = dictobj_findregistered_retain(x->name);
-  if (x->registered != nullptr) {
-    dictobj_release(x->registered);
-  }
+  draskel_withdraw(x);
   x->registered = held;
   x->registered_name = x->name;
   return true;

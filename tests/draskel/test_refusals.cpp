@@ -227,6 +227,19 @@ TEST_F(DraskelBox, AFreedBoxTakesOnlyItsOwnDictionaryWithIt) {
   EXPECT_EQ(symbol(*entries, "topology"), "sections");
 }
 
+TEST_F(DraskelBox, ARenamedBoxMovesItsDesignToTheNewName) {
+  void *box = make_box("before");
+  ASSERT_EQ(send(box, "butterworth", {sym("lowpass"), whole(1), num(0.5)}), OVRO_ERR_NONE);
+  const ovro_atom renamed = sym("after");
+  ASSERT_EQ(send(box, "name", {renamed}), OVRO_ERR_NONE);
+  // Readable under the old name until the box makes its next design.
+  EXPECT_TRUE(registered("before"));
+  ASSERT_EQ(send(box, "butterworth", {sym("highpass"), whole(1), num(0.5)}), OVRO_ERR_NONE);
+  EXPECT_FALSE(registered("before"));
+  ASSERT_TRUE(registered("after"));
+  EXPECT_EQ(symbol(*registered("after"), "response"), "highpass");
+}
+
 TEST_F(DraskelBox, WithoutMemoryADesignChangesNothing) {
   void *box = make_box("memory");
   ASSERT_EQ(send(box, "butterworth", {sym("lowpass"), whole(1), num(0.5)}), OVRO_ERR_NONE);
