@@ -132,6 +132,52 @@ ovro_atom draw_atom(FuzzedDataProvider &data) {
   return atom;
 }
 
+ovro_atom number(double value) {
+  ovro_atom atom;
+  atom_setfloat(&atom, value);
+  return atom;
+}
+
+// A message of the selector's own form, so that designs run: the words in
+// their places and the numbers mostly in range; one atom may then be
+// replaced by any other.
+std::vector<ovro_atom> draw_well_formed(FuzzedDataProvider &data, size_t kind) {
+  std::vector<ovro_atom> atoms;
+  ovro_atom word;
+  const auto fraction = [&] { return number(data.ConsumeFloatingPointInRange(0.0, 1.0)); };
+  if (kind <= 3) {
+    atom_setsym(&word, gensym(words[data.ConsumeIntegralInRange<size_t>(0, 3)]));
+    atoms.push_back(word);
+    ovro_atom order;
+    atom_setlong(&order, data.ConsumeIntegralInRange<int64_t>(1, kind == 3 ? 70 : 66));
+    atoms.push_back(order);
+    if (kind == 1 || kind == 2) {
+      atoms.push_back(number(data.ConsumeFloatingPointInRange(0.0, 120.0)));
+    }
+    if (kind == 3) {
+      atom_setsym(&word, gensym(words[data.ConsumeIntegralInRange<size_t>(5, 10)]));
+      atoms.push_back(word);
+      if (word.value.s == gensym("kaiser") && data.ConsumeBool()) {
+        atoms.push_back(number(data.ConsumeFloatingPointInRange(0.0, 20.0)));
+      }
+    }
+    atoms.push_back(fraction());
+    if (data.ConsumeBool()) {
+      atoms.push_back(fraction());
+    }
+  } else {
+    const size_t width = kind == 4 ? 5 : 6;
+    const size_t count = width * data.ConsumeIntegralInRange<size_t>(1, 6);
+    for (size_t i = 0; i < count; ++i) {
+      atoms.push_back(number(data.ConsumeFloatingPointInRange(-2.0, 2.0)));
+    }
+  }
+  if (data.ConsumeIntegralInRange(0, 3) == 0) {
+    atoms[data.ConsumeIntegralInRange<size_t>(0, atoms.size() - 1)] = draw_atom(data);
+  }
+  return atoms;
+}
+
 struct Entries {
   bool found = false;
   bool zero_pole = false;
@@ -198,9 +244,13 @@ void send_message(FuzzedDataProvider &data, void *&box) {
     return;
   }
   std::vector<ovro_atom> atoms;
-  const size_t count = data.ConsumeIntegralInRange<size_t>(0, 14);
-  for (size_t i = 0; i < count; ++i) {
-    atoms.push_back(draw_atom(data));
+  if (kind <= 5 && data.ConsumeBool()) {
+    atoms = draw_well_formed(data, kind);
+  } else {
+    const size_t count = data.ConsumeIntegralInRange<size_t>(0, 14);
+    for (size_t i = 0; i < count; ++i) {
+      atoms.push_back(draw_atom(data));
+    }
   }
   if (kind == 7) { // a rename: the next design goes under the new name
     ovro_atom a;
