@@ -3,6 +3,8 @@
 // to the last bits and come in the same order.
 #include "design/analog_prototypes.h"
 
+#include "design/root_product.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -20,14 +22,6 @@ std::vector<complex> unit_circle_poles(int order) {
     poles.push_back(-complex(std::cos(angle), std::sin(angle)));
   }
   return poles;
-}
-
-complex negated_product(const std::vector<complex> &roots) {
-  complex product = 1.0;
-  for (const complex &root : roots) {
-    product *= -root;
-  }
-  return product;
 }
 
 } // namespace

@@ -15,8 +15,7 @@ struct complex_dd {
   dd im;
 };
 
-// prod(1 - r x) over the roots, ascending powers of x, which are also the
-// coefficients of prod(x - r) highest power first.
+// prod(1 - r x) over the roots, ascending powers of x.
 std::vector<complex_dd> root_product(const std::vector<std::complex<double>> &roots) {
   std::vector<complex_dd> c(roots.size() + 1, complex_dd{{0.0, 0.0}, {0.0, 0.0}});
   c[0].re = {1.0, 0.0};
@@ -47,10 +46,7 @@ std::vector<double> rounded_real_parts(const std::vector<complex_dd> &c, double 
 
 } // namespace
 
-std::vector<double> expand_roots(const std::vector<std::complex<double>> &roots) {
-  return rounded_real_parts(root_product(roots), 1.0);
-}
-
 coefficient_design expand_design(const zpk_design &design) {
-  return {rounded_real_parts(root_product(design.zeroes), design.gain), expand_roots(design.poles)};
+  return {rounded_real_parts(root_product(design.zeroes), design.gain),
+          rounded_real_parts(root_product(design.poles), 1.0)};
 }

@@ -19,9 +19,3 @@ struct coefficient_design {
 // values of its terms: exact to the last bit except where the terms cancel
 // by more than 2^50. Throws std::bad_alloc.
 coefficient_design expand_design(const zpk_design &design);
-
-// The coefficients of prod(x - roots[k]), highest power first (as
-// numpy.poly gives them: roots.size() + 1 values, the first 1), carried and
-// rounded as in expand_design; imaginary parts dropped. Throws
-// std::bad_alloc.
-std::vector<double> expand_roots(const std::vector<std::complex<double>> &roots);

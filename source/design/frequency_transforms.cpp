@@ -3,6 +3,8 @@
 // SciPy's order and agree with its values to the last bits.
 #include "design/frequency_transforms.h"
 
+#include "design/root_product.h"
+
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -13,14 +15,6 @@ using complex = std::complex<double>;
 
 std::size_t relative_degree(const zpk_design &design) {
   return design.poles.size() - design.zeroes.size();
-}
-
-complex negated_product(const std::vector<complex> &roots) {
-  complex product = 1.0;
-  for (const complex &root : roots) {
-    product *= -root;
-  }
-  return product;
 }
 
 // Each root r of the prototype, scaled to r' = r * width / 2 (or to

@@ -1,16 +1,21 @@
 // State-space form of a zero-pole-gain design and back, as
-// scipy.signal.zpk2ss (zpk2tf then tf2ss) and ss2zpk (ss2tf then tf2zpk)
-// convert them, with the polynomials expanded in double-double.
+// scipy.signal.zpk2ss (zpk2tf then tf2ss) and ss2zpk convert them: the
+// polynomials expanded in double-double one way, the numerator
+// interpolated from determinants the other.
 #include "design/state_space.h"
 
 #include "design/coefficient_expansion.h"
 #include "design/polynomial_roots.h"
 
 #include <Eigen/Eigenvalues>
+#include <Eigen/LU>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <numbers>
+#include <span>
 
 namespace {
 
@@ -60,34 +65,81 @@ state_space zpk_to_state_space(const zpk_design &design) {
   return system;
 }
 
+namespace {
+
+// The numerator N(x) = det(xI - A) (C (xI - A)^-1 B + D) of the transfer
+// function, highest power first, from its values at n + 1 points on the
+// circle |x| = radius: N(x) is the determinant of the system matrix
+// [xI - A, B; -C, D], found by LU decomposition, and the inverse discrete
+// Fourier transform of the values gives the coefficients. Each value is
+// accurate relative to the system's own scale, C and D included, so small
+// gains lose nothing (the difference det(xI - A + BC) - det(xI - A) that
+// SciPy expands cancels to rounding noise when C B is small against A).
+std::vector<double> numerator_of(const state_space &system, double radius) {
+  const auto n = static_cast<Eigen::Index>(system.order);
+  const auto count = static_cast<std::size_t>(n + 1);
+  Eigen::MatrixXcd matrix(n + 1, n + 1);
+  std::vector<complex> values(count);
+  const auto unit_root = [count](std::size_t k) {
+    const double angle =
+        2.0 * std::numbers::pi * static_cast<double>(k % count) / static_cast<double>(count);
+    return complex(std::cos(angle), std::sin(angle));
+  };
+  for (std::size_t k = 0; k < count; ++k) {
+    const complex x = radius * unit_root(k);
+    for (Eigen::Index i = 0; i < n; ++i) {
+      for (Eigen::Index j = 0; j < n; ++j) {
+        matrix(i, j) = -system.a[static_cast<std::size_t>(i * n + j)];
+      }
+      matrix(i, i) += x;
+      matrix(i, n) = system.b[static_cast<std::size_t>(i)];
+      matrix(n, i) = -system.c[static_cast<std::size_t>(i)];
+    }
+    matrix(n, n) = system.d;
+    values[k] = matrix.partialPivLu().determinant();
+  }
+  // c_m = sum_k N(x_k) w^(-k m) / ((n + 1) radius^m), ascending powers;
+  // written out highest power first.
+  std::vector<double> coefficients(count);
+  for (std::size_t m = 0; m < count; ++m) {
+    complex sum = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+      sum += values[k] * std::conj(unit_root(k * m));
+    }
+    coefficients[count - 1 - m] =
+        sum.real() / static_cast<double>(count) / std::pow(radius, static_cast<double>(m));
+  }
+  return coefficients;
+}
+
+} // namespace
+
 zpk_design state_space_to_zpk(const state_space &system) {
-  const auto n = static_cast<std::size_t>(system.order);
   zpk_design design;
   design.poles = eigenvalues(system.a, system.order);
-  // A - B C, whose characteristic polynomial with (D - 1) times A's gives
-  // the numerator: det(xI - A + BC) = det(xI - A) (1 + C (xI - A)^-1 B).
-  std::vector<double> feedback = system.a;
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < n; ++j) {
-      feedback[i * n + j] -= system.b[i] * system.c[j];
-    }
+  // Sample where the poles are: the numerator's coefficients then come out
+  // with errors relative to its size at their scale.
+  double radius = 0.0;
+  for (const complex &pole : design.poles) {
+    radius = std::max(radius, std::abs(pole));
   }
-  const std::vector<double> closed = expand_roots(eigenvalues(feedback, system.order));
-  const std::vector<double> open = expand_roots(design.poles);
-  std::vector<double> numerator(n + 1);
+  if (!(radius > 0.0 && std::isfinite(radius))) {
+    radius = 1.0;
+  }
+  const std::vector<double> numerator = numerator_of(system, radius);
+  // Leading coefficients within rounding of 0 against the numerator's size
+  // on the circle (each scaled to it by radius^m) are dropped: a strictly
+  // proper system has D == 0 and a lower degree.
+  double size = 0.0;
+  const std::size_t n = numerator.size() - 1;
   for (std::size_t i = 0; i <= n; ++i) {
-    numerator[i] = closed[i] + (system.d - 1.0) * open[i];
+    size = std::max(size, std::abs(numerator[i]) * std::pow(radius, static_cast<double>(n - i)));
   }
-  // Leading coefficients that are rounding residue of the cancellation
-  // between the two terms are dropped: within a few ulps of the terms, or
-  // exactly 0 (SciPy drops those below 1e-14 whatever the terms' scale,
-  // which loses every coefficient of a small-gain system).
-  constexpr double residue = 16.0 * std::numeric_limits<double>::epsilon();
+  const double residue = 64.0 * static_cast<double>(n + 1) * std::numeric_limits<double>::epsilon();
   std::size_t first = 0;
-  while (first + 1 < numerator.size() &&
-         std::abs(numerator[first]) <=
-             residue * static_cast<double>(n + 1) *
-                 (std::abs(closed[first]) + std::abs(system.d - 1.0) * std::abs(open[first]))) {
+  while (first < n &&
+         std::abs(numerator[first]) * std::pow(radius, static_cast<double>(n - first)) <=
+             residue * size) {
     ++first;
   }
   design.gain = numerator[first];

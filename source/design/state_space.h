@@ -23,11 +23,18 @@ struct state_space {
 // order-1 system of zero matrices there). Throws std::bad_alloc.
 state_space zpk_to_state_space(const zpk_design &design);
 
-// scipy.signal.ss2zpk: the poles are the eigenvalues of A; the numerator
-// is det(xI - A + BC) + (D - 1) det(xI - A), each determinant expanded from
-// the eigenvalues of its matrix, its leading coefficients within rounding
-// of zero dropped, and the zeroes are its roots. The gain is its leading
-// coefficient. As in SciPy the numerator is a difference of two nearly
-// equal polynomials when D == 0, so the zeroes lose accuracy when C B is
-// small against A. Throws std::bad_alloc.
+// scipy.signal.ss2zpk, by a sounder route: the poles are the eigenvalues
+// of A (SciPy finds them again as the roots of their own expansion); the
+// numerator det(xI - A) (C (xI - A)^-1 B + D) is interpolated from the
+// determinants of the system matrix [xI - A, B; -C, D] at order + 1 points
+// on the circle through the largest pole (the unit circle if all are 0),
+// its leading coefficients within 64 (n + 1) eps of its size there dropped
+// (D == 0 gives a lower degree), and the zeroes are its roots; the gain is
+// its leading coefficient, 0 with no zeroes when it is all 0. SciPy instead
+// expands det(xI - A + BC) + (D - 1) det(xI - A), which cancels to rounding
+// noise when C and D are small (a design of small gain), and drops leading
+// coefficients below 1e-14 whatever their scale. Multiple zeroes are as
+// ill-conditioned as ever: a zero of multiplicity m moves by about
+// eps^(1/m). a, b and c must have the sizes that order says. Throws
+// std::bad_alloc.
 zpk_design state_space_to_zpk(const state_space &system);

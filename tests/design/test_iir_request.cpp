@@ -1,7 +1,6 @@
 // The checks of an IIR design request, and the shape and the gains that
 // every design must have whatever SciPy says: root counts, conjugate
 // symmetry, unit gain in the passband's reference point.
-#include "design/coefficient_expansion.h"
 #include "design/iir_design.h"
 
 #include <gtest/gtest.h>
@@ -119,17 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-// The transfer function's value at z, from the expanded coefficients.
-double magnitude_at(const coefficient_design &tf, std::complex<double> z) {
-  std::complex<double> b = 0.0;
-  std::complex<double> a = 0.0;
-  for (std::size_t i = tf.numerator.size(); i-- > 0;) {
-    b = b / z + tf.numerator[i];
+// |H(z)| from the roots: well conditioned at any order, unlike the
+// expanded coefficients.
+double magnitude_at(const zpk_design &design, std::complex<double> z) {
+  std::complex<double> value = design.gain;
+  for (const auto &zero : design.zeroes) {
+    value *= z - zero;
   }
-  for (std::size_t i = tf.denominator.size(); i-- > 0;) {
-    a = a / z + tf.denominator[i];
+  for (const auto &pole : design.poles) {
+    value /= z - pole;
   }
-  return std::abs(b / a);
+  return std::abs(value);
 }
 
 struct shape_case {
@@ -175,24 +174,23 @@ TEST_P(design_shape, has_the_counts_and_gains_of_its_kind) {
   EXPECT_LT(conjugate_mismatch(design.poles), 1e-12);
   EXPECT_LT(conjugate_mismatch(design.zeroes), 1e-12);
 
-  const coefficient_design tf = expand_design(design);
   const double reference = shape.family == iir_family::chebyshev1 && order % 2 == 0
                                ? std::pow(10.0, -shape.decibels / 20.0)
                                : 1.0;
   switch (shape.response) {
   case filter_response::lowpass:
-    EXPECT_NEAR(magnitude_at(tf, 1.0), reference, 1e-9);
+    EXPECT_NEAR(magnitude_at(design, 1.0), reference, 1e-9);
     break;
   case filter_response::highpass:
-    EXPECT_NEAR(magnitude_at(tf, -1.0), reference, 1e-9);
+    EXPECT_NEAR(magnitude_at(design, -1.0), reference, 1e-9);
     break;
   case filter_response::bandstop:
-    EXPECT_NEAR(magnitude_at(tf, 1.0), reference, 1e-9);
-    EXPECT_NEAR(magnitude_at(tf, -1.0), reference, 1e-9);
+    EXPECT_NEAR(magnitude_at(design, 1.0), reference, 1e-9);
+    EXPECT_NEAR(magnitude_at(design, -1.0), reference, 1e-9);
     break;
   case filter_response::bandpass:
-    EXPECT_NEAR(magnitude_at(tf, 1.0), 0.0, 1e-9);
-    EXPECT_NEAR(magnitude_at(tf, -1.0), 0.0, 1e-9);
+    EXPECT_NEAR(magnitude_at(design, 1.0), 0.0, 1e-9);
+    EXPECT_NEAR(magnitude_at(design, -1.0), 0.0, 1e-9);
     break;
   }
 }
@@ -217,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      shape_case{fam::chebyshev2, resp::lowpass, 40},
                                      shape_case{fam::chebyshev2, resp::highpass, 60},
                                      shape_case{fam::chebyshev2, resp::bandstop, 30}),
-                     testing::Values(1, 2, 5, 8)),
+                     testing::Values(1, 2, 5, 8, 40, iir_order_limit)),
     shape_name);
 
 } // namespace
