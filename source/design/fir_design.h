@@ -28,13 +28,15 @@ inline constexpr int fir_taps_limit = 32767;
 // not finite, or edges not rising; a window problem (window_spec_problem) or
 // a periodic window; a window that leaves no gain at the centre of the
 // first passband (e.g. Hann or Bartlett with 2 taps, which are all zeros),
-// so that the taps cannot be scaled.
+// so that the taps cannot be scaled (SciPy divides by zero there). Throws
+// std::bad_alloc (the last check designs the taps).
 std::string fir_request_problem(const fir_request &request);
 
-// The request.taps coefficients h[0..taps-1], symmetric, scaled to unit gain
-// at the centre of the first passband: 0 for lowpass and bandstop, 1 (half
-// the sample rate) for highpass, (edges[0] + edges[1]) / 2 for bandpass.
-// Precondition: fir_request_problem(request) is empty. Within ~1e-15 of
-// SciPy's taps for the tap counts tested (up to a few hundred), as both sum
-// the same ideal responses in the same order.
+// The request.taps coefficients h[0..taps-1], symmetric to rounding (as
+// SciPy's), scaled to unit gain at the centre of the first passband: 0 for
+// lowpass and bandstop, 1 (half the sample rate) for highpass,
+// (edges[0] + edges[1]) / 2 for bandpass.
+// Precondition: fir_request_problem(request) is empty. Within 4e-16 of
+// SciPy's taps for the tap counts tested (1 to 51), as both sum the same
+// ideal responses in the same order. Throws std::bad_alloc.
 std::vector<double> design_fir(const fir_request &request);

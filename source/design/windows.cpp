@@ -2,6 +2,8 @@
 // that they agree to the last few bits.
 #include "design/windows.h"
 
+#include "response/double_double.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -35,16 +37,60 @@ void fill_bartlett(std::span<double> out) {
   }
 }
 
-// I0(beta r) / I0(beta) with r = sqrt(1 - ((n - alpha) / alpha)^2), as the
-// ratio of the scaled functions times e^{beta (r - 1)}: no overflow for any
-// finite beta.
+// The power series of I0 (not scaled) for 0 <= x <= series_limit,
+//   sum_k (x^2/4)^k / (k!)^2,
+// its terms and sum carried in double-double and rounded once: within an
+// ulp. Positive terms, no cancellation; at most some 60 of them.
+constexpr double series_limit = 25;
+
+double bessel_i0_series(double x) {
+  double_double<double> q = two_prod(x, x);
+  q = {q.hi / 4, q.lo / 4};
+  double_double<double> term{1.0, 0.0};
+  double_double<double> sum{1.0, 0.0};
+  for (int k = 1; term.hi > sum.hi * 1e-18; ++k) {
+    term = dd_div(dd_mul(term, q), static_cast<double>(k) * static_cast<double>(k));
+    sum = dd_add(sum, term);
+  }
+  return sum.hi + sum.lo;
+}
+
+// sqrt(2 pi x) e^-x I0(x) for x > series_limit by its asymptotic series
+//   sum_k ((2k-1)!!)^2 / (k! (8x)^k),
+// whose terms fall below 1e-21 there before they start to grow.
+double asymptotic_sum(double x) {
+  double term = 1;
+  double sum = 1;
+  for (int k = 1; term > sum * 1e-18; ++k) {
+    const double odd = 2.0 * k - 1;
+    term *= odd * odd / (8 * x * k);
+    sum += term;
+  }
+  return sum;
+}
+
+// I0(x) / I0(beta), x = beta r, r = sqrt(1 - ((n - alpha) / alpha)^2) in
+// [0, 1]. Up to series_limit, the ratio of the series; above it, the
+// asymptotic form with its common factors cancelled,
+//   I0(x) / I0(beta) = sqrt(beta / x) e^{x - beta} S(x) / S(beta),
+// which stays finite for any finite beta (e^{x - beta} only underflows).
 void fill_kaiser(double beta, std::span<double> out) {
   const double alpha = static_cast<double>(out.size() - 1) / 2.0;
-  const double denominator = scaled_bessel_i0(beta);
+  const bool small = beta <= series_limit;
+  const double denominator = small ? bessel_i0_series(beta) : asymptotic_sum(beta);
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double u = (static_cast<double>(i) - alpha) / alpha;
     const double x = beta * std::sqrt(1 - u * u);
-    out[i] = scaled_bessel_i0(x) / denominator * std::exp(x - beta);
+    if (small) {
+      out[i] = bessel_i0_series(x) / denominator;
+    } else if (x > series_limit) {
+      // x - beta == d.hi + d.lo exactly; e^{d.lo} = 1 + d.lo to the last bit.
+      const double_double<double> d = two_sum(x, -beta);
+      out[i] = asymptotic_sum(x) / denominator * std::sqrt(beta / x) * std::exp(d.hi) * (1 + d.lo);
+    } else {
+      out[i] = bessel_i0_series(x) * std::exp(-beta) /
+               (denominator / std::sqrt(2 * std::numbers::pi * beta));
+    }
   }
 }
 
@@ -96,28 +142,4 @@ void fill_window(const window_spec &window, std::span<double> out) {
   std::vector<double> longer(out.size() + 1);
   fill_symmetric(window, longer);
   std::copy(longer.begin(), longer.end() - 1, out.begin());
-}
-
-double scaled_bessel_i0(double x) {
-  if (x <= 25) {
-    // sum_k (x^2/4)^k / (k!)^2: positive terms, no cancellation.
-    const double q = x * x / 4;
-    double term = 1;
-    double sum = 1;
-    for (int k = 1; term > sum * 1e-17; ++k) {
-      term *= q / (static_cast<double>(k) * static_cast<double>(k));
-      sum += term;
-    }
-    return sum * std::exp(-x);
-  }
-  // e^-x I0(x) ~ (2 pi x)^-1/2 sum_k ((2k-1)!!)^2 / (k! (8x)^k); for x > 25
-  // the terms fall below 1e-21 before they start to grow.
-  double term = 1;
-  double sum = 1;
-  for (int k = 1; term > sum * 1e-17; ++k) {
-    const double odd = 2.0 * k - 1;
-    term *= odd * odd / (8 * x * k);
-    sum += term;
-  }
-  return sum / std::sqrt(2 * std::numbers::pi * x);
 }

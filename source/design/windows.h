@@ -8,7 +8,8 @@
 
 enum class window_kind { rectangular, bartlett, hann, hamming, blackman, kaiser };
 
-// symmetric: w[n] == w[M-1-n], for filter design (get_window(..., fftbins=False)).
+// symmetric: w[n] == w[M-1-n] (to rounding, as SciPy's), for filter design
+// (get_window(..., fftbins=False)).
 // periodic: the first M points of the symmetric window of length M + 1, for
 // spectral analysis (get_window(..., fftbins=True)).
 enum class window_symmetry { symmetric, periodic };
@@ -28,15 +29,11 @@ std::string window_spec_problem(const window_spec &window);
 // Writes the window of length M = out.size() into out (M == 0 writes
 // nothing, M == 1 writes 1). Precondition: window_spec_problem(window) is
 // empty. The cosine windows follow SciPy's sum of cosines over
-// linspace(-pi, pi, M); Bartlett is 2n/(M-1) up to the middle and
-// 2 - 2n/(M-1) after it; Kaiser is I0(beta sqrt(1 - (2n/(M-1) - 1)^2)) /
-// I0(beta), with I0 scaled by e^-x so that any finite beta gives finite
-// values (SciPy overflows to NaN above beta ~ 700). Each value is within a
-// few units in the last place of the exact formula (Kaiser: within
-// ~1e-15 * max(1, beta) relative).
+// linspace(-pi, pi, M), Bartlett is 2n/(M-1) up to the middle and
+// 2 - 2n/(M-1) after it, both as numpy rounds them. Kaiser is
+// I0(beta sqrt(1 - (2n/(M-1) - 1)^2)) / I0(beta), within 4 eps relative of
+// that ratio at the rounded argument (measured for beta up to 700; SciPy is
+// within about 2), and finite for every finite beta (SciPy overflows to NaN
+// above beta ~ 700). Throws std::bad_alloc for a periodic window whose work
+// array cannot be allocated.
 void fill_window(const window_spec &window, std::span<double> out);
-
-// e^-x I0(x) for x >= 0 (scipy.special.i0e): the modified Bessel function of
-// the first kind of order 0, scaled. Relative error below 1e-15: the power
-// series of positive terms for x <= 30, the asymptotic series above it.
-double scaled_bessel_i0(double x);
