@@ -34,7 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Tolerances by kind. An FIR's sections hold the roots of its taps, found as
 # eigenvalues: those of the 101-tap Kaiser lowpass multiply out to within
-# 3e-8 of the taps (SciPy's tf2sos of the same taps to within 1.5e-8).
+# 4.9e-9 of the taps (SciPy's tf2sos of the same taps to within 1.5e-8).
 TOLERANCE = {
     "iir zeroes/poles": 1e-12, "iir gain": 1e-12, "iir coefficients": 1e-12,
     "iir sections": 1e-10, "iir magnitude": 1e-10,
