@@ -30,7 +30,7 @@ struct message_binding {
 
 // Binds every message and the name attribute; false at the first step that
 // the host refused.
-bool set_up_class(ovro_class *c) {
+bool set_up_class(ovro_class *c, ovro_common_symbols *symbols) {
   const message_binding messages[] = {
       {"butterworth", as_method(draskel_butterworth)},
       {"chebyshev1", as_method(draskel_chebyshev1)},
@@ -49,7 +49,6 @@ bool set_up_class(ovro_class *c) {
       OVRO_ERR_NONE) {
     return false;
   }
-  ovro_common_symbols *symbols = common_symbols_gettable();
   ovro_object *name =
       attr_offset_new("name", symbols->s_symbol, 0, nullptr, nullptr, offsetof(t_draskel, name));
   return name != nullptr && class_addattr(c, name) == OVRO_ERR_NONE &&
@@ -66,12 +65,13 @@ extern "C" OVRO_MODULE_EXPORT void ext_main(void *) {
                 static_cast<int64_t>(sizeof(t_draskel)), nullptr, OVRO_T_ATOMS, OVRO_T_NOTHING);
   // The class stays unregistered and unused when a step fails: no box of a
   // half-made class can be created.
-  if (c == nullptr || common_symbols_gettable() == nullptr) {
+  ovro_common_symbols *symbols = common_symbols_gettable();
+  if (c == nullptr || symbols == nullptr) {
     object_error(nullptr, "draskel: the host could not create the class; draskel is not loaded");
     return;
   }
   draskel_class = c;
-  if (!set_up_class(c)) {
+  if (!set_up_class(c, symbols)) {
     draskel_class = nullptr;
     object_error(nullptr, "draskel: the host refused to set up the class; draskel is not loaded");
   }

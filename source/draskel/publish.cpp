@@ -136,7 +136,9 @@ void draskel_publish(t_draskel *x, const designed_filter &filter) {
   ovro_atom name;
   atom_setsym(&name, x->name);
   ovro_symbol *dictionary = gensym("dictionary");
-  if (dictionary != nullptr) {
-    outlet_list(x->out_dictionary, dictionary, 1, &name);
+  if (dictionary == nullptr) {
+    object_error(x, "out of memory for the message that names the design \"%s\"", x->name->name);
+    return;
   }
+  outlet_list(x->out_dictionary, dictionary, 1, &name);
 }
