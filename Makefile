@@ -32,6 +32,8 @@ docs: build-release
 	./build/release/bin/ovro-host --plot docs/both_forms.png --overlay examples/plots/bandpass.ovro >/dev/null
 	./build/release/bin/ovro-host --plot docs/impulse512.png \
 	  -e "new r sorvane" -e "send r 0.01 0 0 -1.883 0.9801" >/dev/null
+	./build/release/bin/ovro-host --plot docs/design_bandpass.png --samplerate 48000 \
+	  examples/design/bandpass.ovro >/dev/null
 
 test: format-check test-dev test-asan test-windows test-valgrind test-fuzz
 

@@ -17,7 +17,7 @@ function(sorvane_split_debug_info target)
 endfunction()
 
 # cmake --install build/windows --prefix DIR gives DIR/bin/ovro-host.exe,
-# DIR/bin/OvroAPI.dll and DIR/modules/sorvane.ovx64: the host's default
+# DIR/bin/OvroAPI.dll, DIR/modules/sorvane.ovx64 and draskel.ovx64: the host's default
 # module folder is modules\ beside its bin\. The import library of
 # OvroAPI.dll only comes with --component development.
 function(sorvane_install_windows)
@@ -25,5 +25,5 @@ function(sorvane_install_windows)
   install(TARGETS OvroAPI
     RUNTIME DESTINATION bin
     ARCHIVE DESTINATION lib COMPONENT development EXCLUDE_FROM_ALL)
-  install(TARGETS sorvane LIBRARY DESTINATION modules)
+  install(TARGETS sorvane draskel LIBRARY DESTINATION modules)
 endfunction()

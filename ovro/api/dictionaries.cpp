@@ -257,6 +257,38 @@ OVRO_API int64_t ovro_dictionary_unregister(ovro_symbol *name) {
   return dictobj_release(&record->header);
 }
 
+OVRO_API int64_t ovro_dictionary_entry_count(ovro_dictionary *d) {
+  dictionary_record *record = as_dictionary(d);
+  if (record == nullptr) {
+    return OVRO_ERR_INVALID_PTR;
+  }
+  return static_cast<int64_t>(record->entries->size());
+}
+
+OVRO_API int64_t ovro_dictionary_entry(ovro_dictionary *d, int64_t index, ovro_symbol **key,
+                                       int32_t *is_array, int64_t *argc, const ovro_atom **argv) {
+  dictionary_record *record = as_dictionary(d);
+  if (record == nullptr || key == nullptr || is_array == nullptr || argc == nullptr ||
+      argv == nullptr) {
+    return OVRO_ERR_INVALID_PTR;
+  }
+  if (index < 0 || index >= static_cast<int64_t>(record->entries->size())) {
+    return OVRO_ERR_ABSENT;
+  }
+  const dictionary_entry &e = (*record->entries)[static_cast<size_t>(index)];
+  *key = e.key;
+  if (e.array == nullptr) {
+    *is_array = 0;
+    *argc = 1;
+    *argv = &e.atom;
+  } else {
+    *is_array = 1;
+    *argc = static_cast<int64_t>(e.array->atoms->size());
+    *argv = e.array->atoms->data();
+  }
+  return OVRO_ERR_NONE;
+}
+
 OVRO_API ovro_dictionary *dictobj_findregistered_retain(ovro_symbol *name) {
   auto it = registry().find(name);
   if (it == registry().end()) {

@@ -94,8 +94,9 @@ std::string read_byte_size(std::string &text) {
 int run(int argc, char **argv) {
   CLI::App app{"Runs an Ovro patch script headless and prints what reaches the printer.\n"
                "Statements: new BOX CLASS [ARGS...] | dict NAME FILE.json |\n"
-               "  send BOX SELECTOR [ATOMS...] | connect BOX OUTLET... |\n"
-               "  disconnect BOX OUTLET... | delete BOX   (# starts a comment)",
+               "  save NAME FILE.json | send BOX SELECTOR [ATOMS...] |\n"
+               "  connect BOX OUTLET... (to the printer) | connect BOX OUTLET BOX2 [INLET] |\n"
+               "  disconnect (the same forms) | delete BOX   (# starts a comment)",
                "ovro-host"};
   std::string script;
   std::vector<std::string> lines;

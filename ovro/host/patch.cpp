@@ -1,6 +1,6 @@
 // Running script statements against OvroAPI: creating, wiring and deleting
-// boxes, sending messages, registering dictionaries, and printing the lists
-// that reach the printer.
+// boxes, sending messages along patch cords, registering and saving
+// dictionaries, and printing the lists that reach the printer.
 #include "patch.h"
 
 #include "allocation_failures.h"
@@ -8,6 +8,8 @@
 #include "dictionary_file.h"
 #include "format.h"
 #include "json_dictionary.h"
+#include "json_dictionary_writer.h"
+#include "registered_dictionary.h"
 #include "script.h"
 #include "script_error.h"
 #include "sorvane_input.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <istream>
 #include <iterator>
 #include <memory>
@@ -102,6 +105,34 @@ std::vector<int64_t> send_counts(const BoxRecord &record) {
     counts.push_back(ovro_outlet_send_count(ovro_outlet_get(record.box, static_cast<int64_t>(i))));
   }
   return counts;
+}
+
+// A snapshot of the registered dictionary that the message's first atom
+// names, if it names one.
+std::shared_ptr<const DictionaryEntries> dictionary_named(int64_t argc, const ovro_atom *argv) {
+  if (argc < 1 || argv == nullptr || argv[0].type != OVRO_T_SYMBOL || argv[0].value.s == nullptr) {
+    return nullptr;
+  }
+  std::optional<DictionaryEntries> entries = registered_dictionary(argv[0].value.s->name);
+  return entries ? std::make_shared<const DictionaryEntries>(std::move(*entries)) : nullptr;
+}
+
+// A message as text: "dictionary bp", "list 1 0 0 0 0".
+std::string message_text(ovro_symbol *selector, int64_t argc, const ovro_atom *argv) {
+  std::string text = selector != nullptr ? selector->name : "list";
+  for (int64_t i = 0; i < argc; ++i) {
+    text += ' ';
+    text += format_value(from_atom(argv[i]));
+  }
+  return text;
+}
+
+// A path of a script statement: relative ones start in the script's folder
+// (the current folder for -e lines and stdin), so that a script finds its
+// files from anywhere.
+std::filesystem::path script_path(std::string_view word, const ScriptOrigin &origin) {
+  std::filesystem::path path(word);
+  return path.is_relative() ? origin.base_folder / path : path;
 }
 
 std::string join_words(std::span<const std::string_view> words, std::string joined) {
@@ -216,11 +247,16 @@ bool Patch::flush_output() {
 }
 
 void Patch::finish() {
+  // No destructor may send along a cord to a box freed before it.
+  for (const auto &cord : cords_) {
+    ovro_outlet_disconnect(ovro_outlet_get(cord->from, cord->outlet), &Patch::on_cord, cord.get());
+  }
+  cords_.clear();
   for (BoxRecord &record : boxes_) {
     object_free(record.box);
   }
   boxes_.clear();
-  for (const auto &[name, entries] : dictionaries_) {
+  for (const std::string &name : dictionaries_) {
     ovro_dictionary_unregister(gensym(name.c_str()));
   }
   dictionaries_.clear();
@@ -240,6 +276,8 @@ void Patch::run_words(const Words &words, const ScriptOrigin &origin) {
     statement_connect(words, false);
   } else if (statement == "delete") {
     statement_delete(words);
+  } else if (statement == "save") {
+    statement_save(words, origin);
   } else {
     throw ScriptError("unknown statement " + in_quotes(statement));
   }
@@ -314,12 +352,7 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
   require_words(words, 3, usage);
   forbid_more_words(words, 3, usage);
   const std::string name(words[1]);
-  std::filesystem::path path(words[2]);
-  // Relative paths start in the script's folder (the current folder for
-  // -e lines and stdin), so that a script finds its files from anywhere.
-  if (path.is_relative()) {
-    path = origin.base_folder / path;
-  }
+  const std::filesystem::path path = script_path(words[2], origin);
 
   std::vector<DictionaryEntry> entries;
   try {
@@ -353,10 +386,8 @@ void Patch::statement_dict(const Words &words, const ScriptOrigin &origin) {
                         in_quotes(name));
     }
   }
-  // Noted before it is registered, so that finish() unregisters every one;
-  // the entries stay for the plots' view of the filter.
-  dictionaries_.insert_or_assign(name,
-                                 std::make_shared<const DictionaryEntries>(std::move(entries)));
+  // Noted before it is registered, so that finish() unregisters every one.
+  dictionaries_.insert(name);
   const int64_t registered = ovro_dictionary_register(dictionary.get(), symbol_of(name));
   if (registered != OVRO_ERR_NONE) {
     throw ScriptError("cannot register dictionary " + in_quotes(name));
@@ -374,13 +405,12 @@ void Patch::statement_send(const Words &words, const ScriptOrigin &origin) {
   const std::vector<int64_t> counts_before = send_counts(record);
   const int64_t errors_before = errors_posted_;
   const int64_t refused_before = allocation_failures();
+  const auto dictionary = dictionary_named(static_cast<int64_t>(atoms.size()), atoms.data());
   const int64_t result =
       ovro_send(record.box, selector, static_cast<int64_t>(atoms.size()), atoms.data());
   const std::string message = join_words(std::span(words).subspan(2), is_list ? "list " : "");
-  const auto named =
-      words.size() > 3 ? dictionaries_.find(std::string(words[3])) : dictionaries_.end();
-  const bool answered = record_sent_lists(record, counts_before, message,
-                                          named != dictionaries_.end() ? named->second : nullptr);
+  const bool answered = record_sent_lists(record, counts_before, message, dictionary);
+  check_cord_depth();
   if (result != OVRO_ERR_NONE) {
     throw ScriptError("box " + in_quotes(record.name) + " refused message " +
                       in_quotes(selector->name));
@@ -426,17 +456,13 @@ void Patch::note_sorvane_message(const BoxRecord &record, std::string_view selec
   std::vector<Value> values;
   std::transform(arguments.begin(), arguments.end(), std::back_inserter(values), parse_word);
   NamedDictionary named;
+  std::optional<DictionaryEntries> registered;
   if (selector == "dictionary" && values.size() == 1 &&
       std::holds_alternative<std::string>(values[0])) {
-    ovro_symbol *name = symbol_of(std::get<std::string>(values[0]));
-    ovro_dictionary *found = dictobj_findregistered_retain(name);
-    named.registered = found != nullptr;
-    if (found != nullptr) {
-      dictobj_release(found);
-    }
-    const auto script_dictionary = dictionaries_.find(name->name);
-    if (script_dictionary != dictionaries_.end()) {
-      named.entries = script_dictionary->second.get();
+    registered = registered_dictionary(std::get<std::string>(values[0]));
+    named.registered = registered.has_value();
+    if (registered) {
+      named.entries = &*registered;
     }
   }
   for (const std::string &text : sorvane_message_notes(selector, values, named)) {
@@ -502,12 +528,105 @@ bool Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &cou
 
 void Patch::statement_connect(const Words &words, bool connect) {
   require_words(words, 3,
-                connect ? "connect BOX OUTLET... (index or all)"
-                        : "disconnect BOX OUTLET... (index or all)");
+                connect ? "connect BOX OUTLET... (index or all) | connect BOX OUTLET BOX2 [INLET]"
+                        : "disconnect BOX OUTLET... (index or all) | disconnect BOX OUTLET BOX2 "
+                          "[INLET]");
+  // A word after the outlet that is neither an index nor "all" names the
+  // box at the other end of a patch cord.
+  if (words.size() > 3 && words[3] != "all" && !is_number_word(words[3])) {
+    statement_cord(words, connect);
+    return;
+  }
   BoxRecord &record = find_box(words[1]);
   // Every index is checked before any connection changes.
   for (int64_t index : outlet_indices(record, std::span(words).subspan(2))) {
     connect_outlet(record, index, connect);
+  }
+}
+
+void Patch::statement_cord(const Words &words, bool connect) {
+  const char *usage =
+      connect ? "connect BOX OUTLET BOX2 [INLET]" : "disconnect BOX OUTLET BOX2 [INLET]";
+  forbid_more_words(words, 5, usage);
+  BoxRecord &from = find_box(words[1]);
+  const std::vector<int64_t> outlet = outlet_indices(from, std::span(words).subspan(2, 1));
+  BoxRecord &to = find_box(words[3]);
+  // A box of this host has the one inlet that every message reaches.
+  if (words.size() == 5 && words[4] != "0") {
+    throw ScriptError("box " + in_quotes(to.name) + " has no inlet " + std::string(words[4]) +
+                      " (it has one, inlet 0)");
+  }
+  const std::string cord_text = "box " + in_quotes(from.name) + " outlet " + std::string(words[2]) +
+                                " to box " + in_quotes(to.name);
+  for (const int64_t index : outlet) {
+    auto found = std::find_if(cords_.begin(), cords_.end(), [&](const auto &cord) {
+      return cord->from == from.box && cord->outlet == index && cord->to == to.box;
+    });
+    ovro_outlet *handle = ovro_outlet_get(from.box, index);
+    if (!connect) {
+      if (found == cords_.end()) {
+        throw ScriptError("no patch cord from " + cord_text);
+      }
+      ovro_outlet_disconnect(handle, &Patch::on_cord, found->get());
+      cords_.erase(found);
+      continue;
+    }
+    if (found != cords_.end()) {
+      throw ScriptError("a patch cord from " + cord_text + " exists already");
+    }
+    cords_.push_back(std::make_unique<Cord>(Cord{this, from.box, index, to.box}));
+    if (ovro_outlet_connect(handle, &Patch::on_cord, cords_.back().get()) != OVRO_ERR_NONE) {
+      cords_.pop_back();
+      throw ScriptError("cannot connect a patch cord from " + cord_text);
+    }
+  }
+}
+
+void Patch::remove_cords(void *box) {
+  std::erase_if(cords_, [&](const auto &cord) {
+    if (cord->from != box && cord->to != box) {
+      return false;
+    }
+    ovro_outlet_disconnect(ovro_outlet_get(cord->from, cord->outlet), &Patch::on_cord, cord.get());
+    return true;
+  });
+}
+
+void Patch::check_cord_depth() {
+  if (cord_depth_exceeded_) {
+    cord_depth_exceeded_ = false;
+    throw ScriptError("the patch cords make a cycle: a message went more than " +
+                      std::to_string(max_cord_depth) + " cords deep and was not delivered further");
+  }
+}
+
+void Patch::statement_save(const Words &words, const ScriptOrigin &origin) {
+  const char *usage = "save NAME FILE.json";
+  require_words(words, 3, usage);
+  forbid_more_words(words, 3, usage);
+  const std::string name(words[1]);
+  const std::filesystem::path path = script_path(words[2], origin);
+  int64_t object_atoms = 0;
+  const std::optional<DictionaryEntries> entries = registered_dictionary(name, &object_atoms);
+  if (!entries) {
+    throw ScriptError("no dictionary " + in_quotes(name) + " is registered");
+  }
+  if (object_atoms > 0) {
+    throw ScriptError("dictionary " + in_quotes(name) +
+                      " holds object atoms, which mean nothing in a file");
+  }
+  std::string text;
+  try {
+    text = write_json_dictionary(*entries);
+  } catch (const DictionaryError &error) {
+    throw ScriptError("cannot save dictionary " + in_quotes(name) + ": " + error.what());
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) {
+    throw ScriptError("cannot write dictionary " + in_quotes(name) + " to " + path_in_quotes(path) +
+                      ": " + std::generic_category().message(errno));
   }
 }
 
@@ -517,6 +636,7 @@ void Patch::statement_delete(const Words &words) {
   forbid_more_words(words, 2, usage);
   BoxRecord &record = find_box(words[1]);
   const auto index = &record - boxes_.data();
+  remove_cords(record.box);
   // The record outlives the box, so that lists its destructor sends still print.
   object_free(record.box);
   boxes_.erase(boxes_.begin() + index);
@@ -572,6 +692,34 @@ void Patch::on_list(void *context, ovro_outlet *from, ovro_symbol *selector, int
       patch->flush_output();
     }
     found->outlets[static_cast<size_t>(index)].latest = std::move(list);
+  } catch (...) {
+    patch->report_lost_list();
+  }
+}
+
+void Patch::on_cord(void *context, ovro_outlet *, ovro_symbol *selector, int64_t argc,
+                    const ovro_atom *argv) noexcept {
+  auto *cord = static_cast<Cord *>(context);
+  Patch *patch = cord->patch;
+  if (patch->cord_depth_ >= max_cord_depth) {
+    patch->cord_depth_exceeded_ = true;
+    return;
+  }
+  try {
+    auto found = std::find_if(patch->boxes_.begin(), patch->boxes_.end(),
+                              [&](const BoxRecord &record) { return record.box == cord->to; });
+    if (found == patch->boxes_.end()) {
+      return;
+    }
+    const std::vector<int64_t> counts_before = send_counts(*found);
+    const auto dictionary = dictionary_named(argc, argv);
+    const std::string message = message_text(selector, argc, argv);
+    ++patch->cord_depth_;
+    // Depth first: the whole of what this delivery sets off runs before the
+    // sending outlet goes on to its next connection.
+    ovro_send(found->box, selector, argc, argv);
+    --patch->cord_depth_;
+    patch->record_sent_lists(*found, counts_before, message, dictionary);
   } catch (...) {
     patch->report_lost_list();
   }

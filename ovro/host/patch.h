@@ -1,6 +1,7 @@
 // The patch of the headless host: runs script statements, keeps the boxes
-// with their names, classes and latest lists, and prints every list that
-// reaches the printer. The console handler is process-wide, so one Patch
+// with their names, classes and latest lists, carries messages along the
+// patch cords between boxes, and prints every list that reaches the
+// printer. The console handler is process-wide, so one Patch
 // at a time.
 #pragma once
 
@@ -14,11 +15,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,10 @@ struct SentList {
   int64_t line = 0;
   // Counts the patch's send statements: a later message has a higher number.
   int64_t sequence = 0;
-  // The entries of the script dictionary that the message's first argument
-  // named when it was sent, if it named one: the patch's snapshot of them,
-  // shared by every list of the message, not a copy a list.
+  // The entries of the registered dictionary that the message's first
+  // argument named when it was sent, if it named one (registered by the
+  // script or by a box): the patch's snapshot of them, shared by every list
+  // of the message, not a copy a list.
   std::shared_ptr<const DictionaryEntries> dictionary;
 };
 
@@ -57,6 +59,18 @@ struct BoxRecord {
   void *box = nullptr;
   std::vector<OutletRecord> outlets; // index 0 is the leftmost outlet
 };
+
+// A patch cord from an outlet of one box to the inlet of another.
+struct Cord {
+  class Patch *patch = nullptr;
+  void *from = nullptr;
+  int64_t outlet = 0;
+  void *to = nullptr;
+};
+
+// How many patch cords deep a message may travel within one statement: far
+// more than a patch without a cycle needs, and little enough stack.
+constexpr int64_t max_cord_depth = 100;
 
 enum class OutputFormat { text, json };
 
@@ -143,7 +157,14 @@ private:
   void note_sorvane_message(const BoxRecord &record, std::string_view selector,
                             std::span<const std::string_view> arguments,
                             const ScriptOrigin &origin);
+  void statement_cord(const std::vector<std::string_view> &words, bool connect);
   void statement_delete(const std::vector<std::string_view> &words);
+  void statement_save(const std::vector<std::string_view> &words, const ScriptOrigin &origin);
+  // Throws the cycle error when a message of the statement went deeper than
+  // max_cord_depth, and clears the mark.
+  void check_cord_depth();
+  // Removes every cord from or to the box.
+  void remove_cords(void *box);
 
   BoxRecord &find_box(std::string_view name);
   void connect_outlet(BoxRecord &record, int64_t index, bool connect);
@@ -153,13 +174,21 @@ private:
   static void on_list(void *context, ovro_outlet *from, ovro_symbol *selector, int64_t argc,
                       const ovro_atom *argv) noexcept;
   static void on_console(void *context, ovro_object *source, const char *text) noexcept;
+  static void on_cord(void *context, ovro_outlet *from, ovro_symbol *selector, int64_t argc,
+                      const ovro_atom *argv) noexcept;
 
   PatchOptions options_;
   std::ostream &out_;
   std::ostream &err_;
   std::vector<BoxRecord> boxes_;
-  // The dictionaries that the script registered, by name.
-  std::map<std::string, std::shared_ptr<const DictionaryEntries>> dictionaries_;
+  // The patch cords, each at a fixed address: it is its receiver's context.
+  std::vector<std::unique_ptr<Cord>> cords_;
+  // How many cords deep the message being delivered is, and whether one was
+  // dropped at max_cord_depth.
+  int64_t cord_depth_ = 0;
+  bool cord_depth_exceeded_ = false;
+  // The names under which the script registered dictionaries.
+  std::set<std::string> dictionaries_;
   bool failed_ = false;
   // The name of the box whose constructor runs now, or null: console errors
   // from an object the patch does not know yet are that box's.

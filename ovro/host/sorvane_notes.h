@@ -23,7 +23,7 @@ std::vector<std::string> sorvane_word_notes(std::span<const std::string_view> wo
 // What the patch knows of the dictionary that a "dictionary" message names.
 struct NamedDictionary {
   bool registered = false;
-  // The entries when the script registered it with "dict", else null.
+  // A snapshot of its entries when it is registered, else null.
   const std::vector<DictionaryEntry> *entries = nullptr;
 };
 

@@ -28,9 +28,9 @@ bool write_plots(const std::vector<BoxRecord> &boxes, const std::filesystem::pat
     if (has_figure(box)) {
       plotted.push_back(&box);
     } else {
+      // Such as a draskel box that feeds the analyses: said, not a failure.
       err << "ovro-host: no plot of box \"" << box.name << "\" (" << box.class_name << "): it has "
           << box.outlets.size() << " outlets, not the six of a filter analysis" << std::endl;
-      complete = false;
     }
   }
   if (plotted.empty()) {

@@ -1,21 +1,24 @@
 // Fuzz target: random bytes as ovro-host reads them. The text runs as a whole
 // patch script through the statement runner, line by line as the host reads
-// a script, against the sorvane module and a folder of dictionary files, so
-// that new, send, dict, connect, disconnect and delete, file reading and
-// module loading all run; the same text is read as words and as a JSON
-// dictionary. Beside surviving any input, the host must keep its promises: a
-// word read as a number prints in a form that reads back to the same value,
-// every output line in JSON form is valid JSON, the line reader gives back
-// the text it read, the dictionary loader reports a bad text only as a
-// DictionaryError, and a finished patch leaves no host block live.
+// a script, against the sorvane and draskel modules and a folder of
+// dictionary files, so that new, send, dict, connect (to the printer and
+// along patch cords), disconnect and delete, file reading and module loading
+// all run; the same text is read as words and as a JSON dictionary, which
+// must write back to JSON that reads back the same. Beside surviving any input, the host must keep
+// its promises: a word read as a number prints in a form that reads back to the same value, every
+// output line in JSON form is valid JSON, the line reader gives back the text it read, the
+// dictionary loader reports a bad text only as a DictionaryError, and a finished patch leaves no
+// host block live.
 //
 // The run is confined: the module folder is a temporary folder that holds
-// only a link to the built module, so a script can load nothing else (class
-// names cannot leave the folder), and scripts write nothing anywhere.
+// only links to the built modules, so a script can load nothing else (class
+// names cannot leave the folder), and scripts write nothing anywhere: save
+// statements, which would write files a script names, are not run.
 #include "fuzz_box.h"
 
 #include "format.h"
 #include "json_dictionary.h"
+#include "json_dictionary_writer.h"
 #include "patch.h"
 #include "script.h"
 
@@ -107,6 +110,13 @@ void check_dictionary_text(std::string_view text) {
         fail("a single-atom entry does not hold one atom", entry.key);
       }
     }
+    // What JSON gave, JSON can hold: the writer refuses nothing of it, and
+    // checks itself that the text reads back to the same entries.
+    try {
+      write_json_dictionary(entries);
+    } catch (const DictionaryError &) {
+      fail("a dictionary read from JSON does not write back to JSON", text);
+    }
   } catch (const DictionaryError &) {
     // A text that is not a dictionary is reported, which is all it may do.
   }
@@ -154,6 +164,7 @@ const Sandbox &sandbox() {
     fs::create_directories(s.modules);
     fs::create_directories(s.folder / "folder");
     put_link(SORVANE_MODULE_PATH, s.modules / "sorvane.so");
+    put_link(DRASKEL_MODULE_PATH, s.modules / "draskel.so");
     put_file(s.folder / "lowpass.json",
              R"({"schema": "draskel", "numerator": [0.25, 0.5, 0.25],
                  "denominator": [1, -0.5, 0.25]})");
@@ -252,6 +263,10 @@ void run_script(std::string_view text, bool json) {
       }
       read_back += line;
       read_back += '\n';
+      const std::vector<std::string_view> statement = split_words(line);
+      if (!statement.empty() && statement.front() == "save") {
+        continue;
+      }
       patch.run_line(line, origin, number);
       if (json) {
         check_json_output(out);

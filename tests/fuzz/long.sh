@@ -16,7 +16,7 @@ cd "$(dirname "$0")/../.."
 
 seconds=${SORVANE_FUZZ_SECONDS:-3600}
 cores=${SORVANE_FUZZ_CORES:-$(nproc)}
-targets="fuzz_messages fuzz_dictionaries fuzz_host_input"
+targets="fuzz_messages fuzz_dictionaries fuzz_design fuzz_host_input"
 build=build/fuzz
 out=$build/long
 workers=$((cores / 3))

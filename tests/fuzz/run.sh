@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang (the fuzz preset, build/fuzz) and
-# runs each for a bounded time, all three at once, starting from its
+# runs each for a bounded time, all four at once, starting from its
 # committed corpus in tests/fuzz/corpus/<target>/. Every committed input runs
 # first, so an input that once crashed a target keeps guarding against the
 # fault. A target with a tests/fuzz/<target>.dict gets those words. New inputs go to build/fuzz/corpus/<target>/, crashes to
@@ -11,7 +11,7 @@ set -eu
 cd "$(dirname "$0")/../.."
 
 seconds=${SORVANE_FUZZ_SECONDS:-60}
-targets="fuzz_messages fuzz_dictionaries fuzz_host_input"
+targets="fuzz_messages fuzz_dictionaries fuzz_design fuzz_host_input"
 build=build/fuzz
 
 cmake --preset fuzz >/dev/null

@@ -273,8 +273,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"connect e 2", {R"(script.ovro:2: box "e" has no outlet 2 (it has 2))"}},
         BadLineCase{"disconnect e 0 -1", {R"(script.ovro:2: box "e" has no outlet -1 (it has 2))"}},
         BadLineCase{"disconnect e x", {R"(script.ovro:2: "x" is not an outlet index or "all")"}},
+        BadLineCase{"connect e 0 nobody", {R"(script.ovro:2: no box "nobody")"}},
+        BadLineCase{"connect e 2 e", {R"(script.ovro:2: box "e" has no outlet 2 (it has 2))"}},
+        BadLineCase{"connect e 0 e 1",
+                    {R"(script.ovro:2: box "e" has no inlet 1 (it has one, inlet 0))"}},
+        BadLineCase{"connect e 0 e 0 0",
+                    {"script.ovro:2: too many words; usage: connect BOX "
+                     "OUTLET BOX2 [INLET]"}},
+        BadLineCase{"disconnect e 1 e",
+                    {R"(script.ovro:2: no patch cord from box "e" outlet 1 to box "e")"}},
+        BadLineCase{"save", {"script.ovro:2: missing words; usage: save NAME FILE.json"}},
+        BadLineCase{"save d out.json x",
+                    {"script.ovro:2: too many words; usage: save NAME FILE.json"}},
+        BadLineCase{"save nosuch out.json",
+                    {R"(script.ovro:2: no dictionary "nosuch" is registered)"}},
         BadLineCase{"connect e",
-                    {"script.ovro:2: missing words; usage: connect BOX OUTLET... (index or all)"}},
+                    {"script.ovro:2: missing words; usage: connect BOX OUTLET... "
+                     "(index or all) | connect BOX OUTLET BOX2 [INLET]"}},
         BadLineCase{"delete", {"script.ovro:2: missing words; usage: delete BOX"}},
         BadLineCase{"delete e e", {"script.ovro:2: too many words; usage: delete BOX"}},
         BadLineCase{"delete nobody", {R"(script.ovro:2: no box "nobody")"}},
@@ -522,6 +537,158 @@ send e 5
 )");
   EXPECT_EQ(result.out, lines({"e 1 list 2", "e 0 list 3", "e 1 list 1"}));
   EXPECT_EQ(result.err, lines({"e: freed"}));
+  EXPECT_EQ(result.status, 0);
+}
+
+// Outlet 0 of e reaches the printer first (connected when e was made), then
+// g, whose outlet 0 goes on to k, and only then h: depth first.
+TEST_F(OvroHost, PatchCordsCarryMessagesDepthFirst) {
+  const HostRun result = run_script(R"(new e echo
+new g echo @offset 10
+new h echo @offset 100
+new k echo @offset 1000
+connect e 0 g
+connect e 0 h 0
+connect g 0 k
+disconnect g 1
+send e 1 2
+disconnect e 0 h
+send e 3
+)");
+  EXPECT_EQ(result.out, lines({"e 1 list 2", "e 0 list 1 2", "g 0 list 11 12", "k 1 list 2",
+                               "k 0 list 1011 1012", "h 1 list 2", "h 0 list 101 102", "e 1 list 1",
+                               "e 0 list 3", "g 0 list 13", "k 1 list 1", "k 0 list 1013"}));
+  EXPECT_EQ(result.err, lines({"e: freed", "g: freed", "h: freed", "k: freed"}));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST_F(OvroHost, ACycleOfCordsStopsWithAnError) {
+  const HostRun result = run_script(R"(new e echo
+new g echo
+connect e 0 g
+connect g 0 e
+disconnect e 1
+disconnect g 1
+send e 1
+disconnect g 0 e
+send e 2
+)");
+  // 100 deliveries along the cords, each printed, then the cycle is cut.
+  const std::string cut = "script.ovro:7: the patch cords make a cycle: a message went more than "
+                          "100 cords deep and was not delivered further\n";
+  EXPECT_EQ(result.err, cut + lines({"e: freed", "g: freed"}));
+  std::vector<std::string> expected;
+  for (int i = 0; i <= 100; ++i) {
+    expected.push_back(std::string(i % 2 == 0 ? "e" : "g") + " 0 list 1");
+  }
+  expected.insert(expected.end(), {"e 0 list 2", "g 0 list 2"});
+  EXPECT_EQ(result.out, lines(expected));
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(OvroHost, ACordExistsOnce) {
+  const HostRun result = run_script("new e echo\nnew g echo\nconnect e 0 g\nconnect e 0 g\n");
+  EXPECT_EQ(result.err,
+            lines({R"(script.ovro:4: a patch cord from box "e" outlet 0 to box "g" exists already)",
+                   "e: freed", "g: freed"}));
+  EXPECT_EQ(result.status, 1);
+}
+
+TEST_F(OvroHost, DeletingABoxTakesItsCordsAway) {
+  const HostRun result = run_script(R"(new e echo
+new g echo
+connect e 0 g
+connect g 0 e
+delete g
+send e 1
+)");
+  EXPECT_EQ(result.out, lines({"e 1 list 1", "e 0 list 1"}));
+  EXPECT_EQ(result.err, lines({"g: freed", "e: freed"}));
+  EXPECT_EQ(result.status, 0);
+}
+
+// Every kind of atom that a dictionary file holds survives save and dict:
+// the second file is the first, byte for byte, and the atoms read the same.
+TEST_F(OvroHost, SavedDictionariesReadBackToTheSameAtoms) {
+  write_file("in.json", R"({"schema": "draskel", "order": 4, "big": 12345678901234567,
+  "one": 1.0, "tenth": 0.1, "zero": -0.0, "huge": 1e300, "tiny": 5e-324,
+  "values": [1, 2.5, -0.0, "inf", "-inf", "nan", 1e-300],
+  "words": ["a", "inf", 3], "none": []})");
+  const std::string keys = "schema order big one tenth zero huge tiny values words none";
+  const HostRun result = run_script("dict d in.json\nsave d out.json\ndict e out.json\n"
+                                    "save e again.json\nnew x echo\nsend x readdict d " +
+                                    keys + "\nsend x readdict e " + keys + "\n");
+  EXPECT_EQ(result.err, lines({"x: freed"}));
+  EXPECT_EQ(result.status, 0);
+  const std::string saved = read_text(work / "out.json");
+  EXPECT_EQ(saved, R"({
+  "schema": "draskel",
+  "order": 4,
+  "big": 12345678901234567,
+  "one": 1.0,
+  "tenth": 0.1,
+  "zero": -0.0,
+  "huge": 1e+300,
+  "tiny": 5e-324,
+  "values": [1, 2.5, -0.0, "inf", "-inf", "nan", 1e-300],
+  "words": ["a", "inf", 3],
+  "none": []
+}
+)");
+  EXPECT_EQ(read_text(work / "again.json"), saved);
+  // readdict prints each key's atoms: the same lines for d and e.
+  const std::string out = result.out;
+  const size_t half = out.size() / 2;
+  EXPECT_EQ(out.substr(0, half), out.substr(half));
+  EXPECT_NE(out.find("x 0 one 1\n"), std::string::npos) << out;
+}
+
+TEST_F(OvroHost, AnUnwritableSaveIsABadLine) {
+  write_file("in.json", R"({"order": 4})");
+  const HostRun result = run_script("dict d in.json\nsave d nosuch/out.json\n");
+  EXPECT_EQ(result.err.rfind(R"(script.ovro:2: cannot write dictionary "d" to ")", 0), 0u)
+      << result.err;
+  EXPECT_EQ(result.status, 1);
+}
+
+class OvroHostDesign : public OvroHost, public ::testing::WithParamInterface<const char *> {};
+
+// A sorvane box behind a draskel box's cord sends the lists that it sends for
+// the saved dictionary read back with dict: the cord, the registered
+// dictionary and its file carry the same filter.
+TEST_P(OvroHostDesign, ReachesSorvaneAsItsSavedDictionaryDoes) {
+  const std::string message = GetParam();
+  write_file("design.ovro", "new d draskel @name filter\nnew s sorvane @numpoints 16\n"
+                            "connect d 0 s\ndisconnect d 1\nsend d " +
+                                message + "\nsave filter filter.json\n");
+  write_file("read.ovro", "new s sorvane @numpoints 16\ndict filter filter.json\n"
+                          "send s dictionary filter\n");
+  const HostRun designed = run({"--modules", SORVANE_MODULE_DIR, "design.ovro"});
+  ASSERT_EQ(designed.status, 0) << designed.err;
+  EXPECT_EQ(designed.err, "");
+  const std::string announced = "d 0 dictionary filter\n";
+  ASSERT_EQ(designed.out.rfind(announced, 0), 0u) << designed.out;
+  const HostRun read = run({"--modules", SORVANE_MODULE_DIR, "read.ovro"});
+  ASSERT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(designed.out.substr(announced.size()), read.out);
+  EXPECT_NE(read.out.find("s 0 list "), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, OvroHostDesign,
+    ::testing::Values("chebyshev1 bandpass 4 1 0.2 0.4", "butterworth highpass 5 0.3",
+                      "chebyshev2 bandstop 3 50 0.2 0.3", "fir lowpass 21 kaiser 8.6 0.25",
+                      "fir lowpass 9 hann 0.3", "sections 1 2 1 -0.5 0.25 0.5 0 -0.5 0 0.81",
+                      "sos 1 2 1 1 -0.5 0.25 0.5 0 -0.5 1 0 0.81"));
+
+TEST_F(OvroHost, DesignBoxRefusalIsReportedAndSendsNothing) {
+  const HostRun result = run({"--modules", SORVANE_MODULE_DIR, "-e", "new d draskel", "-e",
+                              "send d butterworth lowpass 0 0.2"});
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            lines({"d: ORDER must be from 1 to 64; the form is: butterworth RESPONSE ORDER EDGE "
+                   "[EDGE2] (RESPONSE is lowpass, highpass, bandpass or bandstop; ORDER 1..64; "
+                   "edges in (0, 1) of half the sample rate)"}));
   EXPECT_EQ(result.status, 0);
 }
 

@@ -416,6 +416,40 @@ TEST_F(PlotFile, OverlayDrawsEveryBoxIntoTheOneFile) {
   }
 }
 
+// A dictionary that a draskel box registered shows its roots as one that
+// dict read does; the design box itself has no analysis to plot.
+TEST_F(PlotFile, DesignedFilterShowsItsRoots) {
+  const HostRun result =
+      run({"--plot", "out.svg", fs::path(EXAMPLES_DIR) / "design" / "bandpass.ovro"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find(R"(no plot of box "design" (draskel))"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(fs::exists(work / "out-design.svg"));
+  const Svg svg = read_svg(work / "out.svg");
+  EXPECT_TRUE(has_text_with(svg.texts, "dictionary bandpass"));
+  EXPECT_FALSE(has_text_with(svg.texts, "no dictionary"));
+  expect_labels(svg);
+  EXPECT_FALSE(curves_in(svg.curves, pole_zero_frame).empty());
+}
+
+TEST_F(PlotFile, OverlayOfTwoDesignsMarksTheRootsOfBoth) {
+  std::ofstream(work / "designs.ovro") << R"(new d1 draskel @name iir
+new d2 draskel @name fir
+new a sorvane
+new b sorvane
+connect d1 0 a
+connect d2 0 b
+send d1 chebyshev2 lowpass 4 40 0.3
+send d2 fir lowpass 11 kaiser 6 0.3
+)";
+  const HostRun result = run({"--plot", "out.svg", "--overlay", "designs.ovro"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const Svg svg = read_svg(work / "out.svg");
+  EXPECT_FALSE(has_text_with(svg.texts, "no dictionary"));
+  EXPECT_FALSE(curves_in(svg.curves, pole_zero_frame).empty());
+  EXPECT_FALSE(curves_in(svg.second_curves, pole_zero_frame).empty());
+}
+
 TEST_F(PlotFile, SampleRateAndLogFrequencyLabelHertz) {
   const HostRun result = run({"--plot", "out.svg", "--samplerate", "48000", "--logfreq",
                               fs::path(EXAMPLES_DIR) / "plots" / "peaking_eq.ovro"});

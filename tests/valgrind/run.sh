@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs ovro-host under valgrind memcheck on the examples and on the scripts
-# beside this one, then the test programs that drive the module, OvroAPI and
-# the host's parts (those of tests/module, tests/api, tests/host and
-# tests/plot), which also keep the host allocator's account; fails on any
+# beside this one, then the test programs that drive the modules, OvroAPI and
+# the host's parts (those of tests/module, tests/api, tests/host, tests/plot
+# and tests/draskel), which also keep the host allocator's account; fails on any
 # memory error or any definite, indirect or possible leak. The numerical
 # core's unit tests are left to the sanitizer build: their long double
 # references have only double precision under valgrind.
@@ -41,7 +41,8 @@ check 0 demo "$host" examples/demo.ovro
 check 0 demo-json "$host" --json examples/demo.ovro
 check 0 every-message "$host" --json "$here/every_message.ovro"
 check 1 refusals "$host" "$here/refusals.ovro"
-for folder in module api host plot; do
+check 0 design "$host" --json "$here/design.ovro"
+for folder in module api host plot draskel; do
   for target in "$build/tests/$folder"/CMakeFiles/*.dir; do
     program="$build/bin/$(basename "$target" .dir)"
     if [ -x "$program" ]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks what `cmake --install` of the Windows build gives a user: exactly
-the host, the API library and the module, in the layout whose module folder
+the host, the API library and the two modules, in the layout whose module folder
 the host finds by default, and a host that refuses --plot at once.
 
 Usage: check_install.py --wine WINE64 --prefix WINEPREFIX INSTALLED_FOLDER
@@ -13,7 +13,8 @@ import sys
 
 from compare_wine import wine_environment
 
-INSTALLED_FILES = ["bin/OvroAPI.dll", "bin/ovro-host.exe", "modules/sorvane.ovx64"]
+INSTALLED_FILES = ["bin/OvroAPI.dll", "bin/ovro-host.exe", "modules/draskel.ovx64",
+                   "modules/sorvane.ovx64"]
 TIMEOUT_SECONDS = 120
 
 
@@ -40,7 +41,7 @@ def main():
         print(f"{'ok  ' if condition else 'FAIL'}  {what}" + ("" if condition else f": {detail}"))
 
     files = installed_files(arguments.installed)
-    expect(files == INSTALLED_FILES, "the install tree holds the host, OvroAPI.dll and the module",
+    expect(files == INSTALLED_FILES, "the install tree holds the host, OvroAPI.dll and the modules",
            f"holds {files}")
 
     host = os.path.join(arguments.installed, "bin", "ovro-host.exe")

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Checks the Windows build's PE files: the module exports ext_main alone,
-carries its entry point and its two resources with the exact bytes, every
-binary needs nothing but system DLLs and OvroAPI.dll, and each keeps its
-debug sections and symbols in a separate file.
+"""Checks the Windows build's PE files: each module (sorvane, draskel) exports
+ext_main alone, carries its entry point and its two resources with the
+exact bytes, every binary needs nothing but system DLLs and OvroAPI.dll, and
+each keeps its debug sections and symbols in a separate file.
 
-Usage: check_pe.py --module sorvane.ovx64 --api OvroAPI.dll --host ovro-host.exe
+Usage: check_pe.py --module sorvane.ovx64 [--module draskel.ovx64 ...]
+                   --api OvroAPI.dll --host ovro-host.exe
                    --properties objectproperties.json --version 1.0.0
 Prints one line per check and exits 1 when any check fails."""
 
@@ -23,14 +24,17 @@ OBJECT_PROPERTIES_NAME = "K38OBJECTPROPERTIES"
 LANGUAGE_EN_US = 1033
 CODEPAGE_UNICODE = 1200
 
-VERSION_STRINGS = [
-    ("FileDescription", "Ovro (64-bit)"),
-    ("FileVersion", None),  # filled with the version text
-    ("InternalName", "sorvane"),
-    ("OriginalFilename", "sorvane.ovx64"),
-    ("ProductName", "Ovro"),
-    ("ProductVersion", None),
-]
+def version_strings(class_name):
+    """The version resource's strings of the module of a class; None is
+    filled with the version text."""
+    return [
+        ("FileDescription", "Ovro (64-bit)"),
+        ("FileVersion", None),
+        ("InternalName", class_name),
+        ("OriginalFilename", class_name + ".ovx64"),
+        ("ProductName", "Ovro"),
+        ("ProductVersion", None),
+    ]
 
 VS_FFI_SIGNATURE = 0xFEEF04BD
 VS_FFI_STRUCVERSION = 0x00010000
@@ -86,7 +90,7 @@ def string_node(key, value):
     return version_node(key, encoded, len(encoded) // 2, text=True)
 
 
-def expected_version_resource(version):
+def expected_version_resource(version, class_name):
     """The version resource as the module must carry it."""
     major, minor, patch, build = version
     fixed = struct.pack("<13I", VS_FFI_SIGNATURE, VS_FFI_STRUCVERSION, (major << 16) | minor,
@@ -94,7 +98,7 @@ def expected_version_resource(version):
                         VS_FFI_FILEFLAGSMASK, 0, VOS_NT_WINDOWS32, VFT_DLL, 0, 0, 0)
     text = ".".join(str(part) for part in version)
     strings = [string_node(key, value if value is not None else text)
-               for key, value in VERSION_STRINGS]
+               for key, value in version_strings(class_name)]
     table = version_node(f"{LANGUAGE_EN_US:04X}{CODEPAGE_UNICODE:04X}", text=True,
                          children=strings)
     string_info = version_node("StringFileInfo", text=True, children=[table])
@@ -155,8 +159,8 @@ def check_pe64(checks, label, pe, dll):
     checks.expect(is_dll == dll, f"{label} is {'a DLL' if dll else 'a program'}")
 
 
-def check_module(checks, module, api, properties_file, version):
-    label = "sorvane.ovx64"
+def check_module(checks, label, module, api, properties_file, version):
+    class_name = label.removesuffix(".ovx64")
     check_pe64(checks, label, module, dll=True)
 
     exported = exports(module)
@@ -187,7 +191,7 @@ def check_module(checks, module, api, properties_file, version):
                       f"{properties_file} holds the three CR LF lines")
 
     version_key = (pefile.RESOURCE_TYPE["RT_VERSION"], 1, LANGUAGE_EN_US)
-    expected = expected_version_resource(version)
+    expected = expected_version_resource(version, class_name)
     found = resources.get(version_key)
     checks.expect(found == expected,
                   f"{label} carries the version resource (language 1033) with the exact bytes",
@@ -198,7 +202,7 @@ def check_module(checks, module, api, properties_file, version):
             for table in getattr(entry, "StringTable", []):
                 strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
     wanted = {key: value if value is not None else ".".join(map(str, version))
-              for key, value in VERSION_STRINGS}
+              for key, value in version_strings(class_name)}
     checks.expect(strings == wanted, f"{label} version strings read back as given",
                   f"read {strings}")
 
@@ -245,7 +249,7 @@ def parse_version(text):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--module", required=True)
+    parser.add_argument("--module", required=True, action="append")
     parser.add_argument("--api", required=True)
     parser.add_argument("--host", required=True)
     parser.add_argument("--properties", required=True)
@@ -253,13 +257,15 @@ def main():
     arguments = parser.parse_args()
 
     checks = Checks()
-    module = pefile.PE(arguments.module)
     api = pefile.PE(arguments.api)
     host = pefile.PE(arguments.host)
 
-    check_module(checks, module, api, arguments.properties, arguments.version)
-    for label, pe, path in (("sorvane.ovx64", module, arguments.module),
-                            ("OvroAPI.dll", api, arguments.api),
+    for path in arguments.module:
+        label = os.path.basename(path)
+        module = pefile.PE(path)
+        check_module(checks, label, module, api, arguments.properties, arguments.version)
+        check_debug_split(checks, label, module, path)
+    for label, pe, path in (("OvroAPI.dll", api, arguments.api),
                             ("ovro-host.exe", host, arguments.host)):
         check_debug_split(checks, label, pe, path)
 

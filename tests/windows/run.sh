@@ -2,9 +2,10 @@
 # The Windows check: cross-builds the Windows targets (build/windows) and the
 # Linux build they are compared with (build/wincheck-linux), installs the
 # Windows build into build/windows-install, checks the PE files of the
-# module, the API library and the host, then runs every example script and
+# modules, the API library and the host, then runs every example script and
 # the scripts here with the installed host under Wine, compares their output
-# with the Linux run's, checks the install tree and the host's refusal of
+# with the Linux run's, compares the design box's designs of both builds
+# (compare_designs.py), checks the install tree and the host's refusal of
 # --plot, holds the Windows build's grid evaluation to the 50-digit oracle on
 # the same filters as the Linux test suite, and last the README's figures of
 # the Windows build to what was measured.
@@ -29,7 +30,7 @@ cmake --build "$linux"
 
 for file in "$windows/bin/OvroAPI.dll" "$windows/lib/OvroAPI.dll.a" \
   "$windows/bin/ovro-host.exe" "$windows/modules/sorvane.ovx64" \
-  "$windows/bin/grid_oracle_driver.exe"; do
+  "$windows/modules/draskel.ovx64" "$windows/bin/grid_oracle_driver.exe"; do
   if [ ! -f "$file" ]; then
     echo "test-windows: the Windows build did not make $file" >&2
     exit 1
@@ -45,7 +46,8 @@ cmake --install "$windows" --prefix "$installed"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")
 status=0
 /usr/bin/python3 tests/windows/check_pe.py \
-  --module "$windows/modules/sorvane.ovx64" --api "$windows/bin/OvroAPI.dll" \
+  --module "$windows/modules/sorvane.ovx64" --module "$windows/modules/draskel.ovx64" \
+  --api "$windows/bin/OvroAPI.dll" \
   --host "$windows/bin/ovro-host.exe" --properties resources/objectproperties.json \
   --version "$version" || status=1
 
@@ -63,6 +65,11 @@ set -- "$@" tests/windows/*.ovro
   --linux-host "$linux/bin/ovro-host" --linux-modules "$linux/modules" \
   --windows-host "$installed/bin/ovro-host.exe" \
   "$@" || status=1
+# The design box's designs, which the two builds' C libraries round apart.
+/usr/bin/python3 tests/windows/compare_designs.py \
+  --wine "$wine" --prefix "$windows/wineprefix" \
+  --linux-host "$linux/bin/ovro-host" --linux-modules "$linux/modules" \
+  --windows-host "$installed/bin/ovro-host.exe" || status=1
 /usr/bin/python3 tests/windows/check_install.py \
   --wine "$wine" --prefix "$windows/wineprefix" "$installed" || status=1
 

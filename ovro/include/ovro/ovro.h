@@ -285,6 +285,13 @@ OVRO_API int64_t ovro_dictionary_append_atoms(ovro_dictionary *d, ovro_symbol *k
  * registered before under the name is released). */
 OVRO_API int64_t ovro_dictionary_register(ovro_dictionary *d, ovro_symbol *name);
 OVRO_API int64_t ovro_dictionary_unregister(ovro_symbol *name);
+/* The entries of a dictionary in insertion order: the number of them, and
+ * entry index's key, whether it is an array entry (1) or a single atom (0),
+ * and its atoms (one for a single atom), which stay in the dictionary's
+ * storage. OVRO_ERR_ABSENT for an index outside 0..count - 1. */
+OVRO_API int64_t ovro_dictionary_entry_count(ovro_dictionary *d);
+OVRO_API int64_t ovro_dictionary_entry(ovro_dictionary *d, int64_t index, ovro_symbol **key,
+                                       int32_t *is_array, int64_t *argc, const ovro_atom **argv);
 OVRO_API int64_t ovro_object_retain_count(void *x);
 
 /* The allocator's account and fault injection. */
