@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -17,8 +18,9 @@ namespace {
 constexpr double sqrt_two = 1.4142135623730951;
 constexpr double smallest_subnormal = 0x1p-1074;
 
-// Halvings of w before the series, and the squarings after it.
-constexpr int unit_halvings = 8;
+// Halvings of w before the series, and the squarings after it: more of
+// them mean fewer terms, each a product and a division.
+constexpr int unit_halvings = 16;
 
 template <int limbs> struct fixed_unit {
   fixed_complex<limbs> value;
@@ -44,8 +46,8 @@ template <int limbs> fixed_unit<limbs> unit_of(double w) {
   fixed_complex<limbs> z{fixed_one<limbs>(), {}};
   fixed_number<limbs> term = fixed_one<limbs>();
   int terms = 1;
-  for (std::uint64_t k = 1;; ++k) {
-    term = fixed_div_whole(fixed_mul(term, y), k);
+  for (std::uint32_t k = 1;; ++k) {
+    term = fixed_div_whole(fixed_mul(y, term), k);
     if (fixed_is_zero(term)) {
       break;
     }
@@ -65,28 +67,103 @@ template <int limbs> fixed_unit<limbs> unit_of(double w) {
     }
   }
   for (int s = 0; s < unit_halvings; ++s) {
-    const fixed_number<limbs> cross = fixed_mul(z.re, z.im);
-    z = {fixed_sub(fixed_mul(z.re, z.re), fixed_mul(z.im, z.im)), fixed_add(cross, cross)};
+    z = fixed_complex_square(z);
   }
   const double series = sqrt_two * (2.03 * terms + 2.1);
-  return {z, 0x1p8 * (series + 2.0 * sqrt_two) * 1.001, false};
+  return {z, std::ldexp(series + 2.0 * sqrt_two, unit_halvings) * 1.001, false};
+}
+
+// u^gap by squarings, exact for gap 1: within gap (delta + 2 sqrt 2 ulp)
+// of the exact power (each product adds 2 sqrt 2 ulp to the errors of its
+// factors).
+template <int limbs>
+fixed_complex<limbs> unit_power(const fixed_complex<limbs> &u, std::size_t gap) {
+  fixed_complex<limbs> result{fixed_one<limbs>(), {}};
+  fixed_complex<limbs> base = u;
+  bool first = true;
+  for (; gap != 0; gap >>= 1) {
+    if ((gap & 1) != 0) {
+      result = first ? base : fixed_complex_mul(result, base);
+      first = false;
+    }
+    if (gap > 1) {
+      base = fixed_complex_square(base);
+    }
+  }
+  return result;
+}
+
+// Horner's rule over the nonzero coefficients alone, r = c[k] + u^gap r,
+// each gap's power formed once: a comb or a CIC numerator has a handful of
+// terms among hundreds of zeros. Returns the value and counts the steps and
+// the inexact coefficients.
+template <int limbs>
+fixed_complex<limbs> sparse_horner(std::span<const double> c, const fixed_complex<limbs> &u,
+                                   int &steps, int &inexact) {
+  struct cached_power {
+    std::size_t gap;
+    fixed_complex<limbs> value;
+  };
+  cached_power cache[4];
+  int cached = 0;
+  const auto power = [&](std::size_t gap) -> const fixed_complex<limbs> & {
+    for (int j = 0; j < cached; ++j) {
+      if (cache[j].gap == gap) {
+        return cache[j].value;
+      }
+    }
+    const int slot = cached < 4 ? cached++ : 3;
+    cache[slot] = {gap, unit_power(u, gap)};
+    return cache[slot].value;
+  };
+  bool exact = true;
+  std::size_t top = c.size() - 1;
+  while (top > 0 && c[top] == 0.0) {
+    --top;
+  }
+  fixed_complex<limbs> r{fixed_from_double<limbs>(c[top], exact), {}};
+  inexact += exact ? 0 : 1;
+  std::size_t previous = top;
+  for (std::size_t k = top; k-- > 0;) {
+    if (c[k] == 0.0 && k != 0) {
+      continue;
+    }
+    r = fixed_complex_mul(r, power(previous - k));
+    r.re = fixed_add(r.re, fixed_from_double<limbs>(c[k], exact));
+    inexact += exact ? 0 : 1;
+    ++steps;
+    previous = k;
+  }
+  return r;
+}
+
+// The arithmetic part of the bound, in ulps, for a unit of error delta
+// (ulps) and the given number of steps: each step's product and
+// coefficient, and the unit's and the powers' errors carried by the partial
+// values, whose moduli the running sum bounds.
+double arithmetic_ulps(int steps, double delta, double running) {
+  return 3.84 * (steps + 1) + 1.001 * (delta + 2.0 * sqrt_two) * running;
 }
 
 template <int limbs>
-certified_value evaluate_at(std::span<const double> c, double w, double running) {
+certified_value evaluate_at(std::span<const double> c, double w, double running,
+                            double largest_value) {
+  constexpr int fraction_bits = 64 * (limbs - 1);
   const fixed_unit<limbs> u = unit_of<limbs>(w);
-  bool exact = true;
-  int inexact = 0;
-  fixed_complex<limbs> r{fixed_from_double<limbs>(c.back(), exact), {}};
-  inexact += exact ? 0 : 1;
-  for (std::size_t k = c.size() - 1; k-- > 0;) {
-    r = fixed_complex_mul(r, u.value);
-    r.re = fixed_add(r.re, fixed_from_double<limbs>(c[k], exact));
-    inexact += exact ? 0 : 1;
+  // Where even the largest value the point can have would leave this
+  // level's bound above the tolerance, the level is not run (steps are at
+  // most the coefficients).
+  if (!u.is_one) {
+    const double least = std::ldexp(arithmetic_ulps(0, u.error, running), -fraction_bits);
+    if (least > 1.01 * grid_evaluation_tolerance * (largest_value + least)) {
+      return {{}, arithmetic_ulps(0, u.error, running), fraction_bits, 0.0, false};
+    }
   }
+  int steps = 0;
+  int inexact = 0;
+  const fixed_complex<limbs> r = sparse_horner(c, u.value, steps, inexact);
   const complex_value v{fixed_to_double(r.re), fixed_to_double(r.im)};
-  const double ulps =
-      u.is_one ? inexact : 3.84 * static_cast<double>(c.size()) + 1.001 * u.error * running;
+  const double ulps = u.is_one ? inexact : arithmetic_ulps(steps, u.error, running);
   // The rounding to plain parts: u |v|, and a subnormal spacing for each
   // part that is subnormal or a nonzero value rounded to 0.
   double rounding = unit_roundoff * complex_modulus(v);
@@ -95,7 +172,26 @@ certified_value evaluate_at(std::span<const double> c, double w, double running)
       rounding += smallest_subnormal;
     }
   }
-  return {v, ulps, 64 * (limbs - 1), rounding};
+  return {v, ulps, fraction_bits, rounding, true};
+}
+
+certified_value evaluate_level(std::span<const double> c, int32_t i, int32_t n, double running,
+                               int level, double largest_value) {
+  const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+  switch (level) {
+  case 0:
+    return evaluate_at<5>(c, w, running, largest_value);
+  case 1:
+    return evaluate_at<9>(c, w, running, largest_value);
+  default:
+    return evaluate_at<19>(c, w, running, largest_value);
+  }
+}
+
+// The largest modulus the exact value can have, given a value and its
+// bound (infinite where the bound lies below the range of a double).
+double largest_value(const certified_value &v) {
+  return complex_modulus(v.value) + std::ldexp(v.ulps, -v.fraction_bits) + v.rounding;
 }
 
 } // namespace
@@ -119,15 +215,7 @@ bool certified_vouches(const certified_value &v) {
 
 certified_value certified_evaluate(std::span<const double> c, int32_t i, int32_t n, double running,
                                    int level) {
-  const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
-  switch (level) {
-  case 0:
-    return evaluate_at<5>(c, w, running);
-  case 1:
-    return evaluate_at<9>(c, w, running);
-  default:
-    return evaluate_at<19>(c, w, running);
-  }
+  return evaluate_level(c, i, n, running, level, std::numeric_limits<double>::infinity());
 }
 
 int certify_points(std::span<const double> c, const double *running,
@@ -139,16 +227,25 @@ int certify_points(std::span<const double> c, const double *running,
       continue;
     }
     const auto at = static_cast<std::size_t>(i);
-    if (bound_vouches(double_double_error_bound(running[i], values[at]), values[at])) {
+    const double dd_bound = double_double_error_bound(running[i], values[at]);
+    if (bound_vouches(dd_bound, values[at])) {
       continue;
     }
+    double largest = complex_modulus(values[at]) + dd_bound;
     for (int level = 0; level < certified_levels; ++level) {
-      const certified_value v = certified_evaluate(c, i, n, running[i], level);
+      // The last level always runs.
+      const certified_value v = evaluate_level(
+          c, i, n, running[i], level,
+          level + 1 == certified_levels ? std::numeric_limits<double>::infinity() : largest);
+      if (!v.evaluated) {
+        continue;
+      }
       values[at] = v.value;
       longest = std::max(longest, level + 1);
       if (certified_vouches(v)) {
         break;
       }
+      largest = std::min(largest, largest_value(v));
     }
   }
   return longest;

@@ -33,18 +33,29 @@
 //   plain parts adds u |v|.
 // - Fixed point of F bits of fraction (ulp = 2^-F): each coefficient is
 //   truncated onto the grid (exact unless it lies below the ulp), each part
-//   of a complex product is two truncated products, each below one ulp. So
-//   the arithmetic errs by at most (1 + 2 sqrt 2) ulp a step, 3.84 nc ulp in
-//   all (the powers of a unit within 2^-100 of the circle). The unit comes
-//   from the Taylor series of e^{-jy}, y = w / 256, its terms y^n / n! each
+//   of a complex product is two truncated products, each below one ulp.
+//   Horner's rule runs over the nonzero coefficients alone, r = c[k] +
+//   u^g r across a gap of g, each gap's power formed once by squarings
+//   (within g (delta + 2 sqrt 2 ulp) of u^g: a product adds 2 sqrt 2 ulp to
+//   its factors' errors). So the arithmetic errs by at most (1 + 2 sqrt 2)
+//   ulp a step, 3.84 (steps + 1) ulp in all (the powers of a unit within
+//   2^-100 of the circle), and the unit's and powers' errors reach the value
+//   through the partial values: the sum over the steps of g |r| is at most
+//   the sum of the moduli of the dense partial values, 1.0005 R, so they add
+//   1.001 (delta + 2 sqrt 2 ulp) R. The unit comes
+//   from the Taylor series of e^{-jy}, y = w / 2^16, its terms y^n / n! each
 //   formed by one truncated product and one truncated division (within
-//   2.03 ulp each, as y / n < 1/64), summed until a term is 0 (the tail below
-//   2.1 ulp), then squared eight times (each squaring doubles the error and
-//   adds 2 sqrt 2 ulp): delta <= 256 (sqrt 2 (2.03 T + 2.1) + 2 sqrt 2)
+//   2.03 ulp each, as y / n < 2^-14), summed until a term is 0 (the tail below
+//   2.1 ulp), then squared sixteen times (each squaring doubles the error and
+//   adds 2 sqrt 2 ulp): delta <= 2^16 (sqrt 2 (2.03 T + 2.1) + 2 sqrt 2)
 //   ulp for T terms, computed with the unit. At w = 0 the unit is exactly 1
 //   and every product exact: only inexact coefficients count.
 //   The rounding of the value to plain parts adds u |v|, and 2^-1074 for a
 //   part that is subnormal.
+// - A level is not run where even the largest value the point can have
+//   (the last value found plus its bound) would leave the level's least
+//   bound above the tolerance: it could not vouch, so the result is as if it
+//   had run. The last level always runs.
 // - Acceptance is the other stages': the bound at most
 //   grid_evaluation_tolerance |v|, so what grid_evaluation.h derives from the
 //   tolerance holds here too.
@@ -90,6 +101,7 @@ struct certified_value {
   double ulps;
   int fraction_bits;
   double rounding;
+  bool evaluated; // false where the level was not run (certify_points)
 };
 certified_value certified_evaluate(std::span<const double> c, int32_t i, int32_t n, double running,
                                    int level);

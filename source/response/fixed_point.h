@@ -70,7 +70,8 @@ template <int limbs> inline fixed_number<limbs> fixed_abs(const fixed_number<lim
 }
 
 // a * b, truncated toward zero in magnitude: less than one ulp from the
-// exact product, and exact where one factor is a whole number.
+// exact product, and exact where one factor is a whole number. The limbs of
+// a that are 0 cost nothing: put the shorter factor first.
 template <int limbs>
 inline fixed_number<limbs> fixed_mul(const fixed_number<limbs> &a, const fixed_number<limbs> &b) {
   const bool negative = fixed_is_negative(a) != fixed_is_negative(b);
@@ -97,16 +98,21 @@ inline fixed_number<limbs> fixed_mul(const fixed_number<limbs> &a, const fixed_n
   return negative ? fixed_neg(p) : p;
 }
 
-// a / d for a >= 0 and a whole d > 0, truncated: less than one ulp below the
-// exact quotient.
+// a / d for a >= 0 and a whole 0 < d < 2^32, truncated: less than one ulp
+// below the exact quotient. By halves of limbs, so that each division is
+// one of 64 by 32 bits.
 template <int limbs>
-inline fixed_number<limbs> fixed_div_whole(const fixed_number<limbs> &a, std::uint64_t d) {
+inline fixed_number<limbs> fixed_div_whole(const fixed_number<limbs> &a, std::uint32_t d) {
   fixed_number<limbs> q{};
   std::uint64_t rest = 0;
   for (int k = limbs - 1; k >= 0; --k) {
-    const fixed_wide t = (fixed_wide{rest} << 64) | a.limb[k];
-    q.limb[k] = static_cast<std::uint64_t>(t / d);
-    rest = static_cast<std::uint64_t>(t % d);
+    const std::uint64_t limb = a.limb[static_cast<std::size_t>(k)];
+    const std::uint64_t high = (rest << 32) | (limb >> 32);
+    const std::uint64_t high_quotient = high / d;
+    rest = high % d;
+    const std::uint64_t low = (rest << 32) | (limb & 0xffffffffU);
+    q.limb[static_cast<std::size_t>(k)] = (high_quotient << 32) | (low / d);
+    rest = low % d;
   }
   return q;
 }
@@ -186,6 +192,14 @@ template <int limbs> inline double fixed_to_double(const fixed_number<limbs> &a)
   const double magnitude =
       std::ldexp(static_cast<double>(static_cast<std::int64_t>(window)), lowest - 64 * (limbs - 1));
   return fixed_is_negative(a) ? -magnitude : magnitude;
+}
+
+// a^2 in two products, (re + im)(re - im) and 2 re im: each part within one
+// ulp of the exact square of a.
+template <int limbs>
+inline fixed_complex<limbs> fixed_complex_square(const fixed_complex<limbs> &a) {
+  const fixed_number<limbs> cross = fixed_mul(a.re, a.im);
+  return {fixed_mul(fixed_add(a.re, a.im), fixed_sub(a.re, a.im)), fixed_add(cross, cross)};
 }
 
 template <int limbs>
