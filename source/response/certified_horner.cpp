@@ -244,10 +244,9 @@ certified_value certified_evaluate(std::span<const double> c, int32_t i, int32_t
   return evaluate_level(c, i, n, running, level, std::numeric_limits<double>::infinity());
 }
 
-int certify_points(std::span<const double> c, const double *running,
-                   std::span<const int32_t> points, const std::uint8_t *redo_for,
-                   std::uint8_t redo_bit, int32_t n, std::span<complex_value> values) {
-  int longest = 0;
+void certify_points(std::span<const double> c, const double *running,
+                    std::span<const int32_t> points, const std::uint8_t *redo_for,
+                    std::uint8_t redo_bit, int32_t n, std::span<complex_value> values) {
   for (const int32_t i : points) {
     if ((redo_for[i] & redo_bit) == 0) {
       continue;
@@ -267,12 +266,10 @@ int certify_points(std::span<const double> c, const double *running,
         continue;
       }
       values[at] = v.value;
-      longest = std::max(longest, level + 1);
       if (certified_vouches(v)) {
         break;
       }
       largest = std::min(largest, largest_value(v));
     }
   }
-  return longest;
 }

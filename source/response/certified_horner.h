@@ -115,9 +115,7 @@ bool certified_vouches(const certified_value &v);
 // The stage for one polynomial: for each listed point with redo_bit set in
 // redo_for, the double-double value in values[point] is kept where its
 // bound vouches; elsewhere the point is evaluated at each level in turn
-// until a bound vouches, or the last level's value is kept. Returns the
-// number of the longest level any point needed, plus one (0 when the
-// double-double bound vouched everywhere).
-int certify_points(std::span<const double> c, const double *running,
-                   std::span<const int32_t> points, const std::uint8_t *redo_for,
-                   std::uint8_t redo_bit, int32_t n, std::span<complex_value> values);
+// until a bound vouches, or the last level's value is kept.
+void certify_points(std::span<const double> c, const double *running,
+                    std::span<const int32_t> points, const std::uint8_t *redo_for,
+                    std::uint8_t redo_bit, int32_t n, std::span<complex_value> values);
