@@ -191,6 +191,10 @@ int main(int argc, char **argv) {
   register_dictionary("fir1001");
   register_dictionary("zpk20");
   register_dictionary("zpk100");
+  register_dictionary("cic8_3");
+  register_dictionary("fir25");
+  register_dictionary("cic64_6");
+  register_dictionary("fir385");
   register_floor_class();
 
   const auto unit = benchmark::kMicrosecond;
@@ -205,6 +209,13 @@ int main(int argc, char **argv) {
       ->Unit(unit);
   benchmark::RegisterBenchmark("message/zpk100/32767", message_dictionary, "zpk100", 32767)
       ->Unit(unit);
+  // CIC decimators, whose zeroes on grid points take the evaluation to its
+  // longest arithmetic, each beside an ordinary FIR of as many taps.
+  benchmark::RegisterBenchmark("message/cic8_3/512", message_dictionary, "cic8_3", 512)->Unit(unit);
+  benchmark::RegisterBenchmark("message/fir25/512", message_dictionary, "fir25", 512)->Unit(unit);
+  benchmark::RegisterBenchmark("message/cic64_6/512", message_dictionary, "cic64_6", 512)
+      ->Unit(unit);
+  benchmark::RegisterBenchmark("message/fir385/512", message_dictionary, "fir385", 512)->Unit(unit);
   benchmark::RegisterBenchmark("floor/512", floor_lists, 512)->Unit(unit);
   benchmark::RegisterBenchmark("floor/4096", floor_lists, 4096)->Unit(unit);
   benchmark::RegisterBenchmark("floor/32767", floor_lists, 32767)->Unit(unit);

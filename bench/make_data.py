@@ -50,6 +50,14 @@ def interleave(roots):
     return out
 
 
+def power(p, k):
+    """The polynomial p (coefficient of z^-k at k) to the power k."""
+    r = np.array([1.0])
+    for _ in range(k):
+        r = np.convolve(r, p)
+    return r
+
+
 def write(name, content):
     path = DATA / f"{name}.json"
     path.write_text(json.dumps(content, indent=1) + "\n")
@@ -65,6 +73,17 @@ def main():
            "denominator": BUTTERTEST_DENOMINATOR})
     # Hamming-windowed sincs, cutoff 0.1 of the Nyquist frequency.
     for taps in (201, 1001):
+        fir = signal.firwin(taps, 0.1)
+        write(f"fir{taps}", {"schema": "draskel", "numerator": [float(v) for v in fir],
+                             "denominator": [1.0]})
+    # CIC decimators (1 - z^-M)^K / (1 - z^-1)^K, integer coefficients with
+    # K-fold zeroes on grid points, and ordinary FIRs of the same lengths.
+    for m, k in ((8, 3), (64, 6)):
+        comb = np.zeros(m + 1)
+        comb[0], comb[m] = 1.0, -1.0
+        write(f"cic{m}_{k}", {"schema": "draskel", "numerator": [float(v) for v in power(comb, k)],
+                              "denominator": [float(v) for v in power([1.0, -1.0], k)]})
+        taps = m * k + 1
         fir = signal.firwin(taps, 0.1)
         write(f"fir{taps}", {"schema": "draskel", "numerator": [float(v) for v in fir],
                              "denominator": [1.0]})

@@ -59,6 +59,8 @@ def cases():
     fir_long = load("fir1001")
     zpk = load("zpk20")
     zpk_long = load("zpk100")
+    cic, fir_short, cic_long, fir_cic_long = (load(name) for name in (
+        "cic8_3", "fir25", "cic64_6", "fir385"))
 
     def coefficients(d):
         return np.asarray(d["numerator"], float), np.asarray(d["denominator"], float)
@@ -67,6 +69,10 @@ def cases():
     bt, at = coefficients(test)
     bf, af = coefficients(fir)
     bl, al = coefficients(fir_long)
+    bc, ac = coefficients(cic)
+    bs, as_ = coefficients(fir_short)
+    bcl, acl = coefficients(cic_long)
+    bsl, asl = coefficients(fir_cic_long)
 
     def roots(d):
         return complex_roots(d["zeroes"]), complex_roots(d["poles"]), d["gain"]
@@ -81,6 +87,10 @@ def cases():
         "message/zpk20/32767": lambda: six_from_zpk(zz, zp, zk, 32767),
         "message/fir1001/4096": lambda: six_from_coefficients(bl, al, 4096),
         "message/zpk100/32767": lambda: six_from_zpk(lz, lp, lk, 32767),
+        "message/cic8_3/512": lambda: six_from_coefficients(bc, ac, 512),
+        "message/fir25/512": lambda: six_from_coefficients(bs, as_, 512),
+        "message/cic64_6/512": lambda: six_from_coefficients(bcl, acl, 512),
+        "message/fir385/512": lambda: six_from_coefficients(bsl, asl, 512),
     }
 
 

@@ -76,7 +76,7 @@ void sorvane_frequency_group(t_sorvane *x, bool phase, bool magnitude) {
   const int64_t numerator_at = working_layout_add<complex_value>(layout, n);
   const int64_t denominator_at = working_layout_add<complex_value>(layout, n);
   const int64_t exponents_at = working_layout_add<double>(layout, n);
-  const int64_t phase_at = working_layout_add<double>(layout, phase ? 4 * int64_t{n} : 0);
+  const int64_t phase_at = working_layout_add<double>(layout, phase ? 5 * int64_t{n} : 0);
   const int64_t phase_atoms_at = working_layout_add<ovro_atom>(layout, phase ? 3 * int64_t{n} : 0);
   const int64_t magnitude_at = working_layout_add<double>(layout, magnitude ? n : 0);
   const int64_t magnitude_atoms_at = working_layout_add<ovro_atom>(layout, magnitude ? n : 0);
@@ -94,8 +94,9 @@ void sorvane_frequency_group(t_sorvane *x, bool phase, bool magnitude) {
     const auto phase_room = [&] {
       auto *arrays = working_block_part<double>(block, phase_at);
       auto *atoms = working_block_part<ovro_atom>(block, phase_atoms_at);
-      return phase_storage{arrays, arrays + size, arrays + 2 * size, arrays + 3 * size,
-                           atoms,  atoms + size,  atoms + 2 * size};
+      return phase_storage{
+          arrays, arrays + size, arrays + 2 * size, arrays + 3 * size, arrays + 4 * size,
+          atoms,  atoms + size,  atoms + 2 * size};
     };
     const auto magnitude_room = [&] {
       return magnitude_storage{working_block_part<double>(block, magnitude_at),

@@ -28,10 +28,12 @@ struct frequency_values {
 // the working storage.
 bool sorvane_frequency_response(const t_sorvane *x, frequency_values &values);
 
-// Working room of the phase group: four arrays of N doubles (the raw phase
-// and the three results) and the atoms of its three lists.
+// Working room of the phase group: five arrays of N doubles (the raw phase,
+// the half turns the unwrapping adds to it, and the three results) and the
+// atoms of its three lists.
 struct phase_storage {
   double *phi;
+  double *half_turns;
   double *phase_response;
   double *phase_delay;
   double *group_delay;

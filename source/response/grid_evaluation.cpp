@@ -1,10 +1,12 @@
 // The grid evaluation of coefficient arrays: the workspace, the scaling by
 // a power of two, the plain stage with its acceptance test, the redo of the
 // points it does not accept in the shifted basis (shifted_basis.h) and then
-// in double-double, and the term-by-term sums of arrays that are not
-// finite. grid_evaluation.h holds the error analysis.
+// in double-double, the certification of those (certified_horner.h), and
+// the term-by-term sums of arrays that are not finite. grid_evaluation.h
+// holds the error analysis.
 #include "response/grid_evaluation.h"
 
+#include "response/certified_horner.h"
 #include "response/grid_kernels.h"
 #include "response/redo_marks.h"
 #include "response/shifted_basis.h"
@@ -21,14 +23,16 @@ constexpr int32_t plain_block = 256;
 constexpr int32_t redo_block = 64;
 
 // Everything the evaluation keeps for a grid, carved from one block of
-// bytes: the unit tables, the plain units of every point, one scaled
-// coefficient array, the scratch of the shifted basis, the double-double
-// units of the points to redo and their indices, and which polynomials each
-// point must be redone for.
+// bytes: the unit tables, the plain units of every point, the plain
+// running sums of each polynomial at every point, one scaled coefficient
+// array, the scratch of the shifted basis, the double-double units of the
+// points to redo and their indices, and which polynomials each point must
+// be redone for.
 struct grid_workspace {
   std::span<double> tables;
   double *unit_re;
   double *unit_im;
+  double *running[2];
   double *coefficients;
   std::span<double> shifted_scratch;
   unit_value_parts redo_units;
@@ -42,7 +46,7 @@ struct workspace_layout {
   std::size_t longest;
 
   std::size_t doubles() const {
-    return table_doubles + 6 * padded_points + longest + shifted_basis_scratch_size(longest);
+    return table_doubles + 8 * padded_points + longest + shifted_basis_scratch_size(longest);
   }
   std::size_t bytes() const {
     return doubles() * sizeof(double) + padded_points * (sizeof(int32_t) + 1);
@@ -64,6 +68,8 @@ grid_workspace carve(std::span<std::byte> bytes, const workspace_layout &l) {
   w.tables = {take(l.table_doubles), l.table_doubles};
   w.unit_re = take(l.padded_points);
   w.unit_im = take(l.padded_points);
+  w.running[0] = take(l.padded_points);
+  w.running[1] = take(l.padded_points);
   w.redo_units.re_hi = take(l.padded_points);
   w.redo_units.re_lo = take(l.padded_points);
   w.redo_units.im_hi = take(l.padded_points);
@@ -81,6 +87,7 @@ struct polynomial {
   std::span<const double> coefficients;
   std::span<complex_value> values;
   std::uint8_t redo_bit;
+  int index; // of its running sums in the workspace
 };
 
 // The plain units of every point, the padding repeating the last.
@@ -123,7 +130,8 @@ int32_t scale_coefficients(std::span<const double> c, double *scaled) {
   return exponent;
 }
 
-// Stage 2 for one scaled polynomial: every value, and the points whose
+// Stage 2 for one scaled polynomial: every value and its running sum, and
+// the points whose
 // bound the tolerance does not cover marked for the redo (by the kernel:
 // compared squared, without a square root per point; the scaled values lie
 // below 2 nc, so their squares cannot overflow. Where they underflow (|v|
@@ -141,20 +149,20 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
     return;
   }
   const auto n = static_cast<int32_t>(p.values.size());
-  // The running sums only serve the kernel's own bound here. The last
-  // block's points past a whole vector go through a vector of their own,
-  // the padding of the units, so that no value is written past n.
-  double running[plain_block];
+  // The last block's points past a whole vector go through a vector of
+  // their own, the padding of the units, so that no value is written past
+  // n; the running sums have room for it.
+  double *running = w.running[p.index];
   const int32_t whole = grid_kernel_whole(n);
   for (int32_t first = 0; first < whole; first += plain_block) {
     kernels.plain_horner(c, nc, w.unit_re + first, w.unit_im + first,
-                         std::min(plain_block, whole - first), p.values.data() + first, running,
-                         w.redo_for + first, p.redo_bit);
+                         std::min(plain_block, whole - first), p.values.data() + first,
+                         running + first, w.redo_for + first, p.redo_bit);
   }
   if (whole < n) {
     complex_value last[grid_kernel_lanes];
     kernels.plain_horner(c, nc, w.unit_re + whole, w.unit_im + whole, grid_kernel_lanes, last,
-                         running, w.redo_for + whole, p.redo_bit);
+                         running + whole, w.redo_for + whole, p.redo_bit);
     std::copy(last, last + (n - whole), p.values.begin() + whole);
   }
 }
@@ -246,8 +254,12 @@ void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> work
   for (const polynomial &poly : polynomials) {
     if (!poly.coefficients.empty() && all_finite(poly.coefficients)) {
       scale_coefficients(poly.coefficients, w.coefficients);
-      double_double_stage(kernels, w.coefficients, static_cast<int32_t>(poly.coefficients.size()),
-                          w, redo_count, poly);
+      const std::span<const double> scaled{w.coefficients, poly.coefficients.size()};
+      double_double_stage(kernels, w.coefficients, static_cast<int32_t>(scaled.size()), w,
+                          redo_count, poly);
+      certify_points(scaled, w.running[poly.index],
+                     {w.redo_points, static_cast<std::size_t>(redo_count)}, w.redo_for,
+                     poly.redo_bit, n, poly.values);
     }
   }
 }
@@ -270,7 +282,7 @@ int32_t grid_evaluate(std::span<const double> coefficients, std::span<std::byte>
   if (values.empty()) {
     return 0;
   }
-  const polynomial polynomials[] = {{coefficients, values, 1}};
+  const polynomial polynomials[] = {{coefficients, values, 1, 0}};
   int32_t exponent = 0;
   evaluate(polynomials, workspace, &exponent);
   return exponent;
@@ -284,8 +296,8 @@ grid_filter_exponents grid_evaluate_filter(std::span<const double> numerator,
   if (numerator_values.empty()) {
     return {0, 0};
   }
-  const polynomial polynomials[] = {{numerator, numerator_values, 1},
-                                    {denominator, denominator_values, 2}};
+  const polynomial polynomials[] = {{numerator, numerator_values, 1, 0},
+                                    {denominator, denominator_values, 2, 1}};
   int32_t exponents[2] = {0, 0};
   evaluate(polynomials, workspace, exponents);
   return {exponents[0], exponents[1]};

@@ -1,8 +1,8 @@
 // The numerator and denominator polynomials of a filter in coefficient
 // form, P(z) = sum_k c[k] z^-k, evaluated on the frequency grid: each value
 // the exact response of the stored coefficients at the grid's own double
-// w_i, to well within 1e-10 relative wherever it is not lost below the
-// rounding of the coefficients themselves, on every build alike.
+// w_i, to within 1e-10 relative at every point however deep its zero (up to
+// the limit of stage 5 below), on every build alike.
 //
 // Stages, each in a file of its own, each kernel written once over the lane
 // type and chosen through grid_kernels.h:
@@ -15,7 +15,13 @@
 //                      (shifted_basis.h, which holds its error analysis)
 //   4. double-double   Horner's rule in double-double for the points that
 //                      neither bound vouches for, on double-double units
-//                      (double_double_horner_kernels.h)
+//                      (double_double_horner_kernels.h), with a bound
+//                      formed from the plain stage's running sum
+//   5. fixed point     for the points that bound does not vouch for either,
+//                      Horner's rule in fixed point of 256, 512, then 1152
+//                      bits on units of as many, each with a bound, until one
+//                      vouches (certified_horner.h, which holds the
+//                      analysis of stages 4 and 5 and their limit)
 // Before stage 2 each coefficient array is scaled by a power of two that
 // brings its largest magnitude into [1, 2): exact, and it keeps every
 // partial value, the bound and the double-double splitting away from
@@ -56,12 +62,12 @@
 //   the 1e-10 that the oracle test holds them to. A bound or a modulus that
 //   is not finite, or a comparison with NaN, sends the point on to stage 3,
 //   which accepts by the same tolerance, and from there to stage 4.
-// - Stage 4 is final: its units are within double_double_unit_error =
-//   2^-104 and each step keeps the
-//   exact remainders of the high parts, so its error is a few times 2^-104
-//   the sum of k |c[k]| (through the units) and the running sum (through
-//   the arithmetic); the oracle test checks it at 1e-10 wherever the value
-//   is at least 1e-20 of the sum of |c[k]|.
+// - Stages 4 and 5 accept by the same tolerance (certified_horner.h); the
+//   plain running sums of the points they redo are kept for their bounds.
+//   Stage 5's last level is final: past it (values below some 2^-1080 of
+//   the largest scaled coefficient, which no normal double holds) a value
+//   keeps what the 1152-bit evaluation gives. The oracle test checks every
+//   point whose exact value is not 0.
 // What a change requires: a less accurate unit (another premise) or another
 // form of the step changes the factors; derive them again here and run
 // test_grid_evaluation_bound, whose tables hold the bound to account

@@ -234,6 +234,19 @@ TEST(PhaseAtan2, GivesTheIeeeSpecialValuesBitForBit) {
   }
 }
 
+// Where |y| = |x| the angle is an odd multiple of pi/4, rounded to nearest,
+// at every scale (the octant's edge, where the reduction changes sides).
+TEST(PhaseAtan2, IsCorrectlyRoundedOnTheDiagonals) {
+  constexpr double quarter = 0x1.921fb54442d18p-1;       // pi/4 rounded
+  constexpr double three_quarters = 0x1.2d97c7f3321d2p1; // 3pi/4 rounded
+  for (const double v : {0x1p-1074, 0x1p-1022, 1e-300, 0.1, 1.0, 3.5, 1e300, largest}) {
+    EXPECT_EQ(phase_atan2(v, v), quarter) << v;
+    EXPECT_EQ(phase_atan2(-v, v), -quarter) << v;
+    EXPECT_EQ(phase_atan2(v, -v), three_quarters) << v;
+    EXPECT_EQ(phase_atan2(-v, -v), -three_quarters) << v;
+  }
+}
+
 TEST(PhaseAtan2, IsNanWhereEitherArgumentIsNan) {
   for (const double other : {0.0, -0.0, 1.0, -largest, least, infinity, -infinity, not_a_number}) {
     EXPECT_TRUE(std::isnan(phase_atan2(not_a_number, other))) << other;
@@ -362,6 +375,13 @@ const phase_pair_case branch_cases[] = {
     {"b over an infinite positive real", {0.3, -0.2}, {infinity, 0.0}},
     {"b over a negative real", {0.3, -0.2}, {-2.0, 0.0}},
     {"b over a negative real below the axis", {0.3, -0.2}, {-2.0, -0.0}},
+    // A constant denominator of zero is no positive real: arg of +0 is 0,
+    // arg of -0 is pi (of -0 - 0j, -pi), which a shortcut taking a_re >= 0
+    // for positive would lose.
+    {"b over a positive zero", {0.3, -0.2}, {0.0, 0.0}},
+    {"b over a negative zero", {0.3, -0.2}, {-0.0, 0.0}},
+    {"b over a negative zero below the axis", {-0.3, 0.2}, {-0.0, -0.0}},
+    {"b over a positive zero below the axis", {-0.3, -0.2}, {0.0, -0.0}},
 };
 
 class PhaseAnglesBranchCase : public testing::TestWithParam<phase_pair_case> {};

@@ -1,13 +1,18 @@
 // The two unwrapping passes, the phase delay and the group delay on
-// hand-made phase arrays, and both passes bit for bit against their literal
-// element-by-element form on long arrays with many jumps.
+// hand-made phase arrays, and both passes against their literal
+// element-by-element form in 113-bit arithmetic on long arrays with many
+// jumps: the same decisions, the same counts, each value within half an ulp
+// (and a hair) of the raw phase plus its turns.
 #include "response/grid.h"
 #include "response/unwrap.h"
 
+#include <quadmath.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -16,7 +21,11 @@
 
 namespace {
 
+using quad = __float128;
+
 constexpr double pi = grid_pi;
+// pi to 113 bits, from its three leading doubles.
+const quad pi_quad = quad{grid_pi} + quad{1.2246467991473532e-16} + quad{-2.9947698097183397e-33};
 constexpr double tolerance = 1e-12;
 
 void expect_near_all(const std::vector<double> &actual, const std::vector<double> &expected) {
@@ -39,12 +48,16 @@ void PrintTo(const PassCase &c, std::ostream *os) { *os << c.name; }
 
 class WholeTurnPass : public ::testing::TestWithParam<PassCase> {};
 
-TEST_P(WholeTurnPass, CorrectsTheRemainderAndFillsThePhaseResponse) {
-  std::vector<double> phi = GetParam().phi;
+TEST_P(WholeTurnPass, FillsThePhaseResponseAndLeavesTheRawPhase) {
+  const std::vector<double> phi = GetParam().phi;
+  std::vector<double> half_turns(phi.size(), 99.0);
   std::vector<double> response(phi.size(), 99.0);
-  unwrap_whole_turns(phi, response);
+  unwrap_whole_turns(phi, half_turns, response);
   expect_near_all(response, GetParam().expected);
-  expect_near_all(phi, GetParam().expected);
+  for (std::size_t i = 0; i < phi.size(); ++i) {
+    EXPECT_EQ(unwrap_turned_phase(phi[i], half_turns[i]), response[i]) << "element " << i;
+    EXPECT_EQ(std::fmod(half_turns[i], 2.0), 0.0) << "element " << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,78 +80,147 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WholeTurnPass, NaNDifferenceMeetsNeitherThreshold) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  std::vector<double> phi = {0.0, nan, 3.0};
+  const std::vector<double> phi = {0.0, nan, 3.0};
+  std::vector<double> half_turns(3);
   std::vector<double> response(3);
-  unwrap_whole_turns(phi, response);
+  unwrap_whole_turns(phi, half_turns, response);
   EXPECT_EQ(response[0], 0.0);
   EXPECT_TRUE(std::isnan(response[1]));
   EXPECT_EQ(response[2], 3.0);
 }
 
+TEST(WholeTurnPass, NegativeZeroWithoutTurnsStaysNegativeZero) {
+  const std::vector<double> phi = {-0.0, -0.0, 0.5};
+  std::vector<double> half_turns(3);
+  std::vector<double> response(3);
+  unwrap_whole_turns(phi, half_turns, response);
+  EXPECT_TRUE(std::signbit(response[0]));
+  EXPECT_TRUE(std::signbit(response[1]));
+}
+
+TEST(TurnedPhase, CarriesPiBeyondDouble) {
+  // The rounded 2pi times k lies up to a fifth of an ulp from k exact
+  // turns: the turned phase is the exact value rounded, where the product
+  // by the rounded 2pi is not always.
+  int naive_differs = 0;
+  for (double m = 2.0; m <= 20000.0; m += 2.0) {
+    const quad exact = quad{0.25} + quad{m} * pi_quad;
+    ASSERT_EQ(unwrap_turned_phase(0.25, m), static_cast<double>(exact)) << m;
+    ASSERT_EQ(unwrap_turned_phase(0.25, -m), static_cast<double>(quad{0.25} - quad{m} * pi_quad))
+        << m;
+    naive_differs += unwrap_turned_phase(0.25, m) != 0.25 + (m / 2.0) * (2.0 * pi) ? 1 : 0;
+  }
+  EXPECT_GT(naive_differs, 0);
+}
+
+namespace {
+
+struct UnwrapRun {
+  std::vector<double> half_turns;
+  std::vector<double> response;
+  std::vector<double> phase_delay;
+  std::vector<double> group;
+};
+
+// The half-turn pass alone, from no whole turns.
+UnwrapRun half_turn_pass(const std::vector<double> &phi, const std::vector<double> &w) {
+  UnwrapRun run{
+      std::vector<double>(phi.size(), 0.0), {}, std::vector<double>(phi.size(), 99.0), {}};
+  unwrap_half_turns(phi, run.half_turns, w, run.phase_delay);
+  return run;
+}
+
+UnwrapRun unwrap_all(const std::vector<double> &phi, const std::vector<double> &w) {
+  const std::size_t n = phi.size();
+  UnwrapRun run{std::vector<double>(n, 99.0), std::vector<double>(n, 99.0),
+                std::vector<double>(n, 99.0), std::vector<double>(n, 99.0)};
+  unwrap_whole_turns(phi, run.half_turns, run.response);
+  unwrap_half_turns(phi, run.half_turns, w, run.phase_delay);
+  group_delay(phi, run.half_turns, w, run.group);
+  return run;
+}
+
+} // namespace
+
 TEST(HalfTurnPass, ThresholdIsStrictlyAboveHalfPi) {
-  std::vector<double> phi = {0.0, pi / 2.0, pi, pi + pi / 2.0 + 0.01};
+  const std::vector<double> phi = {0.0, pi / 2.0, pi, pi + pi / 2.0 + 0.01};
   const std::vector<double> w = {0.0, 1.0, 2.0, 4.0};
-  std::vector<double> delay(4);
-  unwrap_half_turns(phi, w, delay);
-  expect_near_all(phi, {0.0, pi / 2.0, pi, pi / 2.0 + 0.01});
-  expect_near_all(delay, {-pi / 2.0, -pi / 2.0, -pi / 2.0, -(pi / 2.0 + 0.01) / 4.0});
+  const UnwrapRun run = half_turn_pass(phi, w);
+  EXPECT_EQ(run.half_turns, (std::vector<double>{0.0, 0.0, 0.0, -1.0}));
+  expect_near_all(run.phase_delay, {-pi / 2.0, -pi / 2.0, -pi / 2.0, -(pi / 2.0 + 0.01) / 4.0});
 }
 
 TEST(HalfTurnPass, ElementZeroUsesPhiOneBeforeItsCorrection) {
-  std::vector<double> phi = {0.0, 0.8 * pi, 0.8 * pi};
+  const std::vector<double> phi = {0.0, 0.8 * pi, 0.8 * pi};
   const std::vector<double> w = {0.0, 0.5, 1.0};
-  std::vector<double> delay(3);
-  unwrap_half_turns(phi, w, delay);
-  expect_near_all(phi, {0.0, -0.2 * pi, -0.2 * pi});
-  expect_near_all(delay, {-1.6 * pi, 0.4 * pi, 0.2 * pi});
+  const UnwrapRun run = half_turn_pass(phi, w);
+  EXPECT_EQ(run.half_turns, (std::vector<double>{0.0, -1.0, -1.0}));
+  expect_near_all(run.phase_delay, {-1.6 * pi, 0.4 * pi, 0.2 * pi});
 }
 
 TEST(HalfTurnPass, OneCorrectionPerPointEvenForLargeSteps) {
-  std::vector<double> phi = {0.0, 1.8 * pi};
+  const std::vector<double> phi = {0.0, 1.8 * pi};
   const std::vector<double> w = {0.0, 1.0};
-  std::vector<double> delay(2);
-  unwrap_half_turns(phi, w, delay);
-  expect_near_all(phi, {0.0, 0.8 * pi});
+  const UnwrapRun run = half_turn_pass(phi, w);
+  EXPECT_EQ(run.half_turns, (std::vector<double>{0.0, -1.0}));
 }
 
 TEST(HalfTurnPass, SinglePointGivesZeroDelayWithoutReadingBeyond) {
   // w holds the grid point and pi behind it, as the computation passes it.
-  std::vector<double> phi = {2.5};
+  const std::vector<double> phi = {2.5};
   const std::vector<double> w = {0.0, pi};
-  std::vector<double> delay = {99.0};
-  unwrap_half_turns(phi, w, delay);
-  EXPECT_EQ(delay[0], 0.0);
-  EXPECT_EQ(phi[0], 2.5);
+  const UnwrapRun run = unwrap_all(phi, w);
+  EXPECT_EQ(run.phase_delay[0], 0.0);
+  EXPECT_EQ(run.group[0], 0.0);
 }
 
 TEST(GroupDelay, NegatedPhaseStepOverFrequencyStepWithElementZeroRepeatingOne) {
   const std::vector<double> phi = {0.0, -0.5, -1.5, -1.5};
+  const std::vector<double> half_turns(4, 0.0);
   const std::vector<double> w = {0.0, 0.25, 0.5, 1.0};
   std::vector<double> delay(4, 99.0);
-  group_delay(phi, w, delay);
+  group_delay(phi, half_turns, w, delay);
   expect_near_all(delay, {2.0, 2.0, 4.0, 0.0});
   EXPECT_EQ(delay[0], delay[1]);
 }
 
+TEST(GroupDelay, TakesTheTurnsBetweenNeighbours) {
+  // Raw phases 0.1 and -0.1 + 2pi as they stand after one turn down: a step
+  // of -0.2, not the raw 2pi - 0.2.
+  const std::vector<double> phi = {0.1, 2.0 * pi - 0.1};
+  const std::vector<double> half_turns = {0.0, -2.0};
+  const std::vector<double> w = {0.0, 0.5};
+  std::vector<double> delay(2);
+  group_delay(phi, half_turns, w, delay);
+  EXPECT_NEAR(delay[1], 0.4, 1e-15);
+}
+
 TEST(GroupDelay, SinglePointIsZeroAndEmptyIsUntouched) {
   std::vector<double> delay = {99.0};
-  group_delay(std::vector<double>{1.0}, std::vector<double>{0.0, pi}, delay);
+  group_delay(std::vector<double>{1.0}, std::vector<double>{0.0}, std::vector<double>{0.0, pi},
+              delay);
   EXPECT_EQ(delay[0], 0.0);
   std::vector<double> empty;
-  group_delay(empty, std::vector<double>{pi}, empty);
+  group_delay(empty, empty, std::vector<double>{pi}, empty);
   EXPECT_TRUE(empty.empty());
 }
 
 namespace {
 
-// The passes as written out: at every element in turn, the difference to
-// the element before as it stands, and a correction of the whole remainder.
-void literal_pass(std::vector<double> &phi, double threshold, double step) {
-  for (std::size_t l = 1; l < phi.size(); ++l) {
-    const double d = phi[l] - phi[l - 1];
+// The passes as written out, in 113-bit arithmetic with pi to 113 bits: at
+// every element in turn, the difference to the element before as it
+// stands, rounded once to double for the decision as the passes round it,
+// and a correction of the whole remainder. counts receives each element's
+// half turns.
+void literal_pass(std::vector<quad> &phase, std::vector<double> &counts, double threshold,
+                  double step) {
+  for (std::size_t l = 1; l < phase.size(); ++l) {
+    const auto d = static_cast<double>(phase[l] - phase[l - 1]);
     if (d > threshold || d < -threshold) {
-      for (std::size_t j = l; j < phi.size(); ++j) {
-        phi[j] += d > threshold ? -step : step;
+      const double turn = d > threshold ? -step : step;
+      for (std::size_t j = l; j < phase.size(); ++j) {
+        phase[j] += quad{turn} * pi_quad;
+        counts[j] += turn;
       }
     }
   }
@@ -177,35 +259,134 @@ std::vector<double> jumping_phase(std::size_t n, uint64_t seed) {
   return phi;
 }
 
-bool same_bits(const std::vector<double> &a, const std::vector<double> &b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+// Within ulps units in the last place of value from the exact value; NaN
+// where the exact value is NaN.
+void expect_within(double value, quad exact, double ulps, std::size_t element) {
+  if (isnanq(exact)) {
+    EXPECT_TRUE(std::isnan(value)) << "element " << element;
+    return;
+  }
+  const quad ulp = std::nextafter(std::fabs(value), 1e300) - std::fabs(value);
+  EXPECT_LE(fabsq(value - exact), ulp * ulps) << "element " << element;
 }
 
 } // namespace
 
-TEST(UnwrapPasses, GiveTheLiteralPassesBitForBit) {
+TEST(UnwrapPasses, MakeTheLiteralDecisionsWithOneRoundingAnElement) {
   for (const std::size_t n : {2, 3, 5, 8, 9, 513, 4099}) {
     SCOPED_TRACE(n);
     const std::vector<double> raw = jumping_phase(n, n);
     std::vector<double> w(n + 1);
     radian_frequency_grid(static_cast<int32_t>(n), w);
-    std::vector<double> phi = raw;
-    std::vector<double> response(n, 99.0);
-    std::vector<double> delay(n, 99.0);
-    unwrap_whole_turns(phi, response);
-    std::vector<double> expected = raw;
-    literal_pass(expected, pi, 2.0 * pi);
-    EXPECT_TRUE(same_bits(phi, expected));
-    EXPECT_TRUE(same_bits(response, expected));
-    const double first_delay = -(phi[1] / w[1]);
-    unwrap_half_turns(phi, w, delay);
-    literal_pass(expected, pi / 2.0, pi);
-    EXPECT_TRUE(same_bits(phi, expected));
-    std::vector<double> expected_delay(n);
-    for (std::size_t m = 1; m < n; ++m) {
-      expected_delay[m] = -(expected[m] / w[m]);
+    const UnwrapRun run = unwrap_all(raw, w);
+    std::vector<quad> phase(raw.begin(), raw.end());
+    std::vector<double> counts(n, 0.0);
+    literal_pass(phase, counts, pi, 2.0);
+    // Half an ulp, and 2^-20 of one for the rounding of the small terms.
+    for (std::size_t l = 0; l < n; ++l) {
+      expect_within(run.response[l], phase[l], 0.5 + 0x1p-20, l);
     }
-    expected_delay[0] = first_delay;
-    EXPECT_TRUE(same_bits(delay, expected_delay));
+    const quad first_phase = phase[1];
+    literal_pass(phase, counts, pi / 2.0, 1.0);
+    bool same_counts = true;
+    for (std::size_t l = 0; l < n; ++l) {
+      same_counts &= std::isnan(raw[l]) || run.half_turns[l] == counts[l];
+    }
+    EXPECT_TRUE(same_counts);
+    // The delays round the phase, then the quotient (and the reciprocal):
+    // within one and a half ulps, two for the group delay.
+    expect_within(run.phase_delay[0], -(first_phase / w[1]), 1.5 + 0x1p-20, 0);
+    for (std::size_t m = 1; m < n; ++m) {
+      expect_within(run.phase_delay[m], -(phase[m] / w[m]), 1.5 + 0x1p-20, m);
+    }
+    for (std::size_t q = 1; q < n; ++q) {
+      expect_within(run.group[q], -(phase[q] - phase[q - 1]) / (w[q] - w[q - 1]), 2.0 + 0x1p-20, q);
+    }
+    EXPECT_EQ(run.group[0], run.group[1]);
   }
 }
+
+namespace {
+
+struct DelayCase {
+  int32_t delay;
+  int32_t n;
+};
+
+void PrintTo(const DelayCase &c, std::ostream *os) { *os << "z^-" << c.delay << " N=" << c.n; }
+
+// -K w wrapped into (-pi, pi], rounded once: the raw phase of z^-K at w as
+// an exact evaluation gives it.
+double wrapped_delay_phase(int32_t delay, double w) {
+  const quad exact = -quad{static_cast<double>(delay)} * w;
+  const quad turns = rintq(exact / (2 * pi_quad));
+  return static_cast<double>(exact - turns * 2 * pi_quad);
+}
+
+} // namespace
+
+// A pure delay z^-K has the unwrapped phase -K w exactly (its steps K pi/N
+// stay below pi), so the phase response, the phase delay and the group
+// delay have closed forms: the half-turn pass takes a half turn up at every
+// step below -pi/2, c_q = 1 where K (w_q - w_q-1) > pi/2, C_m their sum up
+// to m, and then phase delay K - C_m pi / w_m, group delay K - c_q pi /
+// (w_q - w_q-1). Over thousands of turns each list stays within its share
+// of 1e-10 radians of phase.
+class PureDelay : public ::testing::TestWithParam<DelayCase> {};
+
+TEST_P(PureDelay, ListsMatchTheirClosedForms) {
+  const DelayCase c = GetParam();
+  const auto n = static_cast<std::size_t>(c.n);
+  std::vector<double> w(n + 1);
+  radian_frequency_grid(c.n, w);
+  std::vector<double> raw(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    raw[i] = wrapped_delay_phase(c.delay, w[i]);
+  }
+  const UnwrapRun run = unwrap_all(raw, w);
+  const quad k = c.delay;
+  constexpr double phase_tolerance = 1e-10;
+  double worst_phase = 0.0;
+  double worst_delay = 0.0;
+  double worst_group = 0.0;
+  quad half_turns = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const quad exact_phase = -k * w[i];
+    worst_phase = std::max(worst_phase, static_cast<double>(fabsq(run.response[i] - exact_phase)));
+    if (i == 0) {
+      continue;
+    }
+    const quad step = k * (quad{w[i]} - w[i - 1]);
+    const quad turn = step > pi_quad / 2 ? 1 : 0;
+    half_turns += turn;
+    const quad exact_delay = k - half_turns * pi_quad / w[i];
+    const quad exact_group = k - turn * pi_quad / (quad{w[i]} - w[i - 1]);
+    // Relative to what an error of the phase tolerance makes of each.
+    worst_delay =
+        std::max(worst_delay, static_cast<double>(fabsq(run.phase_delay[i] - exact_delay) * w[i] /
+                                                  phase_tolerance));
+    worst_group =
+        std::max(worst_group, static_cast<double>(fabsq(run.group[i] - exact_group) *
+                                                  (w[i] - w[i - 1]) / (2 * phase_tolerance)));
+  }
+  EXPECT_LE(worst_phase, phase_tolerance);
+  EXPECT_LE(worst_delay, 1.0);
+  EXPECT_LE(worst_group, 1.0);
+  // Element 0 of the phase delay is element 1's before the half-turn pass.
+  EXPECT_LE(static_cast<double>(fabsq(run.phase_delay[0] - k) * w[1]), phase_tolerance);
+  EXPECT_EQ(run.group[0], run.group[1]);
+  char worst[96];
+  std::snprintf(worst, sizeof worst, "phase %.3g rad, delays %.3g and %.3g of their share",
+                worst_phase, worst_delay, worst_group);
+  RecordProperty("worst_errors", worst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, PureDelay,
+                         ::testing::Values(DelayCase{1, 32767}, DelayCase{1000, 30000},
+                                           DelayCase{3000, 30000}, DelayCase{10000, 30000},
+                                           DelayCase{16383, 32767}, DelayCase{19999, 30000},
+                                           DelayCase{32766, 32767}),
+                         [](const ::testing::TestParamInfo<DelayCase> &info) {
+                           return "z" + std::to_string(info.param.delay) + "_n" +
+                                  std::to_string(info.param.n);
+                         });

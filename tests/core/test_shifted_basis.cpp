@@ -164,7 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
                                  }(),
                                  1000},
                       bound_case{"roots_at_both_ends_and_a_tiny_term", {-1.0, 1e-300, 1.0}, 777},
-                      bound_case{"one_coefficient", {0.75}, 7}),
+                      bound_case{"one_coefficient", {0.75}, 7},
+                      // Short filters with a zero near z = 1 or -1 at many points: the value
+                      // near the zero is small against every term, so a running sum that
+                      // left one term out would fall far below the true error here.
+                      bound_case{"two_taps_zero_at_one", {1.0, -1.0}, 32767},
+                      bound_case{"two_taps_zero_near_one", {1.0, -(1.0 - 0x1p-30)}, 32767},
+                      bound_case{"two_taps_zero_near_minus_one", {1.0, 1.0 - 0x1p-40}, 32767},
+                      bound_case{"double_zero_near_one", {1.0, -2.0, 1.0 - 0x1p-44}, 32767},
+                      bound_case{"double_zero_near_minus_one", {1.0 - 0x1p-44, 2.0, 1.0}, 32767}),
     [](const ::testing::TestParamInfo<bound_case> &info) { return info.param.name; });
 
 // Points that the plain stage sends on and whose shifted bound lies between

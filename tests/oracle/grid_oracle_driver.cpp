@@ -15,12 +15,19 @@
 // its output has the same form, with the magnitude gain |Z| / |P| and the
 // raw phase arg Z - arg P from the object's root products, and the plain
 // columns from the textbook products.
+// A pure delay z^-K is a line of its own:
+//   delay NAME N K
+// its output gives for each point [i, w, mag, phase, phase_response,
+// phase_delay, group_delay]: the magnitude and raw phase as above and the
+// three phase lists as the object forms them (no plain columns: the literal
+// sums of K + 1 terms would take longer than the rest together).
 #include "reference_response.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
 #include "response/magnitude_values.h"
 #include "response/phase_angles.h"
 #include "response/root_products.h"
+#include "response/unwrap.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -110,6 +117,44 @@ bool zero_pole_filter(std::istream &in) {
   return true;
 }
 
+// The keyword that starts a pure-delay line.
+const std::string delay_keyword = "delay";
+
+// Reads the rest of a delay line and prints its points; false when the line
+// is malformed.
+bool delay_filter(std::istream &in) {
+  std::string name;
+  int32_t n = 0;
+  std::size_t delay = 0;
+  if (!(in >> name >> n >> delay) || n <= 0) {
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(n);
+  std::vector<double> b(delay + 1, 0.0);
+  b[delay] = 1.0;
+  const std::vector<double> a = {1.0};
+  std::vector<double> w(size + 1);
+  radian_frequency_grid(n, w);
+  std::vector<std::byte> workspace(grid_evaluation_workspace_size(n, b.size()));
+  std::vector<complex_value> bv(size), av(size);
+  const grid_filter_exponents e = grid_evaluate_filter(b, a, workspace, bv, av);
+  std::vector<double> magnitude(size), phase(size), half_turns(size), response(size),
+      phase_delay(size), group(size);
+  coefficient_magnitude(bv, av, e.numerator - e.denominator, magnitude);
+  phase_angles(bv, av, phase);
+  unwrap_whole_turns(phase, half_turns, response);
+  unwrap_half_turns(phase, half_turns, w, phase_delay);
+  group_delay(phase, half_turns, w, group);
+  std::cout << "{\"name\":\"" << name << "\",\"n\":" << n << ",\"points\":[";
+  for (std::size_t i = 0; i < size; ++i) {
+    std::cout << (i == 0 ? "" : ",") << "[" << i << "," << hex(w[i]) << "," << hex(magnitude[i])
+              << "," << hex(phase[i]) << "," << hex(response[i]) << "," << hex(phase_delay[i])
+              << "," << hex(group[i]) << "]";
+  }
+  std::cout << "]}\n";
+  return true;
+}
+
 } // namespace
 
 int main() {
@@ -118,6 +163,12 @@ int main() {
   std::vector<double> b;
   std::vector<double> a;
   while (std::cin >> name) {
+    if (name == delay_keyword) {
+      if (!delay_filter(std::cin)) {
+        break;
+      }
+      continue;
+    }
     if (name == zero_pole_keyword) {
       if (!zero_pole_filter(std::cin)) {
         break;

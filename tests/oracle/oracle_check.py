@@ -1,24 +1,33 @@
 #!/usr/bin/env python3
-"""Checks the grid evaluation against a 50-digit reference.
+"""Checks the grid evaluation against a reference of 50 digits or more.
 
-For every filter of filters.json and every grid size, the driver prints the
-magnitude |B|/|A| and the raw phase arg B - arg A at each grid point, from
-the accurate evaluation and from the plain sums. mpmath evaluates the
-exact response of the same stored coefficients at the grid's own
-frequencies (the doubles that the grid forms). A point is checked where
-both |B| and |A| are at least 1e-20 of the sum of their coefficients'
-magnitudes; there the accurate evaluation must lie within 1e-10 relative
-in magnitude and 1e-10 radians in phase (a magnitude in the subnormal range,
-where a double holds fewer digits, within 1e-10 relative or one unit of the
-subnormal spacing, 2^-1074). Every point outside is printed,
-and the summary gives the points checked, the worst errors, and the plain
-sums' worst errors on the same points.
+For every filter of filters.json, zero_pole_filters.json and
+deep_filters.json and every grid size (a filter may name its own), the
+driver prints the magnitude |B|/|A| and the raw phase arg B - arg A at each
+grid point, from the accurate evaluation and from the plain sums. mpmath
+evaluates the exact response of the same stored coefficients at the grid's
+own frequencies (the doubles that the grid forms), at 50 digits and, where
+the value lies within 15 digits of what those resolve, at twice as many
+until it does not. Every point is checked whose exact numerator and
+denominator values are not 0 (they are 0 only at w = 0, where a sum of
+coefficients or a root at 1 can be exactly 0): there the accurate
+evaluation must lie within 1e-10 relative in magnitude and 1e-10 radians
+in phase (a magnitude in the subnormal range, where a double holds fewer
+digits, within 1e-10 relative or one unit of the subnormal spacing,
+2^-1074). Every point outside is printed, and the summary gives the points
+checked, the worst errors per class of filter (the name up to its first
+underscore), and the plain sums' worst errors on the same points.
 
-The zero-pole filters of zero_pole_filters.json are checked the same way:
-the magnitude gain |Z| / |P| and the raw phase arg Z - arg P of the zero
-and pole products, a point checked where |Z| and |P| are each at least
-1e-20 of the product of 1 + |r| over their roots; the plain columns are
-the textbook products.
+The zero-pole filters are checked the same way: the magnitude gain |Z| / |P|
+and the raw phase arg Z - arg P of the zero and pole products; the plain
+columns are the textbook products.
+
+A pure delay z^-K (a filter with "delay") is checked on its three phase
+lists as well, against their closed forms: the unwrapped phase -K w, the
+phase delay K - C_m pi / w_m and the group delay K - c_q pi / (w_q -
+w_q-1), where c_q is 1 at each step K (w_q - w_q-1) beyond pi/2 (the half
+turn the second pass takes) and C_m their count up to m; each within
+1e-10 radians of phase (the delays times w, and times half the step).
 
 The driver runs once per form with every filter and size on its stdin.
 --shard K/M checks only the filters whose place in each file is K modulo M,
@@ -28,36 +37,61 @@ filter.
 driver under Wine:
   oracle_check.py --runner /usr/lib/wine/wine64 build/windows/bin/grid_oracle_driver.exe
 
---summary writes the points checked and the worst errors of both forms as
-JSON, which tests/readme/check_figures.py holds the README's figures to
-(the summaries of all shards together).
+--files names the filter files to check (all three by default), each in its
+own run of the driver.
+--summary writes the points checked and the worst errors over all filters
+of each file as JSON, which tests/readme/check_figures.py holds the
+README's figures to (the summaries of all shards together).
 
-usage: oracle_check.py DRIVER [--sizes 512,777] [--runner COMMAND] [--summary FILE] [--shard K/M]"""
+usage: oracle_check.py DRIVER [--sizes 512,777] [--runner COMMAND] [--files F,...]
+                       [--summary FILE] [--shard K/M]"""
 import argparse
 import json
 import pathlib
 import shlex
 import subprocess
 import sys
+from fractions import Fraction
 
 import mpmath
 
 HERE = pathlib.Path(__file__).resolve().parent
 TOLERANCE = mpmath.mpf("1e-10")
-THRESHOLD = mpmath.mpf("1e-20")
+# The name of each file's results in the summary.
+SUMMARY_KEYS = {"filters.json": "coefficient", "zero_pole_filters.json": "zero_pole",
+                "deep_filters.json": "deep"}
+# Digits a value must stand above the reference's own resolution.
+RESOLVED_DIGITS = 15
+LONGEST_DIGITS = 4000
 SUBNORMAL_UNIT = mpmath.mpf(2) ** -1074
 
 
+def resolved(evaluate, resolution):
+    """evaluate() at 50 digits, or at twice as many until the value stands
+    RESOLVED_DIGITS above resolution(digits), the size of its rounding."""
+    digits = 50
+    while True:
+        with mpmath.workdps(digits):
+            value = evaluate()
+            if abs(value) > resolution(digits) * mpmath.mpf(10) ** RESOLVED_DIGITS \
+                    or digits >= LONGEST_DIGITS:
+                return +value
+        digits *= 2
+
+
 def exact_values(coefficients, w):
-    """P(e^{jw}) = sum c[k] e^{-jkw} at 50 digits (the powers by repeated
-    multiplication lose only a few of the extra digits)."""
-    z = mpmath.expj(-w)
-    power = mpmath.mpc(1)
-    total = mpmath.mpc(0)
-    for c in coefficients:
-        total += mpmath.mpf(c) * power
-        power *= z
-    return total
+    """P(e^{jw}) = sum c[k] e^{-jkw} (the powers by repeated multiplication,
+    within some k 10^-digits each)."""
+    def evaluate():
+        z = mpmath.expj(-w)
+        power = mpmath.mpc(1)
+        total = mpmath.mpc(0)
+        for c in coefficients:
+            total += mpmath.mpf(c) * power
+            power *= z
+        return total
+    scale = sum(abs(mpmath.mpf(c)) for c in coefficients) * (len(coefficients) + 1)
+    return resolved(evaluate, lambda digits: scale * mpmath.mpf(10) ** -digits)
 
 
 def magnitude_error(ours, exact):
@@ -68,12 +102,15 @@ def magnitude_error(ours, exact):
 
 
 def root_product(roots, w):
-    """prod (e^{jw} - r) over the roots, at 50 digits."""
-    e = mpmath.expj(w)
-    total = mpmath.mpc(1)
-    for re, im in roots:
-        total *= e - mpmath.mpc(re, im)
-    return total
+    """prod (e^{jw} - r) over the roots."""
+    def evaluate():
+        e = mpmath.expj(w)
+        total = mpmath.mpc(1)
+        for re, im in roots:
+            total *= e - mpmath.mpc(re, im)
+        return total
+    scale = root_scale(roots) * (len(roots) + 1)
+    return resolved(evaluate, lambda digits: scale * mpmath.mpf(10) ** -digits)
 
 
 def root_scale(roots):
@@ -85,6 +122,8 @@ def root_scale(roots):
 
 def driver_line(f, n):
     """The driver's input line of filter f on n points."""
+    if "delay" in f:
+        return f"delay {f['name']} {n} {f['delay']}"
     if "gain" not in f:
         fields = [f["name"], str(n), str(len(f["b"]))] + [repr(v) for v in f["b"]]
         fields += [str(len(f["a"]))] + [repr(v) for v in f["a"]]
@@ -95,16 +134,22 @@ def driver_line(f, n):
     return " ".join(fields)
 
 
-def exact_response(f, w):
-    """The exact numerator and denominator values of filter f at w, the
-    scales of which each must be at least 1e-20 for the point to be
-    checked, and the gain."""
+def exactly_zero(f, w):
+    """Whether the exact numerator or denominator value of f at w is 0: at
+    w = 0 a sum of coefficients (exact in fractions) or a root at 1."""
+    if w != 0:
+        return False
     if "gain" not in f:
-        return (exact_values(f["b"], w), exact_values(f["a"], w),
-                sum(abs(mpmath.mpf(v)) for v in f["b"]),
-                sum(abs(mpmath.mpf(v)) for v in f["a"]), mpmath.mpf(1))
-    return (root_product(f["zeroes"], w), root_product(f["poles"], w), root_scale(f["zeroes"]),
-            root_scale(f["poles"]), mpmath.mpf(f["gain"]))
+        return any(sum(Fraction(v) for v in c) == 0 for c in (f["b"], f["a"]))
+    return any(root == [1.0, 0.0] for root in f["zeroes"] + f["poles"])
+
+
+def exact_response(f, w):
+    """The exact numerator and denominator values of filter f at w, and the
+    gain."""
+    if "gain" not in f:
+        return exact_values(f["b"], w), exact_values(f["a"], w), mpmath.mpf(1)
+    return root_product(f["zeroes"], w), root_product(f["poles"], w), mpmath.mpf(f["gain"])
 
 
 def phase_error(ours, exact):
@@ -115,55 +160,123 @@ def phase_error(ours, exact):
     return abs(d)
 
 
+def filter_class(name):
+    return name.split("_")[0]
+
+
+class Worst:
+    """The worst error of each quantity, per class and over all, and where."""
+
+    def __init__(self):
+        self.error = {}
+        self.where = {}
+
+    def add(self, cls, key, error, where):
+        for k in ((cls, key), ("all", key)):
+            if error > self.error.get(k, -1):
+                self.error[k] = error
+                self.where[k] = where
+
+    def get(self, cls, key):
+        return self.error.get((cls, key), mpmath.mpf(0)), self.where.get((cls, key), "-")
+
+
+def delay_lists(f, points):
+    """The errors of the three phase lists of a pure delay against their
+    closed forms, in radians of phase, for each point: (i, phase, delay,
+    group)."""
+    k = mpmath.mpf(f["delay"])
+    half_turns = 0
+    previous = None
+    errors = []
+    for i, w, _, _, phase, phase_delay, group in points:
+        w = mpmath.mpf(float.fromhex(w))
+        phase_error = abs(mpmath.mpf(float.fromhex(phase)) + k * w)
+        if previous is None:
+            errors.append((i, phase_error, mpmath.mpf(0), mpmath.mpf(0)))
+            previous = w
+            continue
+        step = w - previous
+        turn = 1 if k * step > mpmath.pi / 2 else 0
+        half_turns += turn
+        delay_error = abs(mpmath.mpf(float.fromhex(phase_delay)) - (k - half_turns * mpmath.pi / w))
+        group_error = abs(mpmath.mpf(float.fromhex(group)) - (k - turn * mpmath.pi / step))
+        errors.append((i, phase_error, delay_error * w, group_error * step / 2))
+        previous = w
+    return errors
+
+
 def check(filters, sizes, command, title):
     print(f"{title}:")
-    lines = [driver_line(f, n) for f in filters for n in sizes]
+    lines = [driver_line(f, n) for f in filters for n in f.get("sizes", sizes)]
     run = subprocess.run(command, input="\n".join(lines) + "\n", capture_output=True,
                          text=True, check=True)
     by_name = {f["name"]: f for f in filters}
-    checked = 0
+    checked = {}
     failures = 0
-    worst = {"magnitude": mpmath.mpf(0), "phase": mpmath.mpf(0)}
-    worst_plain = {"magnitude": mpmath.mpf(0), "phase": mpmath.mpf(0)}
-    where = {}
+    worst = Worst()
+    worst_plain = Worst()
     for line in run.stdout.splitlines():
         result = json.loads(line)
         f = by_name[result["name"]]
-        for i, w, mag, phase, plain_mag, plain_phase in result["points"]:
+        cls = filter_class(f["name"])
+        for point in result["points"]:
+            i, w, mag, phase = point[:4]
+            where = f"{result['name']} N={result['n']} i={i}"
             w = mpmath.mpf(float.fromhex(w))
-            b, a, scale_b, scale_a, gain = exact_response(f, w)
-            if abs(b) < THRESHOLD * scale_b or abs(a) < THRESHOLD * scale_a:
-                continue
-            checked += 1
-            exact_mag = gain * abs(b) / abs(a)
-            exact_phase = mpmath.arg(b) - mpmath.arg(a)
+            if "delay" in f:
+                exact_mag = mpmath.mpf(1)
+                exact_phase = -f["delay"] * w
+            else:
+                if exactly_zero(f, w):
+                    continue
+                b, a, gain = exact_response(f, w)
+                exact_mag = gain * abs(b) / abs(a)
+                exact_phase = mpmath.arg(b) - mpmath.arg(a)
+            checked[cls] = checked.get(cls, 0) + 1
             errors = {
                 "magnitude": magnitude_error(float.fromhex(mag), exact_mag),
                 "phase": phase_error(float.fromhex(phase), exact_phase),
             }
-            plain = {
-                "magnitude": magnitude_error(float.fromhex(plain_mag), exact_mag),
-                "phase": phase_error(float.fromhex(plain_phase), exact_phase),
-            }
-            for key in errors:
-                if errors[key] > worst[key]:
-                    worst[key] = errors[key]
-                    where[key] = f"{result['name']} N={result['n']} i={i}"
-                worst_plain[key] = max(worst_plain[key], plain[key])
+            for key, error in errors.items():
+                worst.add(cls, key, error, where)
+            if "delay" not in f:
+                plain_mag, plain_phase = point[4:6]
+                worst_plain.add(cls, "magnitude",
+                                magnitude_error(float.fromhex(plain_mag), exact_mag), where)
+                worst_plain.add(cls, "phase",
+                                phase_error(float.fromhex(plain_phase), exact_phase), where)
             if errors["magnitude"] > TOLERANCE or errors["phase"] > TOLERANCE:
                 failures += 1
-                print(f"OUTSIDE {result['name']} N={result['n']} i={i}: magnitude error "
+                print(f"OUTSIDE {where}: magnitude error "
                       f"{mpmath.nstr(errors['magnitude'], 3)}, phase error "
                       f"{mpmath.nstr(errors['phase'], 3)}")
-    print(f"points checked: {checked}")
-    for key in ("magnitude", "phase"):
-        print(f"worst {key} error: {mpmath.nstr(worst[key], 3)} ({where.get(key, '-')}); "
-              f"plain sums on the same points: {mpmath.nstr(worst_plain[key], 3)}")
+        if "delay" in f:
+            for i, *list_errors in delay_lists(f, result["points"]):
+                where = f"{result['name']} N={result['n']} i={i}"
+                for key, error in zip(("unwrapped phase", "phase delay", "group delay"),
+                                      list_errors):
+                    worst.add(cls, key, error, where)
+                    if error > TOLERANCE:
+                        failures += 1
+                        print(f"OUTSIDE {where}: {key} error {mpmath.nstr(error, 3)} rad")
+    print(f"points checked: {sum(checked.values())}")
+    for cls in sorted(checked) + ["all"]:
+        count = checked.get(cls, sum(checked.values()))
+        print(f"  {cls} ({count} points):")
+        for key in ("magnitude", "phase", "unwrapped phase", "phase delay", "group delay"):
+            error, where = worst.get(cls, key)
+            if where == "-":
+                continue
+            plain, _ = worst_plain.get(cls, key)
+            plain_text = f"; plain sums {mpmath.nstr(plain, 3)}" if key in (
+                "magnitude", "phase") and "delay" not in cls else ""
+            print(f"    worst {key} error: {mpmath.nstr(error, 3)} ({where}){plain_text}")
     print(f"points outside 1e-10: {failures}")
-    summary = {"points": checked, "failures": failures}
+    summary = {"points": sum(checked.values()), "failures": failures}
     for key in ("magnitude", "phase"):
-        summary[key] = float(worst[key])
-        summary["plain_" + key] = float(worst_plain[key])
+        summary[key] = float(worst.get("all", key)[0])
+        summary["plain_" + key] = float(worst_plain.get("all", key)[0])
     return summary
 
 
@@ -174,6 +287,8 @@ def main():
     parser.add_argument("--sizes", default="512,777")
     parser.add_argument("--runner", default="",
                         help="command (split as the shell splits) that runs the driver")
+    parser.add_argument("--files", default="filters.json,zero_pole_filters.json,deep_filters.json",
+                        help="the filter files to check, each in its own run of the driver")
     parser.add_argument("--summary", default="",
                         help="JSON file to write the points checked and the worst errors to, "
                              "for the check of the README's figures")
@@ -187,11 +302,10 @@ def main():
     sizes = [int(s) for s in args.sizes.split(",")]
     command = shlex.split(args.runner) + [args.driver]
     summaries = {}
-    for key, title, file in (("coefficient", "coefficient form", "filters.json"),
-                             ("zero_pole", "zero-pole form", "zero_pole_filters.json")):
+    for file in args.files.split(","):
         filters = json.loads((HERE / file).read_text())["filters"][shard::shards]
         if filters:
-            summaries[key] = check(filters, sizes, command, title)
+            summaries[SUMMARY_KEYS.get(file, file)] = check(filters, sizes, command, file)
     if args.summary:
         pathlib.Path(args.summary).write_text(json.dumps(summaries, indent=1) + "\n")
     passed = bool(summaries) and all(s["points"] > 0 and s["failures"] == 0

@@ -30,7 +30,7 @@ SIZE_TOLERANCE = 0.10
 # standing for any run of white space, so that a sentence may wrap.
 ORACLE_FIGURES = {
     "linux": [
-        ("coefficient points", r"The oracle test checks ([\d,]+) points", "coefficient", "points"),
+        ("coefficient points", r"On its first table, ([\d,]+) points", "coefficient", "points"),
         ("coefficient magnitude", r"the worst magnitude error is (\S+) relative", "coefficient",
          "magnitude"),
         ("coefficient phase", r"the worst raw-phase error (\S+) rad,", "coefficient", "phase"),
@@ -38,7 +38,7 @@ ORACLE_FIGURES = {
          "coefficient", "plain_magnitude"),
         ("plain sums' phase", r"off by \S+ \(relative\) and (\S+) rad", "coefficient",
          "plain_phase"),
-        ("zero-pole points", r"The zero-pole filters of the oracle \(([\d,]+) points\)",
+        ("zero-pole points", r"The zero-pole filters of the oracle \(([\d,]+) points",
          "zero_pole", "points"),
         ("zero-pole magnitude", r"are off by at most (\S+) in magnitude", "zero_pole", "magnitude"),
         ("zero-pole phase", r"at most \S+ in magnitude and (\S+) rad in phase", "zero_pole",

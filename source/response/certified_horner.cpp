@@ -1,0 +1,275 @@
+// The double-double bound and the fixed-point escalation of the grid
+// evaluation: the unit values in fixed point, Horner's rule over them, the
+// bounds, and the walk up the levels. certified_horner.h holds the error
+// analysis.
+#include "response/certified_horner.h"
+
+#include "response/fixed_point.h"
+#include "response/grid.h"
+#include "response/grid_evaluation.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr double sqrt_two = 1.4142135623730951;
+constexpr double smallest_subnormal = 0x1p-1074;
+
+// Halvings of w before the series, and the squarings after it.
+constexpr int unit_halvings = 16;
+// The largest y = w / 2^16 of a grid (w < pi), rounded up.
+constexpr double largest_halved_w = 0x1.921fb54442d19p-15;
+// Terms of the series the tables hold at most (the longest level needs 61).
+constexpr int most_series_terms = 72;
+
+template <int limbs> struct fixed_unit {
+  fixed_complex<limbs> value;
+  double error; // delta, in ulps
+  bool is_one;
+};
+
+template <int limbs> fixed_number<limbs> fixed_one() {
+  fixed_number<limbs> one{};
+  one.limb[limbs - 1] = 1;
+  return one;
+}
+
+// 1 / n! for n < count, each by one truncated division from the one before
+// (within 2 ulp), where count is the first n at which largest_halved_w^n /
+// n!, formed the same way, is 0: every later term of the series lies below
+// 2.1 ulp in all. Built once per precision, on first use.
+template <int limbs> struct reciprocal_factorials {
+  std::array<fixed_number<limbs>, most_series_terms> value;
+  int count;
+};
+
+template <int limbs> const reciprocal_factorials<limbs> &series_coefficients() {
+  static const reciprocal_factorials<limbs> table = [] {
+    reciprocal_factorials<limbs> t{};
+    bool exact = true;
+    const fixed_number<limbs> y = fixed_from_double<limbs>(largest_halved_w, exact);
+    fixed_number<limbs> reciprocal = fixed_one<limbs>();
+    fixed_number<limbs> term = fixed_one<limbs>();
+    for (std::uint32_t n = 0; n < most_series_terms; ++n) {
+      if (n > 0) {
+        reciprocal = fixed_div_whole(reciprocal, n);
+        term = fixed_div_whole(fixed_mul(y, term), n);
+      }
+      if (fixed_is_zero(term)) {
+        break;
+      }
+      t.value[n] = reciprocal;
+      t.count = static_cast<int>(n) + 1;
+    }
+    return t;
+  }();
+  return table;
+}
+
+// e^{-jw} for the grid's double w in [0, pi), and its error bound: cos y
+// and sin y of y = w / 2^16 by Horner's rule in y^2 over the tables (no
+// division), e^{-jy} = cos y - j sin y squared sixteen times.
+template <int limbs> fixed_unit<limbs> unit_of(double w) {
+  if (w == 0.0) {
+    return {{fixed_one<limbs>(), {}}, 0.0, true};
+  }
+  const reciprocal_factorials<limbs> &c = series_coefficients<limbs>();
+  bool exact = true;
+  const fixed_number<limbs> y = fixed_from_double<limbs>(std::ldexp(w, -unit_halvings), exact);
+  const fixed_number<limbs> x = fixed_mul(y, y); // exact: y has at most 2 limbs of bits
+  // cos y = c0 - x (c2 - x (c4 - ...)), sin y = y (c1 - x (c3 - x (...))).
+  const int last_even = (c.count - 1) & ~1;
+  const int last_odd = c.count % 2 == 0 ? c.count - 1 : c.count - 2;
+  fixed_number<limbs> cosine = c.value[static_cast<std::size_t>(last_even)];
+  for (int n = last_even - 2; n >= 0; n -= 2) {
+    cosine = fixed_sub(c.value[static_cast<std::size_t>(n)], fixed_mul(x, cosine));
+  }
+  fixed_number<limbs> sine = c.value[static_cast<std::size_t>(last_odd)];
+  for (int n = last_odd - 2; n >= 1; n -= 2) {
+    sine = fixed_sub(c.value[static_cast<std::size_t>(n)], fixed_mul(x, sine));
+  }
+  fixed_complex<limbs> z{cosine, fixed_neg(fixed_mul(y, sine))};
+  for (int s = 0; s < unit_halvings; ++s) {
+    z = fixed_complex_square(z);
+  }
+  return {z, std::ldexp(10.0 + 2.0 * sqrt_two, unit_halvings) * 1.001, false};
+}
+
+// u^gap by squarings, exact for gap 1: within gap (delta + 2 sqrt 2 ulp)
+// of the exact power (each product adds 2 sqrt 2 ulp to the errors of its
+// factors).
+template <int limbs>
+fixed_complex<limbs> unit_power(const fixed_complex<limbs> &u, std::size_t gap) {
+  fixed_complex<limbs> result{fixed_one<limbs>(), {}};
+  fixed_complex<limbs> base = u;
+  bool first = true;
+  for (; gap != 0; gap >>= 1) {
+    if ((gap & 1) != 0) {
+      result = first ? base : fixed_complex_mul(result, base);
+      first = false;
+    }
+    if (gap > 1) {
+      base = fixed_complex_square(base);
+    }
+  }
+  return result;
+}
+
+// Horner's rule over the nonzero coefficients alone, r = c[k] + u^gap r,
+// each gap's power formed once: a comb or a CIC numerator has a handful of
+// terms among hundreds of zeros. Returns the value and counts the steps and
+// the inexact coefficients.
+template <int limbs>
+fixed_complex<limbs> sparse_horner(std::span<const double> c, const fixed_complex<limbs> &u,
+                                   int &steps, int &inexact) {
+  struct cached_power {
+    std::size_t gap;
+    fixed_complex<limbs> value;
+  };
+  cached_power cache[4];
+  int cached = 0;
+  const auto power = [&](std::size_t gap) -> const fixed_complex<limbs> & {
+    for (int j = 0; j < cached; ++j) {
+      if (cache[j].gap == gap) {
+        return cache[j].value;
+      }
+    }
+    const int slot = cached < 4 ? cached++ : 3;
+    cache[slot] = {gap, unit_power(u, gap)};
+    return cache[slot].value;
+  };
+  bool exact = true;
+  std::size_t top = c.size() - 1;
+  while (top > 0 && c[top] == 0.0) {
+    --top;
+  }
+  fixed_complex<limbs> r{fixed_from_double<limbs>(c[top], exact), {}};
+  inexact += exact ? 0 : 1;
+  std::size_t previous = top;
+  for (std::size_t k = top; k-- > 0;) {
+    if (c[k] == 0.0 && k != 0) {
+      continue;
+    }
+    r = fixed_complex_mul(r, power(previous - k));
+    r.re = fixed_add(r.re, fixed_from_double<limbs>(c[k], exact));
+    inexact += exact ? 0 : 1;
+    ++steps;
+    previous = k;
+  }
+  return r;
+}
+
+// The arithmetic part of the bound, in ulps, for a unit of error delta
+// (ulps) and the given number of steps: each step's product and
+// coefficient, and the unit's and the powers' errors carried by the partial
+// values, whose moduli the running sum bounds.
+double arithmetic_ulps(int steps, double delta, double running) {
+  return 3.84 * (steps + 1) + 1.001 * (delta + 2.0 * sqrt_two) * running;
+}
+
+template <int limbs>
+certified_value evaluate_at(std::span<const double> c, double w, double running,
+                            double largest_value) {
+  constexpr int fraction_bits = 64 * (limbs - 1);
+  const fixed_unit<limbs> u = unit_of<limbs>(w);
+  // Where even the largest value the point can have would leave this
+  // level's bound above the tolerance, the level is not run (steps are at
+  // most the coefficients).
+  if (!u.is_one) {
+    const double least = std::ldexp(arithmetic_ulps(0, u.error, running), -fraction_bits);
+    if (least > 1.01 * acceptance_tolerance * (largest_value + least)) {
+      return {{}, arithmetic_ulps(0, u.error, running), fraction_bits, 0.0, false};
+    }
+  }
+  int steps = 0;
+  int inexact = 0;
+  const fixed_complex<limbs> r = sparse_horner(c, u.value, steps, inexact);
+  const complex_value v{fixed_to_double(r.re), fixed_to_double(r.im)};
+  const double ulps = u.is_one ? inexact : arithmetic_ulps(steps, u.error, running);
+  // The rounding to plain parts: u |v|, and a subnormal spacing for each
+  // part that is subnormal or a nonzero value rounded to 0.
+  double rounding = unit_roundoff * complex_modulus(v);
+  for (const auto &[part, plain] : {std::pair{r.re, v.re}, std::pair{r.im, v.im}}) {
+    if (std::fabs(plain) < 0x1p-1022 && !fixed_is_zero(part)) {
+      rounding += smallest_subnormal;
+    }
+  }
+  return {v, ulps, fraction_bits, rounding, true};
+}
+
+certified_value evaluate_level(std::span<const double> c, int32_t i, int32_t n, double running,
+                               int level, double largest_value) {
+  const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+  switch (level) {
+  case 0:
+    return evaluate_at<5>(c, w, running, largest_value);
+  case 1:
+    return evaluate_at<9>(c, w, running, largest_value);
+  default:
+    return evaluate_at<19>(c, w, running, largest_value);
+  }
+}
+
+// The largest modulus the exact value can have, given a value and its
+// bound (infinite where the bound lies below the range of a double).
+double largest_value(const certified_value &v) {
+  return complex_modulus(v.value) + std::ldexp(v.ulps, -v.fraction_bits) + v.rounding;
+}
+
+} // namespace
+
+double double_double_error_bound(double running, const complex_value &v) {
+  return dd_bound_factor * unit_roundoff * unit_roundoff * running +
+         unit_roundoff * complex_modulus(v);
+}
+
+bool bound_vouches(double bound, const complex_value &v) {
+  return bound <= acceptance_tolerance * complex_modulus(v);
+}
+
+bool certified_vouches(const certified_value &v) {
+  // ulps 2^-F + rounding <= tolerance |v|, as ulps <= (tolerance |v| -
+  // rounding) 2^F; the scaling may overflow to infinity, which is the
+  // right answer there.
+  const double room = acceptance_tolerance * complex_modulus(v.value) - v.rounding;
+  return room >= 0.0 && v.ulps <= std::ldexp(room, v.fraction_bits);
+}
+
+certified_value certified_evaluate(std::span<const double> c, int32_t i, int32_t n, double running,
+                                   int level) {
+  return evaluate_level(c, i, n, running, level, std::numeric_limits<double>::infinity());
+}
+
+void certify_points(std::span<const double> c, const double *running,
+                    std::span<const int32_t> points, const std::uint8_t *redo_for,
+                    std::uint8_t redo_bit, int32_t n, std::span<complex_value> values) {
+  for (const int32_t i : points) {
+    if ((redo_for[i] & redo_bit) == 0) {
+      continue;
+    }
+    const auto at = static_cast<std::size_t>(i);
+    const double dd_bound = double_double_error_bound(running[i], values[at]);
+    if (bound_vouches(dd_bound, values[at])) {
+      continue;
+    }
+    double largest = complex_modulus(values[at]) + dd_bound;
+    for (int level = 0; level < certified_levels; ++level) {
+      // The last level always runs.
+      const certified_value v = evaluate_level(
+          c, i, n, running[i], level,
+          level + 1 == certified_levels ? std::numeric_limits<double>::infinity() : largest);
+      if (!v.evaluated) {
+        continue;
+      }
+      values[at] = v.value;
+      if (certified_vouches(v)) {
+        break;
+      }
+      largest = std::min(largest, largest_value(v));
+    }
+  }
+}

@@ -1,0 +1,210 @@
+// Fixed-point numbers of many 64-bit limbs, for the escalation stage of the
+// grid evaluation (certified_horner.h): a value is a two's complement
+// integer X of `limbs` limbs (least significant first) standing for
+// X * 2^(-64 (limbs - 1)), so one signed limb of whole part and limbs - 1
+// limbs of fraction; ulp = 2^(-64 (limbs - 1)). Written once over the limb
+// count. Everything is integer arithmetic: exact where it says so, and
+// truncated toward zero in magnitude by less than one ulp where it says
+// so, with the same bits on every processor and compiler.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+__extension__ using fixed_wide = unsigned __int128;
+
+template <int limbs> struct fixed_number { std::array<std::uint64_t, limbs> limb; };
+
+template <int limbs> struct fixed_complex {
+  fixed_number<limbs> re;
+  fixed_number<limbs> im;
+};
+
+template <int limbs> inline bool fixed_is_negative(const fixed_number<limbs> &a) {
+  return (a.limb[limbs - 1] >> 63) != 0;
+}
+
+template <int limbs> inline bool fixed_is_zero(const fixed_number<limbs> &a) {
+  for (const std::uint64_t v : a.limb) {
+    if (v != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// a + b, exact (the whole part stays far inside its limb in every use).
+template <int limbs>
+inline fixed_number<limbs> fixed_add(const fixed_number<limbs> &a, const fixed_number<limbs> &b) {
+  fixed_number<limbs> s{};
+  std::uint64_t carry = 0;
+  for (int k = 0; k < limbs; ++k) {
+    const fixed_wide t = fixed_wide{a.limb[k]} + b.limb[k] + carry;
+    s.limb[k] = static_cast<std::uint64_t>(t);
+    carry = static_cast<std::uint64_t>(t >> 64);
+  }
+  return s;
+}
+
+// -a, exact.
+template <int limbs> inline fixed_number<limbs> fixed_neg(const fixed_number<limbs> &a) {
+  fixed_number<limbs> r{};
+  std::uint64_t carry = 1;
+  for (int k = 0; k < limbs; ++k) {
+    const fixed_wide t = fixed_wide{~a.limb[k]} + carry;
+    r.limb[k] = static_cast<std::uint64_t>(t);
+    carry = static_cast<std::uint64_t>(t >> 64);
+  }
+  return r;
+}
+
+template <int limbs>
+inline fixed_number<limbs> fixed_sub(const fixed_number<limbs> &a, const fixed_number<limbs> &b) {
+  return fixed_add(a, fixed_neg(b));
+}
+
+template <int limbs> inline fixed_number<limbs> fixed_abs(const fixed_number<limbs> &a) {
+  return fixed_is_negative(a) ? fixed_neg(a) : a;
+}
+
+// a * b, truncated toward zero in magnitude: less than one ulp from the
+// exact product, and exact where one factor is a whole number. The limbs of
+// a that are 0 cost nothing: put the shorter factor first.
+template <int limbs>
+inline fixed_number<limbs> fixed_mul(const fixed_number<limbs> &a, const fixed_number<limbs> &b) {
+  const bool negative = fixed_is_negative(a) != fixed_is_negative(b);
+  const fixed_number<limbs> x = fixed_abs(a);
+  const fixed_number<limbs> y = fixed_abs(b);
+  std::array<std::uint64_t, 2 * limbs> full{};
+  for (int i = 0; i < limbs; ++i) {
+    if (x.limb[i] == 0) {
+      continue;
+    }
+    std::uint64_t carry = 0;
+    for (int j = 0; j < limbs; ++j) {
+      const fixed_wide t =
+          fixed_wide{x.limb[i]} * y.limb[j] + full[static_cast<std::size_t>(i + j)] + carry;
+      full[static_cast<std::size_t>(i + j)] = static_cast<std::uint64_t>(t);
+      carry = static_cast<std::uint64_t>(t >> 64);
+    }
+    full[static_cast<std::size_t>(i + limbs)] = carry;
+  }
+  fixed_number<limbs> p{};
+  for (int k = 0; k < limbs; ++k) {
+    p.limb[k] = full[static_cast<std::size_t>(k + limbs - 1)];
+  }
+  return negative ? fixed_neg(p) : p;
+}
+
+// a / d for a >= 0 and a whole 0 < d < 2^32, truncated: less than one ulp
+// below the exact quotient. By halves of limbs, so that each division is
+// one of 64 by 32 bits.
+template <int limbs>
+inline fixed_number<limbs> fixed_div_whole(const fixed_number<limbs> &a, std::uint32_t d) {
+  fixed_number<limbs> q{};
+  std::uint64_t rest = 0;
+  for (int k = limbs - 1; k >= 0; --k) {
+    const std::uint64_t limb = a.limb[static_cast<std::size_t>(k)];
+    const std::uint64_t high = (rest << 32) | (limb >> 32);
+    const std::uint64_t high_quotient = high / d;
+    rest = high % d;
+    const std::uint64_t low = (rest << 32) | (limb & 0xffffffffU);
+    q.limb[static_cast<std::size_t>(k)] = (high_quotient << 32) | (low / d);
+    rest = low % d;
+  }
+  return q;
+}
+
+// The finite double v (|v| < 2^62), truncated toward zero to the fixed
+// grid; exact is cleared where that drops bits.
+template <int limbs> inline fixed_number<limbs> fixed_from_double(double v, bool &exact) {
+  fixed_number<limbs> r{};
+  exact = true;
+  if (v == 0.0) {
+    return r;
+  }
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+  int exponent = biased - 1075; // v = mantissa * 2^exponent
+  if (biased == 0) {
+    exponent = -1074;
+  } else {
+    mantissa |= std::uint64_t{1} << 52;
+  }
+  // Bit position of the mantissa's lowest bit in X.
+  int position = exponent + 64 * (limbs - 1);
+  if (position < 0) {
+    const int drop = -position;
+    const std::uint64_t kept = drop >= 64 ? 0 : mantissa >> drop;
+    exact = drop < 64 && (kept << drop) == mantissa;
+    mantissa = kept;
+    position = 0;
+  }
+  const int word = position / 64;
+  const int shift = position % 64;
+  if (word < limbs) {
+    r.limb[static_cast<std::size_t>(word)] = mantissa << shift;
+  }
+  if (shift != 0 && word + 1 < limbs) {
+    r.limb[static_cast<std::size_t>(word + 1)] = mantissa >> (64 - shift);
+  }
+  return v < 0.0 ? fixed_neg(r) : r;
+}
+
+// a rounded to the nearest double (a subnormal or zero result rounded once
+// more by the scaling into range).
+template <int limbs> inline double fixed_to_double(const fixed_number<limbs> &a) {
+  const fixed_number<limbs> m = fixed_abs(a);
+  int top = limbs - 1;
+  while (top >= 0 && m.limb[static_cast<std::size_t>(top)] == 0) {
+    --top;
+  }
+  if (top < 0) {
+    return 0.0;
+  }
+  // The 63 bits from the highest set bit down, with a sticky bit for the
+  // rest: one rounding to 53 bits, that of the conversion.
+  const int high = 63 - std::countl_zero(m.limb[static_cast<std::size_t>(top)]);
+  const int lowest = top * 64 + high - 62; // bit position of the window's bottom
+  std::uint64_t window = 0;
+  bool sticky = false;
+  for (int k = 0; k < limbs; ++k) {
+    const std::uint64_t v = m.limb[static_cast<std::size_t>(k)];
+    if (v == 0) {
+      continue;
+    }
+    const int base = k * 64 - lowest; // where bit 0 of this limb lands in the window
+    if (base >= 0) {
+      window |= v << base;
+    } else if (base > -64) {
+      window |= v >> -base;
+      sticky |= (v << (64 + base)) != 0;
+    } else {
+      sticky = true;
+    }
+  }
+  if (sticky) {
+    window |= 1;
+  }
+  const double magnitude =
+      std::ldexp(static_cast<double>(static_cast<std::int64_t>(window)), lowest - 64 * (limbs - 1));
+  return fixed_is_negative(a) ? -magnitude : magnitude;
+}
+
+// a^2 in two products, (re + im)(re - im) and 2 re im: each part within one
+// ulp of the exact square of a.
+template <int limbs>
+inline fixed_complex<limbs> fixed_complex_square(const fixed_complex<limbs> &a) {
+  const fixed_number<limbs> cross = fixed_mul(a.re, a.im);
+  return {fixed_mul(fixed_add(a.re, a.im), fixed_sub(a.re, a.im)), fixed_add(cross, cross)};
+}
+
+template <int limbs>
+inline fixed_complex<limbs> fixed_complex_mul(const fixed_complex<limbs> &a,
+                                              const fixed_complex<limbs> &b) {
+  return {fixed_sub(fixed_mul(a.re, b.re), fixed_mul(a.im, b.im)),
+          fixed_add(fixed_mul(a.re, b.im), fixed_mul(a.im, b.re))};
+}

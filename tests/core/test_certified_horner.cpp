@@ -1,0 +1,323 @@
+// The last stages of the grid evaluation: the fixed-point arithmetic
+// against exact and longer results, the fixed-point units against 113-bit
+// cos and sin, the values at the deep zeroes of comb powers (K-fold zeroes
+// within 1e-16 of grid points) against their closed forms, and the bounds
+// of the double-double stage and of each fixed-point level against the
+// true error, measured on the longest level.
+#include "quad_reference.h"
+#include "response/certified_horner.h"
+#include "response/fixed_point.h"
+#include "response/grid.h"
+#include "response/grid_evaluation.h"
+#include "response/grid_kernels.h"
+#include "response/unit_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// a of 5 limbs as the same value in 9.
+fixed_number<9> widened(const fixed_number<5> &a) {
+  fixed_number<9> w{};
+  for (int k = 0; k < 5; ++k) {
+    w.limb[static_cast<std::size_t>(k + 4)] = a.limb[static_cast<std::size_t>(k)];
+  }
+  return w;
+}
+
+template <int limbs> fixed_number<limbs> from(double v) {
+  bool exact = true;
+  return fixed_from_double<limbs>(v, exact);
+}
+
+// 2^-F of the narrow format as a 9-limb value.
+fixed_number<9> narrow_ulp() {
+  fixed_number<9> u{};
+  u.limb[4] = 1;
+  return u;
+}
+
+bool less_equal(const fixed_number<9> &a, const fixed_number<9> &b) {
+  return !fixed_is_negative(fixed_sub(b, a));
+}
+
+} // namespace
+
+TEST(FixedPoint, DoublesConvertExactlyWhereTheGridHoldsThem) {
+  for (const double v :
+       {1.0, -1.5, 0x1p-200, -0x1.fffffffffffffp-1, 3.0e-300, 0x1p-1074, -0x1.23456789abcdep+40}) {
+    bool exact = false;
+    const fixed_number<19> a = fixed_from_double<19>(v, exact);
+    EXPECT_TRUE(exact) << v;
+    EXPECT_EQ(fixed_to_double(a), v) << v;
+  }
+  bool exact = true;
+  EXPECT_TRUE(fixed_is_zero(fixed_from_double<5>(0x1p-300, exact)));
+  EXPECT_FALSE(exact);
+  const fixed_number<5> cut = fixed_from_double<5>(1.0 + 0x1p-52 + 0x1p-255, exact);
+  EXPECT_TRUE(exact);
+  EXPECT_FALSE(fixed_from_double<5>(0x1.8p-256, exact).limb[0] != 1 || exact);
+  EXPECT_EQ(fixed_to_double(cut), 1.0 + 0x1p-52);
+}
+
+TEST(FixedPoint, ConversionToDoubleRoundsOnceWithTheRestAsSticky) {
+  // 1 + 2^-53 is a tie, to even; anything below the window breaks it.
+  const fixed_number<5> tie = fixed_add(from<5>(1.0), from<5>(0x1p-53));
+  EXPECT_EQ(fixed_to_double(tie), 1.0);
+  EXPECT_EQ(fixed_to_double(fixed_add(tie, from<5>(0x1p-250))), 1.0 + 0x1p-52);
+  EXPECT_EQ(fixed_to_double(fixed_sub(tie, from<5>(0x1p-250))), 1.0);
+  EXPECT_EQ(fixed_to_double(fixed_neg(fixed_add(tie, from<5>(0x1p-250)))), -(1.0 + 0x1p-52));
+  // A value near the bottom of the grid.
+  EXPECT_EQ(fixed_to_double(from<5>(0x1.5p-250)), 0x1.5p-250);
+}
+
+TEST(FixedPoint, ProductsAreExactOnAWideGridAndTruncatedOnANarrowOne) {
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const double a = value(random);
+    const double b = value(random) * 0x1p-30;
+    // 106 bits of exact product, as two doubles.
+    const quad exact = quad{a} * b;
+    const auto hi = static_cast<double>(exact);
+    const auto lo = static_cast<double>(exact - hi);
+    const fixed_number<19> wide = fixed_mul(from<19>(a), from<19>(b));
+    ASSERT_TRUE(fixed_is_zero(fixed_sub(wide, fixed_add(from<19>(hi), from<19>(lo)))));
+    // Narrow factors with bits down to their last limb: the product is the
+    // wide one truncated toward zero.
+    const fixed_number<5> x = fixed_add(from<5>(a), from<5>(b * 0x1p-200));
+    const fixed_number<5> y = fixed_sub(from<5>(b), from<5>(a * 0x1p-220));
+    const fixed_number<9> product = widened(fixed_mul(x, y));
+    const fixed_number<9> full = fixed_mul(widened(x), widened(y));
+    const fixed_number<9> gap = fixed_sub(fixed_abs(full), fixed_abs(product));
+    ASSERT_FALSE(fixed_is_negative(gap));
+    ASSERT_TRUE(less_equal(gap, narrow_ulp()));
+  }
+}
+
+TEST(FixedPoint, DivisionByAWholeNumberTruncates) {
+  const fixed_number<5> third = fixed_div_whole(from<5>(1.0), 3);
+  const fixed_number<5> back = fixed_add(fixed_add(third, third), third);
+  // 1 - 3 * floor(2^256 / 3) 2^-256 = 2^-256.
+  EXPECT_TRUE(fixed_is_zero(fixed_sub(fixed_sub(from<5>(1.0), back), from<5>(0x1p-256))));
+}
+
+namespace {
+
+double grid_w(int32_t i, int32_t n) {
+  return grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+}
+
+} // namespace
+
+// The unit of each level, as the value of P = z^-1, is e^{-jw} correctly
+// rounded, and its bound vouches for it.
+TEST(CertifiedUnits, AreTheExactUnitRoundedAtEveryLevel) {
+  const std::vector<double> c = {0.0, 1.0};
+  for (const int32_t n : {7, 512, 777, 32767}) {
+    for (const int32_t i : {0, 1, n / 3, n / 2, n - 1}) {
+      const quad w = grid_w(i, n);
+      for (int level = 0; level < certified_levels; ++level) {
+        const certified_value v = certified_evaluate(c, i, n, 2.0, level);
+        EXPECT_EQ(v.value.re, static_cast<double>(cosq(w))) << n << " " << i << " " << level;
+        EXPECT_EQ(v.value.im, static_cast<double>(-sinq(w))) << n << " " << i << " " << level;
+        EXPECT_TRUE(certified_vouches(v));
+      }
+    }
+  }
+}
+
+namespace {
+
+// (1 - z^-M)^K as coefficients.
+std::vector<double> comb_power(int m, int k) {
+  std::vector<double> c = {1.0};
+  for (int j = 0; j < k; ++j) {
+    std::vector<double> next(c.size() + static_cast<std::size_t>(m), 0.0);
+    for (std::size_t q = 0; q < c.size(); ++q) {
+      next[q] += c[q];
+      next[q + static_cast<std::size_t>(m)] -= c[q];
+    }
+    c = next;
+  }
+  return c;
+}
+
+// (1 - e^{-j theta})^K in 113 bits from 1 - e^{-j theta} = 2 s (s + j c),
+// s + j c = sin(theta / 2) + j cos(theta / 2), which keeps the zero's depth.
+quad_complex comb_power_value(int m, int k, quad w) {
+  const quad half = m * w / 2;
+  const quad s = sinq(half);
+  const quad_complex f{2 * s * s, 2 * s * cosq(half)};
+  quad_complex r{1, 0};
+  for (int j = 0; j < k; ++j) {
+    r = {r.re * f.re - r.im * f.im, r.re * f.im + r.im * f.re};
+  }
+  return r;
+}
+
+struct CombCase {
+  int m;
+  int k;
+  int32_t n;
+};
+
+void PrintTo(const CombCase &c, std::ostream *os) {
+  *os << "(1-z^-" << c.m << ")^" << c.k << " N=" << c.n;
+}
+
+class DeepZeroes : public ::testing::TestWithParam<CombCase> {};
+
+} // namespace
+
+// Where i / (2N) = l / M the grid point lies within 1e-16 of a K-fold zero
+// (fl(2 pi) differs from 2 pi): the value is some (l 2.4e-16)^K, and every
+// such point must come back within 1e-10 in modulus and argument.
+TEST_P(DeepZeroes, ComeBackExact) {
+  const CombCase c = GetParam();
+  const std::vector<double> b = comb_power(c.m, c.k);
+  std::vector<std::byte> workspace(grid_evaluation_workspace_size(c.n, b.size()));
+  std::vector<complex_value> values(static_cast<std::size_t>(c.n));
+  const int32_t exponent = grid_evaluate(b, workspace, values);
+  int deep = 0;
+  for (int32_t i = 1; i < c.n; ++i) {
+    if ((int64_t{i} * c.m) % (2 * int64_t{c.n}) != 0) {
+      continue;
+    }
+    const quad_complex exact = comb_power_value(c.m, c.k, grid_w(i, c.n));
+    const complex_value v = values[static_cast<std::size_t>(i)];
+    const quad re = ldexpq(v.re, exponent);
+    const quad im = ldexpq(v.im, exponent);
+    const quad size = sqrtq(exact.re * exact.re + exact.im * exact.im);
+    ASSERT_LT(size, 1e-30) << "point " << i << " is not deep";
+    const quad error = sqrtq((re - exact.re) * (re - exact.re) + (im - exact.im) * (im - exact.im));
+    EXPECT_LE(static_cast<double>(error / size), 1e-10) << "point " << i;
+    ++deep;
+  }
+  EXPECT_GT(deep, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Combs, DeepZeroes,
+                         ::testing::Values(CombCase{8, 2, 12}, CombCase{8, 3, 512},
+                                           CombCase{8, 4, 512}, CombCase{3, 2, 12},
+                                           CombCase{16, 6, 1024}, CombCase{64, 6, 512},
+                                           CombCase{64, 8, 512}, CombCase{3, 8, 777}),
+                         [](const ::testing::TestParamInfo<CombCase> &info) {
+                           return "m" + std::to_string(info.param.m) + "_k" +
+                                  std::to_string(info.param.k) + "_n" +
+                                  std::to_string(info.param.n);
+                         });
+
+namespace {
+
+// The plain running sums and the double-double values of every point, as
+// the stages form them.
+struct dd_points {
+  std::vector<double> running;
+  std::vector<complex_value> values;
+};
+
+dd_points double_double_stage(const std::vector<double> &c, int32_t n) {
+  std::vector<double> storage(unit_tables_size(n));
+  const unit_tables tables = unit_tables_build(n, storage);
+  const auto padded = static_cast<std::size_t>(grid_kernel_padded(n));
+  std::vector<double> re(padded), im(padded);
+  for (int32_t first = 0; first < n; first += plain_units_block) {
+    plain_units_of_range(tables, first, std::min(plain_units_block, n - first), re.data() + first,
+                         im.data() + first);
+  }
+  dd_points p{std::vector<double>(padded), std::vector<complex_value>(padded)};
+  std::vector<std::uint8_t> marks(padded);
+  const auto nc = static_cast<int32_t>(c.size());
+  grid_kernels_chosen().plain_horner(c.data(), nc, re.data(), im.data(),
+                                     static_cast<int32_t>(padded), p.values.data(),
+                                     p.running.data(), marks.data(), 1);
+  std::vector<int32_t> points(padded);
+  for (std::size_t i = 0; i < padded; ++i) {
+    points[i] = static_cast<int32_t>(std::min<std::size_t>(i, static_cast<std::size_t>(n - 1)));
+  }
+  std::vector<double> parts(4 * padded);
+  const unit_value_parts units{parts.data(), parts.data() + padded, parts.data() + 2 * padded,
+                               parts.data() + 3 * padded};
+  unit_values_at(tables, points, units);
+  std::vector<double> dd_re(padded), dd_im(padded);
+  grid_kernels_chosen().dd_horner(c.data(), nc, units, points.data(), static_cast<int32_t>(padded),
+                                  dd_re.data(), dd_im.data());
+  for (std::size_t i = 0; i < padded; ++i) {
+    p.values[i] = {dd_re[i], dd_im[i]};
+  }
+  return p;
+}
+
+// The error of v against the longest level's value r (whose own error is
+// far below any bound here), in 113 bits.
+quad error_against(const complex_value &v, const complex_value &r) {
+  const quad dr = quad{v.re} - r.re;
+  const quad di = quad{v.im} - r.im;
+  return sqrtq(dr * dr + di * di);
+}
+
+struct BoundCase {
+  std::string name;
+  std::vector<double> c; // scaled: largest magnitude in [1, 2)
+  int32_t n;
+};
+
+void PrintTo(const BoundCase &c, std::ostream *os) { *os << c.name; }
+
+class CertifiedBounds : public ::testing::TestWithParam<BoundCase> {};
+
+std::vector<double> scaled(std::vector<double> c) {
+  double largest = 0.0;
+  for (const double v : c) {
+    largest = std::max(largest, std::fabs(v));
+  }
+  for (double &v : c) {
+    v = std::ldexp(v, -std::ilogb(largest));
+  }
+  return c;
+}
+
+} // namespace
+
+// At every point: the double-double bound and the bounds of the two
+// shorter levels are at least their true errors, measured against the
+// longest level where its bound vouches.
+TEST_P(CertifiedBounds, AreAtLeastTheTrueError) {
+  const BoundCase &c = GetParam();
+  const dd_points dd = double_double_stage(c.c, c.n);
+  double worst[3] = {0.0, 0.0, 0.0};
+  for (int32_t i = 1; i < c.n; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    const certified_value reference = certified_evaluate(c.c, i, c.n, dd.running[at], 2);
+    ASSERT_TRUE(certified_vouches(reference)) << "point " << i;
+    const quad dd_error = error_against(dd.values[at], reference.value);
+    const double dd_bound = double_double_error_bound(dd.running[at], dd.values[at]);
+    ASSERT_LE(dd_error, dd_bound) << "point " << i;
+    worst[0] = std::max(worst[0], static_cast<double>(dd_error / dd_bound));
+    for (int level = 0; level < 2; ++level) {
+      const certified_value v = certified_evaluate(c.c, i, c.n, dd.running[at], level);
+      const quad bound = ldexpq(v.ulps, -v.fraction_bits) + v.rounding;
+      const quad error = error_against(v.value, reference.value);
+      ASSERT_LE(error, bound) << "point " << i << " level " << level;
+      worst[level + 1] = std::max(worst[level + 1], static_cast<double>(error / bound));
+    }
+  }
+  std::printf("worst error / bound: double-double %.3g, 256 bits %.3g, 512 bits %.3g\n", worst[0],
+              worst[1], worst[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, CertifiedBounds,
+    ::testing::Values(BoundCase{"cic_8_3", scaled(comb_power(8, 3)), 512},
+                      BoundCase{"comb_64_6", scaled(comb_power(64, 6)), 256},
+                      BoundCase{"test_denominator", scaled(test_denominator()), 512},
+                      BoundCase{"random_taps", scaled(random_coefficients(100, 3)), 300},
+                      BoundCase{"zero_near_one", scaled({1.0, -(1.0 - 0x1p-40)}), 4096}),
+    [](const ::testing::TestParamInfo<BoundCase> &info) { return info.param.name; });
