@@ -2,12 +2,18 @@
 // to a receiver that only looks at the count, one filter message per
 // iteration through the host's dispatch. The floor cases send six lists of
 // N values from a tiny box of their own through the same outlet path, with
-// no arithmetic: the cost that any implementation pays.
+// no arithmetic: the cost that any implementation pays. The plain cases
+// send the six lists of the same filters computed by the plain-double peer
+// (plain_peer.h) through that same path.
+#include "plain_peer.h"
+
 #include <ovro/ovro.h>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <complex>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -120,11 +126,13 @@ void message_dictionary(benchmark::State &state, const char *name, int32_t point
 }
 
 // The floor: a box of six outlets whose "bang" fills six lists of N atoms
-// from the host allocator and sends them, as the object's computations do.
+// from the host allocator and sends them, as the object's computations do:
+// the values 0, 1, ... or, where lists is set, those lists.
 struct floor_box {
   ovro_object header;
   ovro_outlet *outlets[6];
   int32_t points;
+  const plain_lists *lists;
 };
 
 ovro_class *floor_class = nullptr;
@@ -138,11 +146,19 @@ void *floor_new(ovro_symbol *, int64_t, ovro_atom *) {
     x->outlets[i] = outlet_new(x, nullptr);
   }
   x->points = 0;
+  x->lists = nullptr;
   return x;
 }
 
 void floor_bang(floor_box *x) {
   const int32_t n = x->points;
+  const std::vector<double> *lists[6] = {nullptr};
+  if (x->lists != nullptr) {
+    const plain_lists &l = *x->lists;
+    const std::vector<double> *order[6] = {&l.magnitude,   &l.phase,   &l.phase_delay,
+                                           &l.group_delay, &l.impulse, &l.step};
+    std::copy(order, order + 6, lists);
+  }
   for (int outlet = 5; outlet >= 0; --outlet) {
     auto *atoms =
         static_cast<ovro_atom *>(sysmem_newptr(n * static_cast<int64_t>(sizeof(ovro_atom))));
@@ -150,7 +166,8 @@ void floor_bang(floor_box *x) {
       return;
     }
     for (int32_t i = 0; i < n; ++i) {
-      atom_setfloat(&atoms[i], static_cast<double>(i));
+      atom_setfloat(&atoms[i],
+                    lists[outlet] != nullptr ? (*lists[outlet])[i] : static_cast<double>(i));
     }
     outlet_list(x->outlets[outlet], common_symbols_gettable()->s_list, static_cast<short>(n),
                 atoms);
@@ -179,6 +196,57 @@ void floor_lists(benchmark::State &state, int32_t points) {
   object_free(box);
 }
 
+// The plain-double peer on one filter: per message its six lists computed
+// and sent through the floor box.
+template <typename Compute>
+void plain_message(benchmark::State &state, int32_t points, const Compute &compute) {
+  auto *box = static_cast<floor_box *>(ovro_box_new(gensym("sorvane_bench_floor"), 0, nullptr));
+  box->points = points;
+  connect_all(box);
+  received_values = 0;
+  for (auto _ : state) {
+    const plain_lists lists = compute();
+    box->lists = &lists;
+    ovro_send(box, gensym("bang"), 0, nullptr);
+  }
+  box->lists = nullptr;
+  if (received_values != static_cast<int64_t>(state.iterations()) * 6 * points) {
+    state.SkipWithError("the plain box did not send six full lists");
+  }
+  object_free(box);
+}
+
+std::vector<double> doubles(const nlohmann::json &values) {
+  return values.get<std::vector<double>>();
+}
+
+std::vector<std::complex<double>> roots(const nlohmann::json &values) {
+  std::vector<std::complex<double>> out;
+  for (std::size_t k = 0; k + 1 < values.size(); k += 2) {
+    out.emplace_back(values[k].get<double>(), values[k + 1].get<double>());
+  }
+  return out;
+}
+
+void register_plain(const char *name, const char *data_name, int32_t points) {
+  const nlohmann::json data = read_data(data_name);
+  const std::string case_name = std::string("plain/") + name + "/" + std::to_string(points);
+  if (data.contains("numerator")) {
+    benchmark::RegisterBenchmark(case_name.c_str(), [b = doubles(data["numerator"]),
+                                                     a = doubles(data["denominator"]),
+                                                     points](benchmark::State &state) {
+      plain_message(state, points, [&] { return plain_from_coefficients(b, a, points); });
+    })->Unit(benchmark::kMicrosecond);
+  } else {
+    benchmark::RegisterBenchmark(case_name.c_str(), [z = roots(data["zeroes"]),
+                                                     p = roots(data["poles"]),
+                                                     k = data["gain"].get<double>(),
+                                                     points](benchmark::State &state) {
+      plain_message(state, points, [&] { return plain_from_roots(z, p, k, points); });
+    })->Unit(benchmark::kMicrosecond);
+  }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -197,18 +265,27 @@ int main(int argc, char **argv) {
   register_dictionary("fir385");
   register_floor_class();
 
+  // Each case of ours is followed by the plain peer's, so that both see
+  // the machine in the same state.
   const auto unit = benchmark::kMicrosecond;
   benchmark::RegisterBenchmark("message/biquad/512", message_biquad)->Unit(unit);
+  register_plain("biquad", "biquad", 512);
   benchmark::RegisterBenchmark("message/testfilter/512", message_testfilter, 512)->Unit(unit);
+  register_plain("testfilter", "buttertest_double", 512);
   benchmark::RegisterBenchmark("message/testfilter/32767", message_testfilter, 32767)->Unit(unit);
+  register_plain("testfilter", "buttertest_double", 32767);
   benchmark::RegisterBenchmark("message/fir201/32767", message_dictionary, "fir201", 32767)
       ->Unit(unit);
+  register_plain("fir201", "fir201", 32767);
   benchmark::RegisterBenchmark("message/zpk20/32767", message_dictionary, "zpk20", 32767)
       ->Unit(unit);
+  register_plain("zpk20", "zpk20", 32767);
   benchmark::RegisterBenchmark("message/fir1001/4096", message_dictionary, "fir1001", 4096)
       ->Unit(unit);
+  register_plain("fir1001", "fir1001", 4096);
   benchmark::RegisterBenchmark("message/zpk100/32767", message_dictionary, "zpk100", 32767)
       ->Unit(unit);
+  register_plain("zpk100", "zpk100", 32767);
   // CIC decimators, whose zeroes on grid points take the evaluation to its
   // longest arithmetic, each beside an ordinary FIR of as many taps.
   benchmark::RegisterBenchmark("message/cic8_3/512", message_dictionary, "cic8_3", 512)->Unit(unit);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints the comparison table from the benchmark's JSON output and the
-peer's medians: case, ours (median), peer (median), ratio peer/ours, and
-ours over the floor of the same list length.
+SciPy peer's medians: case, ours (median), the SciPy peer (median) and its
+ratio peer/ours, the plain-double peer (median, the plain/ cases of the
+same run) and its ratio, and ours over the floor of the same list length.
 
 usage: report.py OURS.json PEER.json"""
 import json
@@ -17,20 +18,25 @@ def medians(benchmark_json):
     return out
 
 
+def time_and_ratio(peer_ns, ns):
+    if not peer_ns:
+        return "            -        -"
+    return f"{peer_ns / 1e3:12.1f} us {peer_ns / ns:7.2f}x"
+
+
 def main():
     ours = medians(json.load(open(sys.argv[1])))
     peer = json.load(open(sys.argv[2]))["cases"]
-    print(f"{'case':28s} {'ours (median)':>15s} {'peer (median)':>15s} {'ratio':>8s} "
-          f"{'ours/floor':>11s}")
+    print(f"{'case':28s} {'ours (median)':>15s} {'SciPy (median)':>15s} {'ratio':>8s} "
+          f"{'plain (median)':>15s} {'ratio':>8s} {'ours/floor':>11s}")
     for name, ns in ours.items():
         if not name.startswith("message/"):
             continue
         floor = ours.get("floor/" + name.rsplit("/", 1)[1])
-        peer_ns = peer.get(name, {}).get("median_ns")
-        ratio = f"{peer_ns / ns:7.1f}x" if peer_ns else "       -"
-        peer_text = f"{peer_ns / 1e3:12.1f} us" if peer_ns else "            -"
+        scipy = time_and_ratio(peer.get(name, {}).get("median_ns"), ns)
+        plain = time_and_ratio(ours.get("plain/" + name.split("/", 1)[1]), ns)
         floor_text = f"{ns / floor:10.2f}x" if floor else "          -"
-        print(f"{name:28s} {ns / 1e3:12.1f} us {peer_text} {ratio} {floor_text}")
+        print(f"{name:28s} {ns / 1e3:12.1f} us {scipy} {plain} {floor_text}")
     for name, ns in ours.items():
         if name.startswith("floor/"):
             print(f"{name:28s} {ns / 1e3:12.1f} us")

@@ -14,6 +14,9 @@
 #include <cpuid.h>
 #endif
 
+#if defined(SORVANE_GRID_KERNELS_SSE2)
+extern const grid_kernels grid_kernels_sse2;
+#endif
 #if defined(SORVANE_GRID_KERNELS_AVX2)
 extern const grid_kernels grid_kernels_avx2;
 #endif
@@ -28,6 +31,7 @@ const grid_kernels *forced = nullptr;
 // The instruction sets of the vector entries that the processor has and
 // the operating system enables.
 struct vector_support {
+  bool sse2 = false;   // SSE2: every x86-64 has it, and every x86-64 system saves XMM
   bool avx2 = false;   // AVX2 and FMA, with the YMM state saved
   bool avx512 = false; // AVX-512F besides, with the opmask and ZMM state saved
 };
@@ -35,6 +39,7 @@ struct vector_support {
 vector_support probe_vector_support() {
   vector_support support;
 #if defined(__x86_64__)
+  support.sse2 = true;
   unsigned eax = 0;
   unsigned ebx = 0;
   unsigned ecx = 0;
@@ -61,7 +66,7 @@ vector_support probe_vector_support() {
 }
 
 struct probed_entries {
-  grid_kernels entries[3];
+  grid_kernels entries[4];
   std::size_t count = 0;
 };
 
@@ -69,6 +74,11 @@ probed_entries probe_table() {
   [[maybe_unused]] const vector_support support = probe_vector_support();
   probed_entries table;
   table.entries[table.count++] = grid_kernels_portable;
+#if defined(SORVANE_GRID_KERNELS_SSE2)
+  if (support.sse2) {
+    table.entries[table.count++] = grid_kernels_sse2;
+  }
+#endif
 #if defined(SORVANE_GRID_KERNELS_AVX2)
   if (support.avx2) {
     table.entries[table.count++] = grid_kernels_avx2;

@@ -2,6 +2,7 @@
 // kernel is written once, as a template over its lane type, and
 // instantiated once per type by make_entry (grid_kernel_entry.h):
 //   double        one point at a time, on any processor (here)
+//   sse2_lane     two points in an SSE2 register (lanes_sse2.h)
 //   avx2_lane     four points in an AVX2 register (lanes_avx2.h)
 //   avx512_lane   eight points in an AVX-512 register (lanes_avx512.h)
 // Arithmetic is + - * / and unary - on every lane type; the rest goes

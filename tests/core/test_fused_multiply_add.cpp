@@ -1,10 +1,14 @@
-// The portable lane's fused multiply-add (lanes.h) against the C library's
-// correctly rounded fma, bit for bit: a table of hand-made cases (ties, exact
-// cancellation, the signs of zero, one term swamping the other) and seeded
-// sweeps over ranges where ties and cancellation are common. The vector
-// lanes' instructions round as fma does, so these bits are what makes the
-// lanes of the plain stage agree.
+// The portable lane's fused multiply-add (lanes.h), and on x86-64 the SSE2
+// lane's (lanes_sse2.h), against the C library's correctly rounded fma, bit
+// for bit: a table of hand-made cases (ties, exact cancellation, the signs
+// of zero, one term swamping the other) and seeded sweeps over ranges where
+// ties and cancellation are common. The other vector lanes' instructions
+// round as fma does, so these bits are what makes the lanes of the plain
+// stage agree.
 #include "response/lanes.h"
+#if defined(__SSE2__)
+#include "response/lanes_sse2.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,18 +64,63 @@ int exponent_in(std::mt19937_64 &g, int low, int high) {
   return std::uniform_int_distribution<int>(low, high)(g);
 }
 
+// The emulations of this build, each as a function of (a, b, c): the
+// portable lane's where it does not call the instruction, the SSE2 lane's
+// (the case in its first lane, -a, b, -c in the second).
+struct emulation {
+  const char *name;
+  double (*fused)(double, double, double);
+  double (*negated)(double, double, double);
+};
+
+#if defined(__SSE2__)
+double sse2_lane_of(sse2_lane value, int lane) {
+  double parts[2];
+  lane_traits<sse2_lane>::store(parts, value);
+  return parts[lane];
+}
+// Lane 0 where lane 1, on (-a, b, -c), rounds as the C library does too;
+// NaN where it does not.
+double sse2_fused(double a, double b, double c) {
+  const sse2_lane got = lane_fused_multiply_add(
+      sse2_lane{_mm_set_pd(-a, a)}, sse2_lane{_mm_set1_pd(b)}, sse2_lane{_mm_set_pd(-c, c)});
+  return same_bits(sse2_lane_of(got, 1), std::fma(-a, b, -c)) ? sse2_lane_of(got, 0) : std::nan("");
+}
+double sse2_negated(double a, double b, double c) {
+  return sse2_lane_of(lane_fused_negated_multiply_add(sse2_lane{_mm_set1_pd(a)},
+                                                      sse2_lane{_mm_set1_pd(b)},
+                                                      sse2_lane{_mm_set1_pd(c)}),
+                      0);
+}
+#endif
+
+std::vector<emulation> emulations() {
+  std::vector<emulation> out;
+  if (!lane_uses_the_instruction()) {
+    out.push_back(
+        {"portable", [](double a, double b, double c) { return lane_fused_multiply_add(a, b, c); },
+         [](double a, double b, double c) { return lane_fused_negated_multiply_add(a, b, c); }});
+  }
+#if defined(__SSE2__)
+  out.push_back({"sse2", sse2_fused, sse2_negated});
+#endif
+  return out;
+}
+
 } // namespace
 
 TEST_P(FusedMultiplyAddCases, RoundsAsTheCLibrary) {
-  if (lane_uses_the_instruction()) {
-    GTEST_SKIP() << "the portable lane uses the FMA instruction in this build";
+  if (emulations().empty()) {
+    GTEST_SKIP() << "every lane of this build uses the FMA instruction";
   }
   const fma_case &c = GetParam();
   const double expected = std::fma(c.a, c.b, c.c);
-  const double got = lane_fused_multiply_add(c.a, c.b, c.c);
-  EXPECT_TRUE(same_bits(got, expected)) << got << " instead of " << expected;
-  const double negated = lane_fused_negated_multiply_add(c.a, c.b, c.c);
-  EXPECT_TRUE(same_bits(negated, std::fma(-c.a, c.b, c.c))) << "c - a * b";
+  for (const emulation &e : emulations()) {
+    const double got = e.fused(c.a, c.b, c.c);
+    EXPECT_TRUE(same_bits(got, expected)) << e.name << ": " << got << " instead of " << expected;
+    const double negated = e.negated(c.a, c.b, c.c);
+    EXPECT_TRUE(same_bits(negated, std::fma(-c.a, c.b, c.c))) << e.name << ": c - a * b";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,19 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<fma_case> &info) { return info.param.name; });
 
 TEST_P(FusedMultiplyAddSweeps, RoundAsTheCLibrary) {
-  if (lane_uses_the_instruction()) {
-    GTEST_SKIP() << "the portable lane uses the FMA instruction in this build";
+  if (emulations().empty()) {
+    GTEST_SKIP() << "every lane of this build uses the FMA instruction";
   }
-  std::mt19937_64 generator(20261231);
-  int mismatches = 0;
-  for (int i = 0; i < 200000 && mismatches < 5; ++i) {
-    const fma_case c = GetParam().draw(generator);
-    const double expected = std::fma(c.a, c.b, c.c);
-    const double got = lane_fused_multiply_add(c.a, c.b, c.c);
-    if (!same_bits(got, expected)) {
-      ++mismatches;
-      ADD_FAILURE() << std::hexfloat << "fma(" << c.a << ", " << c.b << ", " << c.c << ") = " << got
-                    << " instead of " << expected;
+  for (const emulation &e : emulations()) {
+    std::mt19937_64 generator(20261231);
+    int mismatches = 0;
+    for (int i = 0; i < 200000 && mismatches < 5; ++i) {
+      const fma_case c = GetParam().draw(generator);
+      const double expected = std::fma(c.a, c.b, c.c);
+      const double got = e.fused(c.a, c.b, c.c);
+      if (!same_bits(got, expected)) {
+        ++mismatches;
+        ADD_FAILURE() << e.name << ": " << std::hexfloat << "fma(" << c.a << ", " << c.b << ", "
+                      << c.c << ") = " << got << " instead of " << expected;
+      }
     }
   }
 }
