@@ -186,13 +186,33 @@ void draw_axes(plstream &pls, const Panel &panel, const Figure &figure, const Wi
 }
 
 void draw_notes(plstream &pls, const Panel &panel, const Window &window, const PanelFrame &frame) {
+  if (panel.notes.empty()) {
+    return;
+  }
   const NoteBox &box = panel.note_box;
   const bool right = box.corner == NoteCorner::top_right || box.corner == NoteCorner::bottom_right;
+  const bool top = box.corner == NoteCorner::top_right || box.corner == NoteCorner::top_left;
   const double line_height = note_line_height / (frame.top - frame.bottom);
-  const double char_width = note_character_width / (frame.right - frame.left);
-  const double x = right ? box.right - 0.4 * char_width : box.left + 0.4 * char_width;
+  const double inset_x = note_inset_width / (frame.right - frame.left);
+  const double inset_y = note_inset_height / (frame.top - frame.bottom);
+  if (box.backed) {
+    const std::array<double, 4> xs{window.x_at(box.left), window.x_at(box.right),
+                                   window.x_at(box.right), window.x_at(box.left)};
+    const std::array<double, 4> ys{window.y_at(box.bottom), window.y_at(box.bottom),
+                                   window.y_at(box.top), window.y_at(box.top)};
+    pls.col0(background);
+    pls.fill(4, xs.data(), ys.data());
+    pls.col0(grid);
+    pls.width(0.5);
+    pls.join(xs[0], ys[0], xs[1], ys[1]);
+    pls.join(xs[1], ys[1], xs[2], ys[2]);
+    pls.join(xs[2], ys[2], xs[3], ys[3]);
+    pls.join(xs[3], ys[3], xs[0], ys[0]);
+  }
+  const double x = right ? box.right - inset_x : box.left + inset_x;
+  const double text_top = top ? box.top - inset_y : box.top - 0.15 * line_height;
   pls.col0(note);
-  draw_lines(pls, window, panel.notes, x, box.top - 0.2 * line_height, line_height, right ? 1 : 0);
+  draw_lines(pls, window, panel.notes, x, text_top, line_height, right ? 1 : 0);
 }
 
 void draw_curve(plstream &pls, const Curve &curve, const Panel &panel, double marker_size) {
@@ -390,10 +410,10 @@ void draw_page(const Figure &figure, const std::string &device, const std::files
   pls.wind(0, 1, 0, 1);
   pls.col0(ink);
   pls.schr(0, title_text);
-  double line = -1.3;
+  double line = -1.2;
   for (const std::string &text : figure.title) {
     pls.mtex("t", line, 0.5, 0.5, plot_text(text).c_str());
-    line -= 1.25;
+    line -= 1.75;
   }
   pls.schr(0, small_text);
   for (size_t i = 0; i < figure.panels.size(); ++i) {

@@ -144,6 +144,13 @@ AxisRange value_range(const std::vector<Curve> &curves, bool include_zero) {
   return {middle - half, middle + half};
 }
 
+// The range grown so that its old ends lie the fraction of the new width
+// inside it: room for the markers drawn at the outermost points.
+AxisRange with_room(AxisRange range, double fraction) {
+  const double grow = (range.high - range.low) * fraction / (1 - 2 * fraction);
+  return {range.low - grow, range.high + grow};
+}
+
 // The box's newest list, whose message the figure names.
 const SentList *newest_list(const BoxRecord &box) {
   const SentList *newest = nullptr;
@@ -307,26 +314,37 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
     }
   }
 
+  const PanelFrame frame = panel_frame(index);
+  const bool stems = std::any_of(panel.curves.begin(), panel.curves.end(), [](const Curve &curve) {
+    return curve.style == CurveStyle::stems;
+  });
   if (is_frequency) {
     const double highest = options.sample_rate > 0 ? options.sample_rate / 2 : 0.5;
+    const double characters = (frame.right - frame.left) / tick_character_width;
     if (options.log_frequency) {
       // The lowest frequency drawn is f_1 of the longest list.
       const double lowest = frequency(1, std::max<size_t>(longest, 2), options);
       panel.x_range = {std::log10(log_axis_start(lowest)), std::log10(highest)};
-      panel.x_ticks = log_ticks(panel.x_range, options.sample_rate > 0);
+      panel.x_ticks = log_ticks(panel.x_range, options.sample_rate > 0, characters);
     } else {
       panel.x_range = {0, highest};
-      panel.x_ticks = linear_ticks(panel.x_range, options.sample_rate > 0);
+      panel.x_ticks = linear_ticks(panel.x_range, options.sample_rate > 0, characters);
     }
   } else {
     const double last = longest > 0 ? static_cast<double>(longest - 1) : 0;
     const double margin = std::max(0.5, 0.02 * last);
     panel.x_range = {-margin, last + margin};
+    if (stems) {
+      panel.x_range = with_room(panel.x_range, stem_marker_width / (frame.right - frame.left));
+    }
   }
   if (decibels) {
     limit_decibels(panel, series, options.decibel_range);
   }
   panel.y_range = value_range(panel.curves, !is_frequency);
+  if (stems) {
+    panel.y_range = with_room(panel.y_range, stem_marker_height / (frame.top - frame.bottom));
+  }
   if (panel.curves.empty()) {
     panel.empty =
         empty_reasons.empty() ? std::vector<std::string>{"nothing to draw"} : empty_reasons;

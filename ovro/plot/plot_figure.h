@@ -72,13 +72,16 @@ struct AxisTick {
 enum class NoteCorner { top_right, top_left, bottom_right, bottom_left };
 
 // Where a panel's notes go, as fractions of its frame from the bottom left:
-// a corner that no curve crosses.
+// a corner that no curve crosses when there is one.
 struct NoteBox {
   NoteCorner corner = NoteCorner::top_right;
   double left = 0;
   double right = 0;
   double bottom = 0;
   double top = 0;
+  // Every corner is crossed by a curve: the notes go in the least crossed
+  // one, over a background that hides the curves below them.
+  bool backed = false;
 };
 
 struct Panel {
@@ -149,6 +152,16 @@ inline constexpr int figure_height = 1050;
 inline constexpr double note_character_width = 10.5 / figure_width;
 inline constexpr double note_line_height = 19.0 / figure_height;
 inline constexpr double title_character_width = 14.5 / figure_width;
+// The width of one character of an axis's tick labels: the digits of the
+// figure's font are 0.64 of its 17-unit size wide.
+inline constexpr double tick_character_width = 11.0 / figure_width;
+// Notes keep this far from the frame's edges, clear of its tick marks.
+inline constexpr double note_inset_width = 16.0 / figure_width;
+inline constexpr double note_inset_height = 12.0 / figure_height;
+// The markers of stems reach this far around their point; the value and
+// sample ranges leave that room inside the frame.
+inline constexpr double stem_marker_width = 14.0 / figure_width;
+inline constexpr double stem_marker_height = 14.0 / figure_height;
 
 // Where a frame lies on the page, in fractions of its width and height
 // counted from the bottom left.

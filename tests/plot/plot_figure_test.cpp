@@ -482,13 +482,14 @@ TEST_F(FigureOfABox, ALongMessageFitsTheTitle) {
 struct NoteCase {
   const char *name;
   std::vector<double> values; // the phase panel's list
-  NoteCorner corner;
-  bool raised; // the range grew to make room
+  // The first corner that no curve crosses; none when every one is.
+  std::optional<NoteCorner> corner;
 };
 
 class NotePlacement : public FigureOfABox, public ::testing::WithParamInterface<NoteCase> {};
 
-// An unconnected outlet's note goes where no curve is.
+// An unconnected outlet's note goes where no curve is, or else where the
+// fewest lines are, over a background; the range is never raised for it.
 TEST_P(NotePlacement, NotesGoWhereNoCurveIs) {
   const NoteCase &c = GetParam();
   send_all(numbers(c.values));
@@ -496,25 +497,35 @@ TEST_P(NotePlacement, NotesGoWhereNoCurveIs) {
   box.outlets[1].sent->sequence = 0;
   const Panel shown = panel(1);
   ASSERT_FALSE(shown.notes.empty());
-  EXPECT_EQ(shown.note_box.corner, c.corner);
-  EXPECT_FALSE(crosses_curves(shown, shown.note_box));
+  EXPECT_EQ(shown.note_box.backed, !c.corner);
+  if (c.corner) {
+    EXPECT_EQ(shown.note_box.corner, *c.corner);
+    EXPECT_FALSE(crosses_curves(shown, shown.note_box));
+  } else {
+    for (const NoteCorner corner : {NoteCorner::top_right, NoteCorner::top_left,
+                                    NoteCorner::bottom_right, NoteCorner::bottom_left}) {
+      const NoteBox other = note_box(corner, shown.notes, panel_frame(1));
+      EXPECT_GT(crossings(shown, other), 0u);
+      EXPECT_LE(crossings(shown, shown.note_box), crossings(shown, other));
+    }
+  }
   double highest = -inf;
   for (const CurvePiece &piece : pieces(shown)) {
     highest = std::max(highest, *std::max_element(piece.y.begin(), piece.y.end()));
   }
-  // Above the curves, a raised range has room for the notes; an unraised
-  // one only its small margin.
   const double room = (shown.y_range.high - highest) / (shown.y_range.high - shown.y_range.low);
-  EXPECT_EQ(room > 0.1, c.raised) << room;
+  EXPECT_LT(room, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Curves, NotePlacement,
     ::testing::Values(
-        NoteCase{"Falling", {10, 8, 6, 4, 2, 0, -2, -4}, NoteCorner::top_right, false},
-        NoteCase{"Rising", {-4, -2, 0, 2, 4, 6, 8, 10}, NoteCorner::top_left, false},
-        NoteCase{"Peak", {0, 2, 6, 10, 10, 6, 2, 0}, NoteCorner::top_right, true},
-        NoteCase{"Zigzag", {10, -4, 10, -4, 10, -4, 10, -4}, NoteCorner::top_right, true}),
+        NoteCase{"Falling", {10, 8, 6, 4, 2, 0, -2, -4}, NoteCorner::top_right},
+        NoteCase{"Rising", {-4, -2, 0, 2, 4, 6, 8, 10}, NoteCorner::bottom_right},
+        NoteCase{"RisingEarly", {-4, 10, 10, 10, 10, 10, 10, 10}, NoteCorner::bottom_right},
+        NoteCase{"HighThenDrop", {10, 10, 10, 10, 10, 10, 6, -4}, NoteCorner::bottom_left},
+        NoteCase{"Peak", {0, 2, 6, 10, 10, 6, 2, 0}, std::nullopt},
+        NoteCase{"Zigzag", {10, -4, 10, -4, 10, -4, 10, -4}, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class Overlay : public FigureOfABox {

@@ -4,6 +4,7 @@
 // frame; a PNG must have the page size and drawn curve pixels in every
 // panel. Lists with NaN and infinities still plot; files that cannot be
 // written are refused with a reason.
+#include "drawn_text.h"
 #include "plot_figure.h"
 
 #include <gtest/gtest.h>
@@ -414,6 +415,52 @@ TEST_F(PlotFile, SampleRateAndLogFrequencyLabelHertz) {
     EXPECT_EQ(joined_points(curves_in(svg.curves, panel)), 2047u) << "panel " << panel;
   }
 }
+
+struct LayoutCase {
+  const char *name;
+  std::vector<std::string> args;
+};
+
+class PlotLayout : public PlotFile, public ::testing::WithParamInterface<LayoutCase> {};
+
+// No drawn text touches another, and every one lies on the page: the boxes
+// of the SVG's texts, measured with the font they are drawn in, keep a
+// pixel apart.
+TEST_P(PlotLayout, NoTextOverlapsAnother) {
+  std::vector<std::string> args{"--plot", "out.svg"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const HostRun result = run(args);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<DrawnText> texts = drawn_texts(read_text(work / "out.svg"));
+  ASSERT_FALSE(texts.empty());
+  for (const auto &[a, b] : overlapping(texts, 1.0)) {
+    ADD_FAILURE() << "\"" << texts[a].text << "\" at " << texts[a].left << "," << texts[a].bottom
+                  << " overlaps \"" << texts[b].text << "\" at " << texts[b].left << ","
+                  << texts[b].bottom;
+  }
+  for (const DrawnText &text : texts) {
+    EXPECT_TRUE(text.left >= 0 && text.right <= figure_width && text.bottom >= 0 &&
+                text.top <= figure_height)
+        << "\"" << text.text << "\" leaves the page";
+  }
+}
+
+const std::string peaking_eq = fs::path(EXAMPLES_DIR) / "plots" / "peaking_eq.ovro";
+const std::string bandpass = fs::path(EXAMPLES_DIR) / "plots" / "bandpass.ovro";
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, PlotLayout,
+    ::testing::Values(
+        // Four decades of normalised frequency on a log axis.
+        LayoutCase{"LogFrequency",
+                   {"--logfreq", "-e", "new f sorvane @numpoints 2048", "-e",
+                    "send f 0.2 0.4 0.2 -0.5 0.3"}},
+        LayoutCase{"LogFrequencyInHertz", {"--logfreq", "--samplerate", "48000", peaking_eq}},
+        LayoutCase{"Overlay", {"--overlay", bandpass}},
+        LayoutCase{"Demo", {fs::path(EXAMPLES_DIR) / "demo.ovro"}},
+        LayoutCase{"FloatTestFilter", {"-e", "new f sorvane", "-e", "send f buttertest_float"}},
+        LayoutCase{"Growing", {"-e", "new f sorvane @numpoints 400", "-e", "send f 1 0 0 -10 0"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct UnstableCase {
   const char *name;

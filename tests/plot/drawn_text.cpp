@@ -1,0 +1,186 @@
+// Reading back the texts of a figure's SVG and measuring their boxes.
+#include "drawn_text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// Of each printable ASCII character, in ems: its advance and how far its
+// ink reaches above and below the baseline.
+struct Glyph {
+  double advance = 0;
+  double above = 0;
+  double below = 0;
+};
+
+constexpr char first_printable = ' ';
+constexpr char last_printable = '~';
+
+std::string sans_serif_file() {
+  FcConfig *config = FcInitLoadConfigAndFonts();
+  FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>("sans-serif"));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern *match = FcFontMatch(config, pattern, &result);
+  std::string file;
+  FcChar8 *name = nullptr;
+  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch) {
+    file = reinterpret_cast<const char *>(name);
+  }
+  if (match != nullptr) {
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  FcFini();
+  if (file.empty()) {
+    throw std::runtime_error("fontconfig finds no sans-serif font");
+  }
+  return file;
+}
+
+std::array<Glyph, last_printable - first_printable + 1> load_glyphs() {
+  const std::string file = sans_serif_file();
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0) {
+    throw std::runtime_error("FreeType does not start");
+  }
+  if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
+    FT_Done_FreeType(library);
+    throw std::runtime_error("FreeType cannot read " + file);
+  }
+  std::array<Glyph, last_printable - first_printable + 1> glyphs{};
+  const double em = face->units_per_EM;
+  for (char c = first_printable; c <= last_printable; ++c) {
+    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_NO_SCALE) != 0) {
+      continue;
+    }
+    const FT_Glyph_Metrics &metrics = face->glyph->metrics;
+    Glyph &glyph = glyphs[static_cast<size_t>(c - first_printable)];
+    glyph.advance = static_cast<double>(metrics.horiAdvance) / em;
+    glyph.above = static_cast<double>(metrics.horiBearingY) / em;
+    glyph.below = static_cast<double>(metrics.height - metrics.horiBearingY) / em;
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return glyphs;
+}
+
+const Glyph &glyph_of(char c) {
+  static const auto glyphs = load_glyphs();
+  const char shown = c >= first_printable && c <= last_printable ? c : '?';
+  return glyphs[static_cast<size_t>(shown - first_printable)];
+}
+
+std::string decode_entities(const std::string &text) {
+  std::string plain;
+  const std::regex entity("&#x([0-9a-fA-F]+);|<[^>]*>");
+  auto last = text.cbegin();
+  for (std::sregex_iterator it(text.begin(), text.end(), entity), end; it != end; ++it) {
+    plain.append(last, text.cbegin() + it->position());
+    if ((*it)[1].matched) {
+      const unsigned long code = std::stoul((*it)[1].str(), nullptr, 16);
+      plain += code < 0x80 ? std::string(1, static_cast<char>(code)) : std::string("?");
+    }
+    last = text.cbegin() + it->position() + it->length();
+  }
+  plain.append(last, text.cend());
+  return plain;
+}
+
+std::string attribute(const std::string &element, const std::string &name) {
+  const std::regex pattern("\\s" + name + "=\"([^\"]*)\"");
+  std::smatch match;
+  return std::regex_search(element, match, pattern) ? match[1].str() : std::string();
+}
+
+double number_attribute(const std::string &element, const std::string &name) {
+  const std::string value = attribute(element, name);
+  return value.empty() ? 0 : std::stod(value);
+}
+
+} // namespace
+
+std::vector<DrawnText> drawn_texts(const std::string &svg) {
+  // The page is flipped once: y runs up from its bottom, 1050 units high.
+  const std::regex page_flip(R"re(<g\s+transform="matrix\(1 0 0 -1 0 [0-9.]+\)")re");
+  if (!std::regex_search(svg, page_flip)) {
+    throw std::runtime_error("not an SVG of PLplot's svg device");
+  }
+  std::vector<DrawnText> texts;
+  const std::regex element(R"((<text[^>]*>)([\s\S]*?)</text>)");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
+    const std::string head = (*it)[1].str();
+    DrawnText drawn;
+    drawn.text = decode_entities((*it)[2].str());
+    const double size = number_attribute(head, "font-size");
+    double width = 0;
+    double above = 0;
+    double below = 0;
+    for (char c : drawn.text) {
+      const Glyph &glyph = glyph_of(c);
+      width += glyph.advance * size;
+      if (c != ' ') {
+        above = std::max(above, glyph.above * size);
+        below = std::max(below, glyph.below * size);
+      }
+    }
+    // In the text's own frame x runs along the baseline and y down from
+    // the anchor; the transform places that frame on the page.
+    const std::string anchor = attribute(head, "text-anchor");
+    const double start = number_attribute(head, "x") - (anchor == "middle" ? width / 2
+                                                        : anchor == "end"  ? width
+                                                                           : 0);
+    const double baseline = number_attribute(head, "y");
+    std::array<double, 6> m{1, 0, 0, 1, 0, 0};
+    std::istringstream matrix(attribute(head, "transform"));
+    matrix.ignore(7); // "matrix("
+    for (double &value : m) {
+      matrix >> value;
+    }
+    drawn.left = drawn.bottom = std::numeric_limits<double>::infinity();
+    drawn.right = drawn.top = -std::numeric_limits<double>::infinity();
+    for (const double u : {start, start + width}) {
+      for (const double v : {baseline - above, baseline + below}) {
+        const double x = m[0] * u + m[2] * v + m[4];
+        const double y = m[1] * u + m[3] * v + m[5];
+        drawn.left = std::min(drawn.left, x);
+        drawn.right = std::max(drawn.right, x);
+        drawn.bottom = std::min(drawn.bottom, y);
+        drawn.top = std::max(drawn.top, y);
+      }
+    }
+    if (above + below > 0) {
+      texts.push_back(std::move(drawn));
+    }
+  }
+  return texts;
+}
+
+std::vector<std::pair<size_t, size_t>> overlapping(const std::vector<DrawnText> &texts,
+                                                   double gap) {
+  std::vector<std::pair<size_t, size_t>> pairs;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      const DrawnText &a = texts[i];
+      const DrawnText &b = texts[j];
+      const bool apart = a.right + gap <= b.left || b.right + gap <= a.left ||
+                         a.top + gap <= b.bottom || b.top + gap <= a.bottom;
+      if (!apart) {
+        pairs.emplace_back(i, j);
+      }
+    }
+  }
+  return pairs;
+}
