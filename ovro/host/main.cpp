@@ -18,6 +18,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -128,6 +129,21 @@ int main(int argc, char **argv) {
       ->capture_default_str()
       ->needs(plot_option)
       ->excludes("--linear");
+  std::pair<int64_t, int64_t> time_range;
+  CLI::Option *time_range_option =
+      app.add_option("--time-range", time_range,
+                     "Plot the impulse and step responses from sample N0 to N1\n"
+                     "(by default up to where they settle within 1e-4)")
+          ->type_name("N0 N1")
+          ->needs(plot_option);
+  std::pair<double, double> frequency_range;
+  CLI::Option *frequency_range_option =
+      app.add_option("--freq-range", frequency_range,
+                     "Plot the frequency panels from F0 to F1, in cycles/sample\n"
+                     "or in Hz with --samplerate")
+          ->type_name("F0 F1")
+          ->needs(plot_option);
+  app.add_flag("--degrees", plot_options.degrees, "Plot the phase in degrees")->needs(plot_option);
   app.add_flag("--overlay", plot_options.overlay,
                "Draw every box into the one plot file, one colour and legend entry each")
       ->needs(plot_option);
@@ -147,6 +163,26 @@ int main(int argc, char **argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
     return app.exit(error) == 0 ? 0 : usage_error_status;
+  }
+  if (*time_range_option) {
+    if (time_range.first < 0 || time_range.second < time_range.first) {
+      std::cerr << "ovro-host: --time-range: N0 N1 are sample indices with 0 <= N0 <= N1"
+                << std::endl;
+      return usage_error_status;
+    }
+    plot_options.time_range = PlotOptions::SampleRange{time_range.first, time_range.second};
+  }
+  if (*frequency_range_option) {
+    const double highest = plot_options.sample_rate > 0 ? plot_options.sample_rate / 2 : 0.5;
+    if (!(frequency_range.first >= 0 && frequency_range.first < frequency_range.second &&
+          frequency_range.second <= highest)) {
+      std::cerr << "ovro-host: --freq-range: F0 F1 with 0 <= F0 < F1 <= " << highest
+                << (plot_options.sample_rate > 0 ? " Hz, half the sample rate"
+                                                 : " cycles/sample (Hz with --samplerate)")
+                << std::endl;
+      return usage_error_status;
+    }
+    plot_options.frequency_range = AxisRange{frequency_range.first, frequency_range.second};
   }
 #if !OVRO_HOST_HAS_PLOTS
   if (*plot_option) {

@@ -61,6 +61,9 @@ constexpr double small_text = 0.5;
 constexpr double title_text = 0.75;
 constexpr double count_text = 0.65;
 
+// A panel's title stands this many character heights above its frame.
+constexpr double title_shift = 0.8;
+
 // Room for PLplot's list of devices; it has a few dozen at most.
 constexpr int most_devices = 256;
 
@@ -182,7 +185,7 @@ void draw_axes(plstream &pls, const Panel &panel, const Figure &figure, const Wi
   const std::string &x_label = frequency ? figure.x_label_frequency : figure.x_label_samples;
   pls.mtex("b", 2.8, 0.5, 0.5, plot_text(x_label).c_str());
   pls.mtex("l", 6.0, 0.5, 0.5, plot_text(panel.y_label).c_str());
-  pls.mtex("t", 0.8, 0, 0, plot_text(panel.title).c_str());
+  pls.mtex("t", title_shift, 0, 0, plot_text(panel.title).c_str());
 }
 
 void draw_notes(plstream &pls, const Panel &panel, const Window &window, const PanelFrame &frame) {
@@ -190,8 +193,29 @@ void draw_notes(plstream &pls, const Panel &panel, const Window &window, const P
     return;
   }
   const NoteBox &box = panel.note_box;
-  const bool right = box.corner == NoteCorner::top_right || box.corner == NoteCorner::bottom_right;
+  const bool right = box.corner == NoteCorner::top_right ||
+                     box.corner == NoteCorner::bottom_right || box.corner == NoteCorner::above;
   const bool top = box.corner == NoteCorner::top_right || box.corner == NoteCorner::top_left;
+  if (box.corner == NoteCorner::above) {
+    // Upwards from the title's line, the last note nearest the frame; mtex
+    // counts in character heights.
+    PLFLT default_height = 0;
+    PLFLT character_height = 0;
+    pls.gchr(default_height, character_height);
+    PLFLT page_left = 0;
+    PLFLT page_right = 0;
+    PLFLT page_bottom = 0;
+    PLFLT page_top = 0;
+    pls.gspa(page_left, page_right, page_bottom, page_top);
+    const double line = note_line_height * (page_top - page_bottom) / character_height;
+    pls.col0(note);
+    const size_t count = panel.notes.size();
+    for (size_t i = 0; i < count; ++i) {
+      const double shift = title_shift + static_cast<double>(count - 1 - i) * line;
+      pls.mtex("t", shift, 1, 1, plot_text(panel.notes[i]).c_str());
+    }
+    return;
+  }
   const double line_height = note_line_height / (frame.top - frame.bottom);
   const double inset_x = note_inset_width / (frame.right - frame.left);
   const double inset_y = note_inset_height / (frame.top - frame.bottom);
@@ -240,10 +264,22 @@ void draw_curve(plstream &pls, const Curve &curve, const Panel &panel, double ma
       pls.join(piece.x[i], 0, piece.x[i], piece.y[i]);
     }
   }
+  // Markers that a backed note box would hide are left out.
+  const NoteBox &box = panel.note_box;
+  const auto hidden = [&](double x, double y) {
+    const double u = (x - panel.x_range.low) / (panel.x_range.high - panel.x_range.low);
+    const double v = (y - panel.y_range.low) / (panel.y_range.high - panel.y_range.low);
+    return box.backed && !panel.notes.empty() && u + panel.marker_width > box.left &&
+           u - panel.marker_width < box.right && v + panel.marker_height > box.bottom &&
+           v - panel.marker_height < box.top;
+  };
   pls.ssym(0, marker_size * series_marker_scale(curve.series));
   for (const CurvePiece &piece : curve.pieces) {
-    pls.poin(static_cast<PLINT>(piece.x.size()), piece.x.data(), piece.y.data(),
-             stem_symbols[curve.series % stem_symbols.size()]);
+    for (size_t i = 0; i < piece.x.size(); ++i) {
+      if (!hidden(piece.x[i], piece.y[i])) {
+        pls.poin(1, &piece.x[i], &piece.y[i], stem_symbols[curve.series % stem_symbols.size()]);
+      }
+    }
   }
   pls.ssym(0, marker_size);
 }
@@ -307,7 +343,7 @@ void draw_pole_zero(plstream &pls, const PoleZeroPanel &panel) {
   pls.wind(window.x.low, window.x.high, window.y.low, window.y.high);
   pls.col0(ink);
   pls.width(1);
-  pls.mtex("t", 0.8, 0, 0, plot_text(panel.title).c_str());
+  pls.mtex("t", title_shift, 0, 0, plot_text(panel.title).c_str());
   if (!panel.empty.empty()) {
     // Only the frame and why it is empty.
     pls.box("bc", 0, 0, "bc", 0, 0);

@@ -6,6 +6,7 @@
 #include "format.h"
 #include "plot_filter.h"
 #include "plot_notes.h"
+#include "plot_settling.h"
 #include "plot_text.h"
 #include "plot_ticks.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 #include <set>
 #include <string_view>
 
@@ -171,9 +173,12 @@ struct SeriesContext {
   std::string prefix; // "f: " in an overlay, "" otherwise
 };
 
-// The pieces of a list as drawn, with what was left out counted.
+// The pieces of a list as drawn, with what was left out counted: the
+// points whose frequency or sample index lies in the window, the values
+// times the scale.
 std::vector<CurvePiece> list_pieces(const std::vector<Value> &values, bool is_frequency,
-                                    bool decibels, const PlotOptions &options, LeftOut &left_out) {
+                                    bool decibels, double scale, const PlotOptions &options,
+                                    AxisRange window, LeftOut &left_out) {
   std::vector<CurvePiece> pieces;
   CurvePiece piece;
   const auto end_piece = [&] {
@@ -182,9 +187,14 @@ std::vector<CurvePiece> list_pieces(const std::vector<Value> &values, bool is_fr
       piece = CurvePiece{};
     }
   };
+  const double slack = 1e-9 * (window.high - window.low);
   for (size_t i = 0; i < values.size(); ++i) {
     // f = 0 has no place on a log axis.
     if (is_frequency && options.log_frequency && i == 0) {
+      continue;
+    }
+    const double f = is_frequency ? frequency(i, values.size(), options) : static_cast<double>(i);
+    if (f < window.low - slack || f > window.high + slack) {
       continue;
     }
     const std::optional<double> y = drawn_value(values[i], decibels, left_out);
@@ -192,15 +202,60 @@ std::vector<CurvePiece> list_pieces(const std::vector<Value> &values, bool is_fr
       end_piece();
       continue;
     }
-    const double f = is_frequency ? frequency(i, values.size(), options) : 0;
     const double x = !is_frequency           ? static_cast<double>(i)
                      : options.log_frequency ? std::log10(f)
                                              : f;
     piece.x.push_back(x);
-    piece.y.push_back(*y);
+    piece.y.push_back(*y * scale);
   }
   end_piece();
   return pieces;
+}
+
+// A list's values as numbers; what is not one is NaN.
+std::vector<double> list_numbers(const std::vector<Value> &values) {
+  std::vector<double> numbers;
+  for (const Value &value : values) {
+    const auto *integer = std::get_if<int64_t>(&value);
+    const auto *real = std::get_if<double>(&value);
+    numbers.push_back(integer != nullptr ? static_cast<double>(*integer)
+                      : real != nullptr  ? *real
+                                         : std::numeric_limits<double>::quiet_NaN());
+  }
+  return numbers;
+}
+
+// The samples that the time panels draw: --time-range, or by default up to
+// where the longest-living response of the boxes has settled.
+AxisRange sample_window(size_t index, const std::vector<SeriesContext> &series,
+                        const PlotOptions &options) {
+  if (options.time_range) {
+    return {static_cast<double>(options.time_range->first),
+            static_cast<double>(options.time_range->last)};
+  }
+  size_t length = 0;
+  for (const SeriesContext &context : series) {
+    const OutletRecord &outlet = context.box->outlets.at(index);
+    if (outlet.sent) {
+      length = std::max(length, settled_length(list_numbers(outlet.sent->values)));
+    }
+  }
+  return {0, static_cast<double>(std::max<size_t>(length, 1) - 1)};
+}
+
+// The frequencies that the frequency panels draw: --freq-range, or all.
+AxisRange frequency_window(const PlotOptions &options) {
+  if (options.frequency_range) {
+    return *options.frequency_range;
+  }
+  return {0, options.sample_rate > 0 ? options.sample_rate / 2 : 0.5};
+}
+
+// How many of a time list's samples the window leaves out, said in the
+// panel: by default, samples after the responses have settled.
+std::string samples_not_drawn(size_t count, const PlotOptions &options) {
+  return std::to_string(count) + (options.time_range ? "" : " settled") +
+         (count == 1 ? " sample" : " samples") + " not drawn";
 }
 
 // The pieces with every point below the floor left out; where a curve
@@ -278,12 +333,17 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
   Panel panel;
   panel.outlet = static_cast<int64_t>(index);
   panel.title = std::string(definition.title);
-  panel.y_label = index != 0                 ? std::string(definition.y_label)
-                  : options.linear_magnitude ? "magnitude (linear ratio)"
-                                             : "magnitude (dB)";
+  panel.y_label = index == 1 && options.degrees ? "phase (degrees)"
+                  : index != 0                  ? std::string(definition.y_label)
+                  : options.linear_magnitude    ? "magnitude (linear ratio)"
+                                                : "magnitude (dB)";
   panel.axis = definition.axis;
   const bool is_frequency = panel.axis == PanelAxis::frequency;
 
+  const bool degrees = index == 1 && options.degrees;
+  const double scale = degrees ? 180 / std::numbers::pi : 1;
+  const AxisRange window =
+      is_frequency ? frequency_window(options) : sample_window(index, series, options);
   size_t longest = 0;
   std::vector<std::string> empty_reasons;
   for (const SeriesContext &context : series) {
@@ -292,9 +352,15 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
     const std::vector<Value> &values = outlet.sent ? outlet.sent->values : none;
     longest = std::max(longest, values.size());
     LeftOut left_out;
+    size_t shown = values.size();
+    if (!is_frequency) {
+      const auto first = static_cast<size_t>(window.low);
+      const auto last = static_cast<size_t>(window.high);
+      shown = first >= values.size() ? 0 : std::min(last + 1, values.size()) - first;
+    }
     Curve curve{context.index,
-                !is_frequency && values.size() <= most_stems ? CurveStyle::stems : CurveStyle::line,
-                list_pieces(values, is_frequency, decibels, options, left_out)};
+                !is_frequency && shown <= most_stems ? CurveStyle::stems : CurveStyle::line,
+                list_pieces(values, is_frequency, decibels, scale, options, window, left_out)};
     if (!outlet.connected) {
       panel.notes.push_back(context.prefix + "outlet " + std::to_string(index) + " not connected");
     }
@@ -305,6 +371,9 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
     } else if (outlet.sent->sequence != context.newest->sequence) {
       panel.notes.push_back(context.prefix + "from line " + std::to_string(outlet.sent->line) +
                             ": " + outlet.sent->message);
+    }
+    if (shown < values.size()) {
+      panel.notes.push_back(context.prefix + samples_not_drawn(values.size() - shown, options));
     }
     if (const std::string note = left_out_note(left_out); !note.empty()) {
       panel.notes.push_back(context.prefix + note);
@@ -319,23 +388,27 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
     return curve.style == CurveStyle::stems;
   });
   if (is_frequency) {
-    const double highest = options.sample_rate > 0 ? options.sample_rate / 2 : 0.5;
     const double characters = (frame.right - frame.left) / tick_character_width;
     if (options.log_frequency) {
-      // The lowest frequency drawn is f_1 of the longest list.
-      const double lowest = frequency(1, std::max<size_t>(longest, 2), options);
-      panel.x_range = {std::log10(log_axis_start(lowest)), std::log10(highest)};
+      // The lowest frequency drawn is f_1 of the longest list, or the
+      // range's start.
+      const double lowest =
+          std::max(frequency(1, std::max<size_t>(longest, 2), options), window.low);
+      panel.x_range = {std::log10(options.frequency_range ? lowest : log_axis_start(lowest)),
+                       std::log10(window.high)};
       panel.x_ticks = log_ticks(panel.x_range, options.sample_rate > 0, characters);
     } else {
-      panel.x_range = {0, highest};
+      panel.x_range = window;
       panel.x_ticks = linear_ticks(panel.x_range, options.sample_rate > 0, characters);
     }
   } else {
-    const double last = longest > 0 ? static_cast<double>(longest - 1) : 0;
-    const double margin = std::max(0.5, 0.02 * last);
-    panel.x_range = {-margin, last + margin};
+    const double span = window.high - window.low;
+    const double margin = std::max(0.5, 0.02 * span);
+    panel.x_range = {window.low - margin, window.high + margin};
     if (stems) {
-      panel.x_range = with_room(panel.x_range, stem_marker_width / (frame.right - frame.left));
+      panel.marker_width = stem_marker_width / (frame.right - frame.left);
+      panel.marker_height = stem_marker_height / (frame.top - frame.bottom);
+      panel.x_range = with_room(panel.x_range, panel.marker_width);
     }
   }
   if (decibels) {
@@ -343,7 +416,7 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
   }
   panel.y_range = value_range(panel.curves, !is_frequency);
   if (stems) {
-    panel.y_range = with_room(panel.y_range, stem_marker_height / (frame.top - frame.bottom));
+    panel.y_range = with_room(panel.y_range, panel.marker_height);
   }
   if (panel.curves.empty()) {
     panel.empty =
@@ -517,7 +590,7 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
     Panel &panel = figure.panels[i];
     panel = make_panel(i, series, options);
     fit_notes(panel.notes, panel_frame(i));
-    place_notes(panel, panel_frame(i));
+    place_notes(panel, panel_frame(i), lines_above(i));
   }
   figure.pole_zero = make_pole_zero(series);
   fit_notes(figure.pole_zero.notes, legend);

@@ -29,6 +29,11 @@ inline constexpr double default_decibel_range = 150;
 // with a marker on each; longer ones as lines, where stems would merge.
 inline constexpr size_t most_stems = 64;
 
+struct AxisRange {
+  double low = 0;
+  double high = 1;
+};
+
 struct PlotOptions {
   bool linear_magnitude = false; // the linear ratio instead of dB
   bool log_frequency = false;    // a log frequency axis
@@ -38,6 +43,18 @@ struct PlotOptions {
   double decibel_range = default_decibel_range;
   // All boxes in one figure instead of one figure each.
   bool overlay = false;
+  // The samples first to last of the time panels; by default up to where
+  // the responses have settled (plot_settling.h).
+  struct SampleRange {
+    int64_t first = 0;
+    int64_t last = 0;
+  };
+  std::optional<SampleRange> time_range;
+  // The frequencies of the frequency panels, in the axis's unit (Hz with a
+  // sample rate); by default 0 to half the sample rate.
+  std::optional<AxisRange> frequency_range;
+  // The phase in degrees instead of radians.
+  bool degrees = false;
 };
 
 enum class PanelAxis { frequency, sample_index };
@@ -57,11 +74,6 @@ struct Curve {
   std::vector<CurvePiece> pieces;
 };
 
-struct AxisRange {
-  double low = 0;
-  double high = 1;
-};
-
 // A tick of an axis that the figure labels itself; minor ticks have no
 // label.
 struct AxisTick {
@@ -69,10 +81,13 @@ struct AxisTick {
   std::string label;
 };
 
-enum class NoteCorner { top_right, top_left, bottom_right, bottom_left };
+// Where in its panel a note box goes: a corner of the frame, or above the
+// frame's top right, beside the panel's title.
+enum class NoteCorner { top_right, top_left, bottom_right, bottom_left, above };
 
-// Where a panel's notes go, as fractions of its frame from the bottom left:
-// a corner that no curve crosses when there is one.
+// Where a panel's notes go, as fractions of its frame from the bottom left
+// (above the frame: beyond 1): a corner that no curve crosses when there is
+// one.
 struct NoteBox {
   NoteCorner corner = NoteCorner::top_right;
   double left = 0;
@@ -96,6 +111,10 @@ struct Panel {
   // The frequency axis's ticks; the sample axis and every value axis get
   // the plotting library's.
   std::vector<AxisTick> x_ticks;
+  // How far a stem's marker reaches around its point, in fractions of the
+  // frame; 0 without stems.
+  double marker_width = 0;
+  double marker_height = 0;
   // Said in the panel, one line each: values left out or below the range,
   // an unconnected outlet, a list from an earlier message than the title's.
   std::vector<std::string> notes;

@@ -87,6 +87,11 @@ size_t crossings(const Panel &panel, const NoteBox &box) {
                                    : point;
         if (segment_meets(from, point, box)) {
           ++count;
+        } else if (stems && point.x + panel.marker_width > box.left &&
+                   point.x - panel.marker_width < box.right &&
+                   point.y + panel.marker_height > box.bottom &&
+                   point.y - panel.marker_height < box.top) {
+          ++count;
         }
       }
     }
@@ -96,11 +101,14 @@ size_t crossings(const Panel &panel, const NoteBox &box) {
 
 bool crosses_curves(const Panel &panel, const NoteBox &box) { return crossings(panel, box) > 0; }
 
-void place_notes(Panel &panel, const PanelFrame &frame) {
+size_t lines_above(size_t panel_index) { return panel_index < 2 ? 1 : 2; }
+
+void place_notes(Panel &panel, const PanelFrame &frame, size_t lines_above) {
   if (panel.notes.empty()) {
     panel.note_box = note_box(NoteCorner::top_right, panel.notes, frame);
     return;
   }
+  NoteBox fewest_crossed;
   size_t fewest = 0;
   for (const NoteCorner corner : {NoteCorner::top_right, NoteCorner::top_left,
                                   NoteCorner::bottom_right, NoteCorner::bottom_left}) {
@@ -113,7 +121,23 @@ void place_notes(Panel &panel, const PanelFrame &frame) {
     if (corner == NoteCorner::top_right || count < fewest) {
       fewest = count;
       box.backed = true;
-      panel.note_box = box;
+      fewest_crossed = box;
     }
   }
+  // Above the frame the lines stand from the frame's top upwards, right
+  // aligned, as far left as the end of the title and a gap.
+  size_t characters = 0;
+  for (const std::string &note : panel.notes) {
+    characters = std::max(characters, note.size());
+  }
+  const double char_width = note_character_width / (frame.right - frame.left);
+  const double line_height = note_line_height / (frame.top - frame.bottom);
+  const double left = 1 - static_cast<double>(characters) * char_width;
+  const double title_end = static_cast<double>(panel.title.size() + 2) * char_width;
+  if (panel.notes.size() <= lines_above && left >= title_end) {
+    panel.note_box = {NoteCorner::above, left, 1, 1,
+                      1 + static_cast<double>(panel.notes.size()) * line_height};
+    return;
+  }
+  panel.note_box = fewest_crossed;
 }

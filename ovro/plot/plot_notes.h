@@ -1,7 +1,8 @@
 // Placing a panel's notes clear of its curves: in the first corner of the
 // frame that no drawn line crosses (top right, top left, bottom right,
-// bottom left), or, when every corner is taken, in the one that the fewest
-// drawn segments cross, over a background. The ranges stay as they are, so
+// bottom left); when every corner is taken, above the frame beside the
+// panel's title if they fit there, or else in the corner that the fewest
+// drawn lines cross, over a background. The ranges stay as they are, so
 // that the curves keep the whole frame.
 #pragma once
 
@@ -14,9 +15,14 @@
 NoteBox note_box(NoteCorner corner, const std::vector<std::string> &notes, const PanelFrame &frame);
 
 // How many drawn lines of the panel meet the box: a curve's segments,
-// single points, stems and the stems' base line.
+// single points, stems with their markers and the stems' base line.
 size_t crossings(const Panel &panel, const NoteBox &box);
 bool crosses_curves(const Panel &panel, const NoteBox &box);
 
-// Sets panel.note_box.
-void place_notes(Panel &panel, const PanelFrame &frame);
+// Above a frame there is room for this many lines of notes beside the
+// panel's title: one under the figure's title, two under a row of panels
+// and its axis label.
+size_t lines_above(size_t panel_index);
+
+// Sets panel.note_box; lines_above is the room above the frame.
+void place_notes(Panel &panel, const PanelFrame &frame, size_t lines_above);

@@ -8,22 +8,20 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 
 namespace {
 
-// Of each printable ASCII character, in ems: its advance and how far its
-// ink reaches above and below the baseline.
+// Of each character, in ems: its advance and how far its ink reaches above
+// and below the baseline.
 struct Glyph {
   double advance = 0;
   double above = 0;
   double below = 0;
 };
-
-constexpr char first_printable = ' ';
-constexpr char last_printable = '~';
 
 std::string sans_serif_file() {
   FcConfig *config = FcInitLoadConfigAndFonts();
@@ -49,49 +47,62 @@ std::string sans_serif_file() {
   return file;
 }
 
-std::array<Glyph, last_printable - first_printable + 1> load_glyphs() {
-  const std::string file = sans_serif_file();
-  FT_Library library = nullptr;
-  FT_Face face = nullptr;
-  if (FT_Init_FreeType(&library) != 0) {
-    throw std::runtime_error("FreeType does not start");
-  }
-  if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
-    FT_Done_FreeType(library);
-    throw std::runtime_error("FreeType cannot read " + file);
-  }
-  std::array<Glyph, last_printable - first_printable + 1> glyphs{};
-  const double em = face->units_per_EM;
-  for (char c = first_printable; c <= last_printable; ++c) {
-    if (FT_Load_Char(face, static_cast<FT_ULong>(c), FT_LOAD_NO_SCALE) != 0) {
-      continue;
+// The font, open for as long as the tests run.
+class Font {
+public:
+  Font() {
+    const std::string file = sans_serif_file();
+    if (FT_Init_FreeType(&library_) != 0) {
+      throw std::runtime_error("FreeType does not start");
     }
-    const FT_Glyph_Metrics &metrics = face->glyph->metrics;
-    Glyph &glyph = glyphs[static_cast<size_t>(c - first_printable)];
-    glyph.advance = static_cast<double>(metrics.horiAdvance) / em;
-    glyph.above = static_cast<double>(metrics.horiBearingY) / em;
-    glyph.below = static_cast<double>(metrics.height - metrics.horiBearingY) / em;
+    if (FT_New_Face(library_, file.c_str(), 0, &face_) != 0) {
+      FT_Done_FreeType(library_);
+      throw std::runtime_error("FreeType cannot read " + file);
+    }
   }
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
-  return glyphs;
+  ~Font() {
+    FT_Done_Face(face_);
+    FT_Done_FreeType(library_);
+  }
+  Font(const Font &) = delete;
+  Font &operator=(const Font &) = delete;
+
+  const Glyph &glyph(char32_t code) {
+    const auto found = glyphs_.find(code);
+    if (found != glyphs_.end()) {
+      return found->second;
+    }
+    Glyph glyph;
+    if (FT_Load_Char(face_, code, FT_LOAD_NO_SCALE) == 0) {
+      const double em = face_->units_per_EM;
+      const FT_Glyph_Metrics &metrics = face_->glyph->metrics;
+      glyph.advance = static_cast<double>(metrics.horiAdvance) / em;
+      glyph.above = static_cast<double>(metrics.horiBearingY) / em;
+      glyph.below = static_cast<double>(metrics.height - metrics.horiBearingY) / em;
+    }
+    return glyphs_.emplace(code, glyph).first->second;
+  }
+
+private:
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+  std::map<char32_t, Glyph> glyphs_;
+};
+
+const Glyph &glyph_of(char32_t code) {
+  static Font font;
+  return font.glyph(code);
 }
 
-const Glyph &glyph_of(char c) {
-  static const auto glyphs = load_glyphs();
-  const char shown = c >= first_printable && c <= last_printable ? c : '?';
-  return glyphs[static_cast<size_t>(shown - first_printable)];
-}
-
-std::string decode_entities(const std::string &text) {
-  std::string plain;
+// The characters of a text element: PLplot writes each as an entity.
+std::u32string decode_entities(const std::string &text) {
+  std::u32string plain;
   const std::regex entity("&#x([0-9a-fA-F]+);|<[^>]*>");
   auto last = text.cbegin();
   for (std::sregex_iterator it(text.begin(), text.end(), entity), end; it != end; ++it) {
     plain.append(last, text.cbegin() + it->position());
     if ((*it)[1].matched) {
-      const unsigned long code = std::stoul((*it)[1].str(), nullptr, 16);
-      plain += code < 0x80 ? std::string(1, static_cast<char>(code)) : std::string("?");
+      plain += static_cast<char32_t>(std::stoul((*it)[1].str(), nullptr, 16));
     }
     last = text.cbegin() + it->position() + it->length();
   }
@@ -123,15 +134,19 @@ std::vector<DrawnText> drawn_texts(const std::string &svg) {
   for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
     const std::string head = (*it)[1].str();
     DrawnText drawn;
-    drawn.text = decode_entities((*it)[2].str());
+    const std::u32string characters = decode_entities((*it)[2].str());
+    for (const char32_t c : characters) {
+      drawn.text += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    drawn.symbol = characters.size() == 1 && characters[0] >= 0x80;
     const double size = number_attribute(head, "font-size");
     double width = 0;
     double above = 0;
     double below = 0;
-    for (char c : drawn.text) {
+    for (const char32_t c : characters) {
       const Glyph &glyph = glyph_of(c);
       width += glyph.advance * size;
-      if (c != ' ') {
+      if (c != U' ') {
         above = std::max(above, glyph.above * size);
         below = std::max(below, glyph.below * size);
       }
@@ -175,6 +190,9 @@ std::vector<std::pair<size_t, size_t>> overlapping(const std::vector<DrawnText> 
     for (size_t j = i + 1; j < texts.size(); ++j) {
       const DrawnText &a = texts[i];
       const DrawnText &b = texts[j];
+      if (a.symbol && b.symbol) {
+        continue;
+      }
       const bool apart = a.right + gap <= b.left || b.right + gap <= a.left ||
                          a.top + gap <= b.bottom || b.top + gap <= a.bottom;
       if (!apart) {

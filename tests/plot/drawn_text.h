@@ -11,7 +11,9 @@
 
 // Page units with y counted up from the bottom, as the figure's frames.
 struct DrawnText {
-  std::string text;
+  std::string text; // characters beyond ASCII as '?'
+  // One symbol character: PLplot draws the markers of points as such.
+  bool symbol = false;
   double left = 0;
   double right = 0;
   double bottom = 0;
@@ -22,5 +24,6 @@ struct DrawnText {
 std::vector<DrawnText> drawn_texts(const std::string &svg);
 
 // Indices of the pairs of texts whose boxes come closer than `gap` page
-// units, the earlier text first.
+// units, the earlier text first. Markers may overlap markers, as the
+// markers of close stems do; not any other text.
 std::vector<std::pair<size_t, size_t>> overlapping(const std::vector<DrawnText> &texts, double gap);

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -403,8 +405,11 @@ struct StyleCase {
 
 class TimeResponseStyle : public FigureOfABox, public ::testing::WithParamInterface<StyleCase> {};
 
+// A growing response never settles: all its samples are drawn.
 TEST_P(TimeResponseStyle, StemsWhileTheyStayReadableLinesBeyond) {
-  send_all(numbers(std::vector<double>(GetParam().samples, 0.5)));
+  std::vector<double> growing(GetParam().samples);
+  std::iota(growing.begin(), growing.end(), 1.0);
+  send_all(numbers(growing));
   for (size_t index : {4, 5}) {
     const Panel shown = panel(index);
     ASSERT_EQ(shown.curves.size(), 1u);
@@ -419,6 +424,123 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TimeResponseStyle,
                                            StyleCase{most_stems, CurveStyle::stems},
                                            StyleCase{most_stems + 1, CurveStyle::line},
                                            StyleCase{512, CurveStyle::line}));
+
+struct WindowCase {
+  const char *name;
+  std::optional<PlotOptions::SampleRange> time_range;
+  double first; // the samples drawn
+  double last;
+  double axis_last; // the last sample of the axis
+  const char *note; // in both time panels, or none
+};
+
+class SampleWindow : public FigureOfABox, public ::testing::WithParamInterface<WindowCase> {};
+
+// 0.9^n settles within 1e-4 of its peak after n = 88.
+TEST_P(SampleWindow, TimePanelsDrawTheSamplesWhereTheResponseLives) {
+  const WindowCase &c = GetParam();
+  std::vector<double> decaying(512);
+  for (size_t n = 0; n < decaying.size(); ++n) {
+    decaying[n] = std::pow(0.9, static_cast<double>(n));
+  }
+  send_all(numbers(decaying));
+  PlotOptions options;
+  options.time_range = c.time_range;
+  const Figure shown = figure(options);
+  for (size_t index : {4, 5}) {
+    const Panel &time = shown.panels[index];
+    const std::vector<CurvePiece> drawn = pieces(time);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].x.front(), c.first);
+    EXPECT_EQ(drawn[0].x.back(), c.last);
+    EXPECT_LT(time.x_range.low, c.first);
+    EXPECT_GT(time.x_range.high, c.axis_last);
+    EXPECT_LT(time.x_range.high, c.axis_last + 0.1 * (c.axis_last - c.first) + 1);
+    std::string notes;
+    for (const std::string &line : time.notes) {
+      notes += (notes.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(notes, c.note != nullptr ? c.note : "");
+  }
+  // The frequency panels keep every point.
+  EXPECT_EQ(pieces(shown.panels[1]).at(0).x.size(), 512u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, SampleWindow,
+    ::testing::Values(
+        WindowCase{"Settled", std::nullopt, 0, 88, 88, "423 settled samples not drawn"},
+        WindowCase{"Given", PlotOptions::SampleRange{10, 20}, 10, 20, 20, "501 samples not drawn"},
+        // The axis runs as far as asked, the list ends before.
+        WindowCase{"GivenBeyondTheList", PlotOptions::SampleRange{500, 600}, 500, 511, 600,
+                   "500 samples not drawn"},
+        WindowCase{"Whole", PlotOptions::SampleRange{0, 511}, 0, 511, 511, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FrequencyWindowCase {
+  const char *name;
+  PlotOptions options;
+  AxisRange range; // the frequency panels' x range
+  size_t points;
+};
+
+class FrequencyWindow : public FigureOfABox,
+                        public ::testing::WithParamInterface<FrequencyWindowCase> {};
+
+TEST_P(FrequencyWindow, FrequencyPanelsDrawTheRange) {
+  const FrequencyWindowCase &c = GetParam();
+  send_all(numbers(std::vector<double>(512, 0.5)));
+  const Figure shown = figure(c.options);
+  for (size_t index = 0; index < 4; ++index) {
+    const Panel &panel = shown.panels[index];
+    EXPECT_DOUBLE_EQ(panel.x_range.low, c.range.low);
+    EXPECT_DOUBLE_EQ(panel.x_range.high, c.range.high);
+    const std::vector<CurvePiece> drawn = pieces(panel);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].x.size(), c.points);
+    EXPECT_GE(drawn[0].x.front(), c.range.low);
+    EXPECT_LE(drawn[0].x.back(), c.range.high);
+    EXPECT_FALSE(panel.x_ticks.empty());
+  }
+}
+
+PlotOptions frequency_range(AxisRange range, bool log, double sample_rate = 0) {
+  PlotOptions options;
+  options.frequency_range = range;
+  options.log_frequency = log;
+  options.sample_rate = sample_rate;
+  return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, FrequencyWindow,
+    ::testing::Values(
+        // f_i = i / 1024: 0.1 to 0.2 holds i = 103 to 204.
+        FrequencyWindowCase{"Normalised", frequency_range({0.1, 0.2}, false), {0.1, 0.2}, 102},
+        FrequencyWindowCase{
+            "Log", frequency_range({0.1, 0.2}, true), {std::log10(0.1), std::log10(0.2)}, 102},
+        // From 0 on a log axis: from f_1.
+        FrequencyWindowCase{"LogFromZero",
+                            frequency_range({0, 0.5}, true),
+                            {std::log10(1.0 / 1024), std::log10(0.5)},
+                            511},
+        FrequencyWindowCase{
+            "Hertz", frequency_range({4800, 9600}, false, 48000), {4800, 9600}, 102}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FigureOfABox, DegreesScaleThePhaseAlone) {
+  send_all(numbers({-std::numbers::pi, 0, std::numbers::pi / 2}));
+  PlotOptions options;
+  options.degrees = true;
+  const Figure shown = figure(options);
+  EXPECT_EQ(shown.panels[1].y_label, "phase (degrees)");
+  const std::vector<double> phase = pieces(shown.panels[1]).at(0).y;
+  ASSERT_EQ(phase.size(), 3u);
+  EXPECT_DOUBLE_EQ(phase[0], -180);
+  EXPECT_DOUBLE_EQ(phase[2], 90);
+  EXPECT_DOUBLE_EQ(pieces(shown.panels[2]).at(0).y[0], -std::numbers::pi);
+  EXPECT_EQ(panel(1).y_label, "phase (rad)");
+}
 
 TEST_F(FigureOfABox, ASampleRateGivesFrequenciesInHertz) {
   send_all(numbers({1, 2, 3, 4}));

@@ -372,8 +372,8 @@ TEST_F(PlotFile, PngOfTheTestFilterHasThePageSizeAndACurveInEveryPanel) {
 }
 
 TEST_F(PlotFile, TestFilterSvgHasEveryPointOfItsLists) {
-  const HostRun result = run({"--plot", "filter.svg", "--db-range", "1000", "-e", "new f sorvane",
-                              "-e", "send f buttertest_double"});
+  const HostRun result = run({"--plot", "filter.svg", "--db-range", "1000", "--time-range", "0",
+                              "511", "-e", "new f sorvane", "-e", "send f buttertest_double"});
   ASSERT_EQ(result.status, 0) << result.err;
   const Svg svg = read_svg(work / "filter.svg");
   EXPECT_EQ(count_of(svg.texts, "box f (sorvane): buttertest_double"), 1u);
@@ -401,8 +401,9 @@ TEST_F(PlotFile, OverlayDrawsEveryBoxIntoTheOneFile) {
 }
 
 TEST_F(PlotFile, SampleRateAndLogFrequencyLabelHertz) {
-  const HostRun result = run({"--plot", "out.svg", "--samplerate", "48000", "--logfreq",
-                              fs::path(EXAMPLES_DIR) / "plots" / "peaking_eq.ovro"});
+  const HostRun result =
+      run({"--plot", "out.svg", "--samplerate", "48000", "--logfreq", "--time-range", "0", "2047",
+           fs::path(EXAMPLES_DIR) / "plots" / "peaking_eq.ovro"});
   ASSERT_EQ(result.status, 0) << result.err;
   const Svg svg = read_svg(work / "out.svg");
   EXPECT_TRUE(has_text_with(svg.texts, "box eq (sorvane) at 48000 Hz: list 1.04395"));
@@ -459,7 +460,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Overlay", {"--overlay", bandpass}},
         LayoutCase{"Demo", {fs::path(EXAMPLES_DIR) / "demo.ovro"}},
         LayoutCase{"FloatTestFilter", {"-e", "new f sorvane", "-e", "send f buttertest_float"}},
-        LayoutCase{"Growing", {"-e", "new f sorvane @numpoints 400", "-e", "send f 1 0 0 -10 0"}}),
+        LayoutCase{"Growing", {"-e", "new f sorvane @numpoints 400", "-e", "send f 1 0 0 -10 0"}},
+        LayoutCase{"Ranges",
+                   {"--samplerate", "48000", "--freq-range", "500", "2000", "--degrees",
+                    "--time-range", "0", "40", peaking_eq}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct UnstableCase {
@@ -580,6 +584,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SampleRateWithoutPlot", with_box({"--samplerate", "48000"}), 2, "--plot"},
         RefusalCase{"OverlayWithoutPlot", with_box({"--overlay"}), 2, "--plot"},
         RefusalCase{"DecibelRangeWithoutPlot", with_box({"--db-range", "60"}), 2, "--plot"},
+        RefusalCase{"TimeRangeWithoutPlot", with_box({"--time-range", "0", "10"}), 2, "--plot"},
+        RefusalCase{"FrequencyRangeWithoutPlot", with_box({"--freq-range", "0", "0.1"}), 2,
+                    "--plot"},
+        RefusalCase{"DegreesWithoutPlot", with_box({"--degrees"}), 2, "--plot"},
+        RefusalCase{"TimeRangeBackwards",
+                    with_box({"--plot", "out.svg", "--time-range", "20", "10"}), 2,
+                    "--time-range: N0 N1 are sample indices with 0 <= N0 <= N1"},
+        RefusalCase{"TimeRangeNegative",
+                    with_box({"--plot", "out.svg", "--time-range", "-5", "10"}), 2, "--time-range"},
+        RefusalCase{"TimeRangeNotANumber",
+                    with_box({"--plot", "out.svg", "--time-range", "0", "many"}), 2,
+                    "--time-range"},
+        RefusalCase{"FrequencyRangeBeyondHalf",
+                    with_box({"--plot", "out.svg", "--freq-range", "0.1", "0.6"}), 2,
+                    "--freq-range: F0 F1 with 0 <= F0 < F1 <= 0.5 cycles/sample"},
+        RefusalCase{"FrequencyRangeEmpty",
+                    with_box({"--plot", "out.svg", "--freq-range", "0.2", "0.2"}), 2,
+                    "--freq-range"},
+        RefusalCase{"FrequencyRangeNaN",
+                    with_box({"--plot", "out.svg", "--freq-range", "nan", "0.2"}), 2,
+                    "--freq-range"},
+        RefusalCase{
+            "FrequencyRangeInHertzBeyondHalf",
+            with_box({"--plot", "out.svg", "--samplerate", "48000", "--freq-range", "0", "30000"}),
+            2, "--freq-range: F0 F1 with 0 <= F0 < F1 <= 24000 Hz, half the sample rate"},
         RefusalCase{"NegativeSampleRate", with_box({"--plot", "out.svg", "--samplerate", "-48000"}),
                     2, "--samplerate"},
         RefusalCase{"ZeroSampleRate", with_box({"--plot", "out.svg", "--samplerate", "0"}), 2,
