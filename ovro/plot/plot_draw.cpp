@@ -181,7 +181,22 @@ void draw_axes(plstream &pls, const Panel &panel, const Figure &figure, const Wi
   }
   pls.col0(ink);
   pls.width(1);
-  pls.box(empty ? "bc" : frequency ? "bc" : "bcnst", 0, 0, empty ? "bc" : "bcnstv", 0, 0);
+  const bool right_axis = !empty && panel.right_scale > 0;
+  pls.box(empty       ? "bc"
+          : frequency ? "bc"
+                      : "bcnst",
+          0, 0,
+          empty        ? "bc"
+          : right_axis ? "bnstv"
+                       : "bcnstv",
+          0, 0);
+  if (right_axis) {
+    // The same values in the second unit, labelled on the right edge.
+    pls.wind(window.x.low, window.x.high, window.y.low * panel.right_scale,
+             window.y.high * panel.right_scale);
+    pls.box("", 0, 0, "cmstv", 0, 0);
+    pls.wind(window.x.low, window.x.high, window.y.low, window.y.high);
+  }
   const std::string &x_label = frequency ? figure.x_label_frequency : figure.x_label_samples;
   pls.mtex("b", 2.8, 0.5, 0.5, plot_text(x_label).c_str());
   pls.mtex("l", 6.0, 0.5, 0.5, plot_text(panel.y_label).c_str());

@@ -338,6 +338,10 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
                   : options.linear_magnitude    ? "magnitude (linear ratio)"
                                                 : "magnitude (dB)";
   panel.axis = definition.axis;
+  if ((index == 2 || index == 3) && options.sample_rate > 0) {
+    panel.right_scale = 1000 / options.sample_rate;
+    panel.title += ", in ms on the right";
+  }
   const bool is_frequency = panel.axis == PanelAxis::frequency;
 
   const bool degrees = index == 1 && options.degrees;
@@ -534,8 +538,8 @@ PanelFrame panel_frame(size_t index) {
   // the left for the value labels, between the columns for the right
   // column's labels, between the rows for an axis label and a panel title.
   constexpr double left_margin = 0.07;
-  constexpr double column_gap = 0.08;
-  constexpr double lists_right = 0.75;
+  constexpr double column_gap = 0.1;
+  constexpr double lists_right = 0.74;
   constexpr double top = 0.905;
   constexpr double bottom_margin = 0.065;
   constexpr double row_gap = 0.1;
@@ -543,7 +547,7 @@ PanelFrame panel_frame(size_t index) {
   constexpr double height = (top - bottom_margin - 2 * row_gap) / 3;
   if (index == pole_zero_frame) {
     // Square on the page, right of the lists.
-    constexpr double left = 0.805;
+    constexpr double left = 0.815;
     constexpr double right = 0.98;
     constexpr double side = (right - left) * figure_width / figure_height;
     return {left, right, top - side, top};

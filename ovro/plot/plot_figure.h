@@ -111,6 +111,9 @@ struct Panel {
   // The frequency axis's ticks; the sample axis and every value axis get
   // the plotting library's.
   std::vector<AxisTick> x_ticks;
+  // With a sample rate, the delays' second value axis on the right: the
+  // values times this scale (milliseconds a sample); 0 for none.
+  double right_scale = 0;
   // How far a stem's marker reaches around its point, in fractions of the
   // frame; 0 without stems.
   double marker_width = 0;

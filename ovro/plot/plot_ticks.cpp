@@ -13,9 +13,9 @@ namespace {
 // get their tick: the ends are often ticks themselves.
 constexpr double end_tolerance = 1e-9;
 
-// Labels keep at least this many characters between each other: 8 units
-// of the page, clearly apart.
-constexpr double label_gap = 0.75;
+// Labels keep at least this many characters between each other: 5.5 units
+// of the page, more with the digits' true widths.
+constexpr double label_gap = 0.5;
 
 std::string tick_label(double value, bool hertz) {
   char text[32];

@@ -2,7 +2,7 @@
 // times a power of ten; a log axis has a tick at every 1 to 9 times a power
 // of ten and labels at 1, 2 and 5, so that its lowest decades read too.
 // Labels in Hz of 1000 and more are written in k ("2k", "20k"). Labels that
-// would come closer than 3/4 of a character to each other on an axis `characters`
+// would come closer than half a character to each other on an axis `characters`
 // tick-label characters long are thinned: a linear axis takes the next
 // larger step, a log axis labels 1 and 3, then 1 alone, then every second
 // decade's 1, and so on.

@@ -120,7 +120,7 @@ TEST_F(FigureOfABox, MagnitudeInDecibelsLeavesOutZeroAndNegative) {
   EXPECT_DOUBLE_EQ(pieces(shown)[1].y[0], -40);
   // A note longer than the panel is wide goes on in a second line.
   EXPECT_EQ(shown.notes,
-            (std::vector<std::string>{"left out: 1 zero (-inf dB), 1 negative (no", "dB)"}));
+            (std::vector<std::string>{"left out: 1 zero (-inf dB), 1 negative", "(no dB)"}));
 }
 
 TEST_F(FigureOfABox, LinearMagnitudeDrawsTheRatio) {
@@ -562,6 +562,13 @@ TEST_F(FigureOfABox, ASampleRateGivesFrequenciesInHertz) {
   EXPECT_EQ(labels, (std::vector<std::string>{"0", "5k", "10k", "15k", "20k"}));
   // The sample axis keeps its samples.
   EXPECT_EQ(pieces(shown.panels[4]).at(0).x, (std::vector<double>{0, 1, 2, 3}));
+  // The delays get a second axis in ms, and say so; the others none.
+  for (size_t index = 0; index < 6; ++index) {
+    const bool delay = index == 2 || index == 3;
+    EXPECT_EQ(shown.panels[index].right_scale, delay ? 1000.0 / 48000 : 0) << index;
+    EXPECT_EQ(shown.panels[index].title.ends_with(", in ms on the right"), delay) << index;
+    EXPECT_EQ(panel(index).right_scale, 0) << index;
+  }
 }
 
 TEST_F(FigureOfABox, ALogAxisInHertzLabelsEveryDecade) {
