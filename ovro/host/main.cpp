@@ -219,6 +219,7 @@ int main(int argc, char **argv) {
     // A script's relative files start in its own folder.
     patch.run_stream(file, ScriptOrigin{script, std::filesystem::path(script).parent_path()});
   }
+  plot_options.quiet = quiet;
   // Plots draw from the boxes, which finish() deletes.
   const bool plotted =
       !*plot_option || write_plots(patch.boxes(), plot_file, plot_options, std::cerr);

@@ -7,6 +7,7 @@
 #include "plot_filter.h"
 #include "plot_notes.h"
 #include "plot_settling.h"
+#include "plot_stability.h"
 #include "plot_text.h"
 #include "plot_ticks.h"
 
@@ -445,17 +446,37 @@ void fit_notes(std::vector<std::string> &notes, const PanelFrame &frame,
   notes = std::move(fitted);
 }
 
-PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series) {
+// Whether the box's filter is stable: from its poles, or else from the
+// impulse response it sent; nothing when neither tells.
+std::optional<std::string> stability(const KnownFilter &filter, const SeriesContext &context) {
+  if (filter.roots) {
+    return pole_stability(filter.roots->poles);
+  }
+  const OutletRecord &impulse = context.box->outlets.at(4);
+  if (!impulse.sent) {
+    return std::nullopt;
+  }
+  return impulse_stability(list_numbers(impulse.sent->values));
+}
+
+PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series,
+                             std::vector<std::optional<std::string>> &stabilities) {
   PoleZeroPanel panel;
   panel.title = "zeroes (o) and poles (x)";
   double extent = 1;
   std::vector<std::string> unknown;
+  std::vector<std::string> stable_notes;
   for (const SeriesContext &context : series) {
     if (context.newest == nullptr) {
       unknown.push_back(context.prefix + "no message sent");
+      stabilities.emplace_back();
       continue;
     }
     const KnownFilter filter = known_filter(*context.newest);
+    stabilities.push_back(stability(filter, context));
+    if (stabilities.back()) {
+      stable_notes.push_back(context.prefix + *stabilities.back());
+    }
     if (!filter.roots) {
       unknown.push_back(context.prefix + filter.unknown);
       continue;
@@ -475,6 +496,7 @@ PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series) {
   const double half = extent * 1.3;
   panel.range = {-half, half};
   (panel.sets.empty() ? panel.empty : panel.notes) = std::move(unknown);
+  panel.notes.insert(panel.notes.end(), stable_notes.begin(), stable_notes.end());
   return panel;
 }
 
@@ -596,7 +618,7 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
     fit_notes(panel.notes, panel_frame(i));
     place_notes(panel, panel_frame(i), lines_above(i));
   }
-  figure.pole_zero = make_pole_zero(series);
+  figure.pole_zero = make_pole_zero(series, figure.stability);
   fit_notes(figure.pole_zero.notes, legend);
   fit_notes(figure.pole_zero.empty, panel_frame(pole_zero_frame), reason_lines);
   return figure;

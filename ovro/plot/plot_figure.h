@@ -55,6 +55,8 @@ struct PlotOptions {
   std::optional<AxisRange> frequency_range;
   // The phase in degrees instead of radians.
   bool degrees = false;
+  // No stability notes on stderr (ovro-host --quiet).
+  bool quiet = false;
 };
 
 enum class PanelAxis { frequency, sample_index };
@@ -140,7 +142,7 @@ struct PoleZeroPanel {
   std::vector<RootSet> sets;
   AxisRange range;
   // Below the panel: boxes whose filter the host does not know, roots left
-  // out.
+  // out, then whether each filter is stable.
   std::vector<std::string> notes;
   // Set when no box has a root to show: why, in the panel's middle.
   std::vector<std::string> empty;
@@ -161,6 +163,10 @@ struct Figure {
   bool overlay = false; // several boxes: a legend is drawn
   std::array<Panel, 6> panels;
   PoleZeroPanel pole_zero;
+  // Of each box, in the order of series: whether its filter is stable
+  // (plot_stability.h), also among the pole-zero panel's notes; nothing
+  // when the host cannot tell.
+  std::vector<std::optional<std::string>> stability;
 };
 
 // The page of every figure: pixels in a PNG, points in an SVG.

@@ -696,6 +696,21 @@ TEST_F(Overlay, EveryPanelHasOneCurveABoxAndTheLegendTheirMessages) {
   EXPECT_EQ(shown.panels[2].notes, std::vector<std::string>{"g: outlet 2 not connected"});
 }
 
+// f's filter is unknown and its impulse response too short to tell; g's
+// list has its poles at 0.
+TEST_F(Overlay, StabilityIsSaidForEachBoxThatShowsIt) {
+  const Figure shown = overlay();
+  ASSERT_EQ(shown.stability.size(), 2u);
+  EXPECT_FALSE(shown.stability[0]);
+  EXPECT_EQ(shown.stability[1], "largest pole radius 0: stable");
+  std::string notes;
+  for (const std::string &line : shown.pole_zero.notes) {
+    notes += (notes.empty() ? "" : " ") + line;
+  }
+  EXPECT_NE(notes.find("g: largest pole radius 0: stable"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("f: largest"), std::string::npos) << notes;
+}
+
 TEST_F(Overlay, ABoxWithoutListsIsSaidWhereTheOtherDraws) {
   for (OutletRecord &outlet : other.outlets) {
     outlet.sent.reset();

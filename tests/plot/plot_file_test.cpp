@@ -466,6 +466,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "--time-range", "0", "40", peaking_eq}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct StabilityCase {
+  const char *name;
+  std::string message;
+  std::string note;  // on stderr after the box's name
+  std::string drawn; // the note's last line under the pole-zero panel
+  bool quiet = false;
+};
+
+class StabilityNote : public PlotFile, public ::testing::WithParamInterface<StabilityCase> {};
+
+TEST_P(StabilityNote, GoesOnThePlotAndOnStderr) {
+  const StabilityCase &c = GetParam();
+  std::vector<std::string> args{"--plot",        "out.svg", "-e",
+                                "new f sorvane", "-e",      "send f " + c.message};
+  if (c.quiet) {
+    args.push_back("--quiet");
+  }
+  const HostRun result = run(args);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string line = "ovro-host: box \"f\": " + c.note + "\n";
+  EXPECT_EQ(result.err.find(line) != std::string::npos, !c.quiet) << result.err;
+  EXPECT_TRUE(has_text_with(read_svg(work / "out.svg").texts, c.drawn));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, StabilityNote,
+    ::testing::Values(
+        StabilityCase{"PolesInside", "0.2 0.4 0.2 -0.5 0.3", "largest pole radius 0.547723: stable",
+                      "0.547723: stable"},
+        StabilityCase{"PolesOutside", "1 0 0 -1.8 1.01", "largest pole radius 1.00499: unstable",
+                      "1.00499: unstable"},
+        StabilityCase{"DoublePoleOnTheCircle", "1 0 0 -2 1",
+                      "largest pole radius 1 (on the unit circle): unstable", "unstable"},
+        // The test filters' coefficients stay in the box: their impulse
+        // responses tell. The float one is unstable.
+        StabilityCase{"FloatTestFilter", "buttertest_float",
+                      "impulse response grows 1.28e+49 times: unstable", "unstable"},
+        StabilityCase{"DoubleTestFilter", "buttertest_double",
+                      "impulse response shows no growth in 512 samples", "512 samples"},
+        StabilityCase{"Quiet", "1 0 0 -1.8 1.01", "largest pole radius 1.00499: unstable",
+                      "1.00499: unstable", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct UnstableCase {
   const char *name;
   const char *list;
