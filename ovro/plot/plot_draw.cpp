@@ -39,21 +39,27 @@ constexpr std::array<Rgb, 8> series_colours{{{31, 119, 180},
                                              {127, 127, 127}}};
 
 PLINT series_colour(size_t series) {
-  return first_series + static_cast<PLINT>(series % series_colours.size());
+  return first_series + static_cast<PLINT>(series_style(series).colour);
 }
 
 // Later boxes of an overlay are drawn dashed and with smaller markers, so
 // that a curve or root that lies on an earlier box's stays visible.
-PLINT series_line_style(size_t series) { return 1 + static_cast<PLINT>(series % 8); }
+PLINT series_line_style(size_t series) { return 1 + static_cast<PLINT>(series_style(series).dash); }
 double series_marker_scale(size_t series) {
   return std::max(0.35, 1 - 0.3 * static_cast<double>(series));
 }
 
 // PLplot's Hershey symbols for poin.
 constexpr PLINT circle_symbol = 4;
-constexpr PLINT cross_symbol = 5;
 constexpr PLINT dot_symbol = 17;
-constexpr std::array<PLINT, 4> stem_symbols{circle_symbol, cross_symbol, 2, 3};
+// Square, triangle, diamond and filled square.
+constexpr std::array<PLINT, series_marker_count> overlay_symbols{6, 7, 10, 14};
+
+// The marker of a box's stems and legend entry: circles for a box alone,
+// in an overlay marks that cannot be taken for zeroes or poles.
+PLINT stem_symbol(size_t series, bool overlay) {
+  return overlay ? overlay_symbols[series_style(series).marker] : circle_symbol;
+}
 
 // Character sizes (scale factors of PLplot's default) that give the
 // note_character_width and title_character_width of the figure.
@@ -254,7 +260,8 @@ void draw_notes(plstream &pls, const Panel &panel, const Window &window, const P
   draw_lines(pls, window, panel.notes, x, text_top, line_height, right ? 1 : 0);
 }
 
-void draw_curve(plstream &pls, const Curve &curve, const Panel &panel, double marker_size) {
+void draw_curve(plstream &pls, const Curve &curve, const Panel &panel, double marker_size,
+                bool overlay) {
   pls.col0(series_colour(curve.series));
   if (curve.style == CurveStyle::line) {
     pls.width(1.5);
@@ -292,7 +299,7 @@ void draw_curve(plstream &pls, const Curve &curve, const Panel &panel, double ma
   for (const CurvePiece &piece : curve.pieces) {
     for (size_t i = 0; i < piece.x.size(); ++i) {
       if (!hidden(piece.x[i], piece.y[i])) {
-        pls.poin(1, &piece.x[i], &piece.y[i], stem_symbols[curve.series % stem_symbols.size()]);
+        pls.poin(1, &piece.x[i], &piece.y[i], stem_symbol(curve.series, overlay));
       }
     }
   }
@@ -305,7 +312,7 @@ void draw_panel(plstream &pls, const Panel &panel, const Figure &figure, const P
   pls.wind(window.x.low, window.x.high, window.y.low, window.y.high);
   draw_axes(pls, panel, figure, window);
   for (const Curve &curve : panel.curves) {
-    draw_curve(pls, curve, panel, 0.6);
+    draw_curve(pls, curve, panel, 0.6, figure.overlay);
   }
   draw_notes(pls, panel, window, frame);
   if (!panel.empty.empty()) {
@@ -314,11 +321,18 @@ void draw_panel(plstream &pls, const Panel &panel, const Figure &figure, const P
 }
 
 // The marks of one box's roots, drawn as lines so that they centre exactly
-// on the root: a circle for a zero, a cross for a pole. The count of a
+// on the root: a circle for a zero, an x for a pole, in the box's colour
+// and smaller for each later box. The count of a
 // repeated root goes beside it, on another side for each box of an
 // overlay, so that counts of roots that lie on each other stay apart.
+struct CountLabel {
+  double x = 0;
+  double y = 0;
+  std::string text;
+};
+
 void draw_marks(plstream &pls, const std::vector<RootMark> &marks, bool zeroes, double size,
-                size_t series) {
+                size_t series, std::vector<CountLabel> &counts) {
   const double radius = size * series_marker_scale(series);
   const double x_side = series % 4 < 2 ? 1 : -1;
   const double y_side = series % 2 == 0 ? 1 : -1;
@@ -335,18 +349,24 @@ void draw_marks(plstream &pls, const std::vector<RootMark> &marks, bool zeroes, 
         ys[static_cast<size_t>(i)] = y + radius * std::sin(angle);
       }
       pls.line(circle_points, xs.data(), ys.data());
-    } else if (series % 2 == 0) {
+    } else {
       pls.join(x - radius, y - radius, x + radius, y + radius);
       pls.join(x - radius, y + radius, x + radius, y - radius);
-    } else {
-      // Turned by 45 degrees, so that it stays apart from an earlier box's
-      // cross on the same pole.
-      pls.join(x - radius, y, x + radius, y);
-      pls.join(x, y - radius, x, y + radius);
     }
     if (mark.count > 1) {
-      pls.ptex(x + x_side * 1.6 * size, y + y_side * 1.6 * size, 1, 0, x_side > 0 ? 0 : 1,
-               std::to_string(mark.count).c_str());
+      const std::string text = std::to_string(mark.count);
+      const double label_x = x + x_side * 1.6 * size;
+      const double label_y = y + y_side * 1.6 * size;
+      // A count that an earlier box already wrote at the same place is not
+      // written again.
+      const auto same = [&](const CountLabel &label) {
+        return label.text == text && std::abs(label.x - label_x) < size &&
+               std::abs(label.y - label_y) < size;
+      };
+      if (std::none_of(counts.begin(), counts.end(), same)) {
+        pls.ptex(label_x, label_y, 1, 0, x_side > 0 ? 0 : 1, text.c_str());
+        counts.push_back({label_x, label_y, text});
+      }
     }
   }
 }
@@ -389,11 +409,12 @@ void draw_pole_zero(plstream &pls, const PoleZeroPanel &panel) {
   pls.line(circle_points, x.data(), y.data());
   const double size = 0.03 * (window.x.high - window.x.low);
   pls.schr(0, count_text);
+  std::vector<CountLabel> counts;
   for (const RootSet &set : panel.sets) {
     pls.col0(series_colour(set.series));
     pls.width(1.5);
-    draw_marks(pls, set.zeroes, true, size, set.series);
-    draw_marks(pls, set.poles, false, size, set.series);
+    draw_marks(pls, set.zeroes, true, size, set.series, counts);
+    draw_marks(pls, set.poles, false, size, set.series, counts);
   }
   pls.schr(0, small_text);
 }
@@ -416,6 +437,9 @@ void draw_legend(plstream &pls, const Figure &figure) {
   }
   for (size_t i = 0; i < figure.series.size(); ++i) {
     const Series &series = figure.series[i];
+    if (series.legend.empty()) {
+      continue;
+    }
     const double y = top - 0.5 * line_height;
     pls.col0(series_colour(i));
     pls.width(1.5);
@@ -424,11 +448,18 @@ void draw_legend(plstream &pls, const Figure &figure) {
     pls.lsty(1);
     const double middle = 0.4 * sample;
     pls.ssym(0, 0.6 * series_marker_scale(i));
-    pls.poin(1, &middle, &y, stem_symbols[i % stem_symbols.size()]);
+    pls.poin(1, &middle, &y, stem_symbol(i, true));
     pls.ssym(0, 0.6);
     pls.col0(ink);
     draw_lines(pls, window, series.legend, sample, top, line_height, 0);
     top -= line_height * (static_cast<double>(series.legend.size()) + 0.3);
+  }
+  if (figure.legend_left_out > 0) {
+    pls.col0(note);
+    const size_t count = figure.legend_left_out;
+    draw_lines(pls, window,
+               {"... and " + std::to_string(count) + (count == 1 ? " more box" : " more boxes")}, 0,
+               top, line_height, 0);
   }
 }
 

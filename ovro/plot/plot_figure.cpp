@@ -364,7 +364,9 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
       shown = first >= values.size() ? 0 : std::min(last + 1, values.size()) - first;
     }
     Curve curve{context.index,
-                !is_frequency && shown <= most_stems ? CurveStyle::stems : CurveStyle::line,
+                !is_frequency && shown <= most_stems && series.size() <= most_stem_boxes
+                    ? CurveStyle::stems
+                    : CurveStyle::line,
                 list_pieces(values, is_frequency, decibels, scale, options, window, left_out)};
     if (!outlet.connected) {
       panel.notes.push_back(context.prefix + "outlet " + std::to_string(index) + " not connected");
@@ -433,8 +435,26 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
   return panel;
 }
 
-// Each note in at most `lines` lines of the frame's width.
-void fit_notes(std::vector<std::string> &notes, const PanelFrame &frame,
+// At most `most` lines: when there are more, the last one kept says how
+// many are left out.
+void limit_lines(std::vector<std::string> &lines, size_t most) {
+  if (lines.size() <= most || most == 0) {
+    lines.resize(std::min(lines.size(), most));
+    return;
+  }
+  const size_t left_out = lines.size() - most + 1;
+  lines.resize(most - 1);
+  lines.push_back("... (" + std::to_string(left_out) + " more lines)");
+}
+
+// How many lines of notes the frame holds.
+size_t lines_in(const PanelFrame &frame) {
+  return static_cast<size_t>((frame.top - frame.bottom) / note_line_height);
+}
+
+// Each note in at most `lines` lines of the frame's width, and all of them
+// in at most `most` lines.
+void fit_notes(std::vector<std::string> &notes, const PanelFrame &frame, size_t most,
                size_t lines = note_lines) {
   const auto width = static_cast<size_t>((frame.right - frame.left) / note_character_width) - 2;
   std::vector<std::string> fitted;
@@ -443,20 +463,55 @@ void fit_notes(std::vector<std::string> &notes, const PanelFrame &frame,
       fitted.push_back(std::move(line));
     }
   }
+  limit_lines(fitted, most);
   notes = std::move(fitted);
+}
+
+// The legend below the pole-zero panel's notes, in the lines that remain:
+// entries of two lines, or of one (cut short) when two do not fit, and as
+// many entries as fit, the rest counted.
+void fit_legend(Figure &figure, const std::vector<std::string> &entries, size_t width,
+                size_t lines) {
+  // An entry takes its lines and 0.3 of a line after it.
+  const auto needed = [&](size_t entry_lines, size_t count) {
+    double total = 0;
+    for (size_t i = 0; i < count; ++i) {
+      total += static_cast<double>(fit_text(entries[i], width, entry_lines).size()) + 0.3;
+    }
+    return total;
+  };
+  const auto room = static_cast<double>(lines);
+  const size_t entry_lines = needed(note_lines, entries.size()) <= room ? note_lines : 1;
+  size_t shown = entries.size();
+  if (needed(entry_lines, shown) > room) {
+    // As many as fit with the line that counts the others.
+    while (shown > 0 && needed(entry_lines, shown) + 1 > room) {
+      --shown;
+    }
+  }
+  for (size_t i = 0; i < shown; ++i) {
+    if (entry_lines > 1 || entries[i].size() <= width) {
+      figure.series[i].legend = fit_text(entries[i], width, entry_lines);
+    } else {
+      // One line: the entry's start, cut.
+      figure.series[i].legend = {entries[i].substr(0, width - 3) + "..."};
+    }
+  }
+  figure.legend_left_out = entries.size() - shown;
 }
 
 // Whether the box's filter is stable: from its poles, or else from the
 // impulse response it sent; nothing when neither tells.
-std::optional<std::string> stability(const KnownFilter &filter, const SeriesContext &context) {
+std::optional<std::string> stability(const KnownFilter &filter, const SeriesContext &context,
+                                     NoteLength length) {
   if (filter.roots) {
-    return pole_stability(filter.roots->poles);
+    return pole_stability(filter.roots->poles, length);
   }
   const OutletRecord &impulse = context.box->outlets.at(4);
   if (!impulse.sent) {
     return std::nullopt;
   }
-  return impulse_stability(list_numbers(impulse.sent->values));
+  return impulse_stability(list_numbers(impulse.sent->values), length);
 }
 
 PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series,
@@ -473,9 +528,12 @@ PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series,
       continue;
     }
     const KnownFilter filter = known_filter(*context.newest);
-    stabilities.push_back(stability(filter, context));
+    stabilities.push_back(stability(filter, context, NoteLength::full));
     if (stabilities.back()) {
-      stable_notes.push_back(context.prefix + *stabilities.back());
+      // In an overlay the box's name goes first, and the note is brief.
+      stable_notes.push_back(context.prefix.empty()
+                                 ? *stabilities.back()
+                                 : context.prefix + *stability(filter, context, NoteLength::brief));
     }
     if (!filter.roots) {
       unknown.push_back(context.prefix + filter.unknown);
@@ -587,6 +645,11 @@ PanelFrame legend_frame() {
   return {pole_zero.left - 0.03, pole_zero.right, 0.065, pole_zero.bottom - below_axis_label};
 }
 
+SeriesStyle series_style(size_t series) {
+  return {series % series_colour_count, (series + series / series_colour_count) % series_dash_count,
+          series % series_marker_count};
+}
+
 bool has_figure(const BoxRecord &box) { return box.outlets.size() == panel_definitions.size(); }
 
 Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &options) {
@@ -597,13 +660,13 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
   // The legend's colour sample takes about four characters.
   const auto legend_width =
       static_cast<size_t>((legend.right - legend.left) / note_character_width) - 5;
+  std::vector<std::string> entries;
   for (size_t i = 0; i < boxes.size(); ++i) {
     const SentList *newest = newest_list(*boxes[i]);
     series.push_back({i, boxes[i], newest, figure.overlay ? boxes[i]->name + ": " : ""});
-    const std::string entry =
-        boxes[i]->name + ": " + (newest != nullptr ? newest->message : "no list sent");
-    figure.series.push_back(
-        {figure.overlay ? fit_text(entry, legend_width, note_lines) : std::vector<std::string>{}});
+    entries.push_back(boxes[i]->name + ": " +
+                      (newest != nullptr ? newest->message : "no list sent"));
+    figure.series.emplace_back();
   }
   const auto title_width = static_cast<size_t>(0.94 / title_character_width);
   figure.title = fit_text(title_text(boxes, series, options), title_width, title_lines);
@@ -615,12 +678,18 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
   for (size_t i = 0; i < figure.panels.size(); ++i) {
     Panel &panel = figure.panels[i];
     panel = make_panel(i, series, options);
-    fit_notes(panel.notes, panel_frame(i));
+    fit_notes(panel.notes, panel_frame(i), lines_in(panel_frame(i)) - 1);
     place_notes(panel, panel_frame(i), lines_above(i));
   }
   figure.pole_zero = make_pole_zero(series, figure.stability);
-  fit_notes(figure.pole_zero.notes, legend);
-  fit_notes(figure.pole_zero.empty, panel_frame(pole_zero_frame), reason_lines);
+  // In an overlay, the notes leave at least half the room to the legend.
+  const size_t legend_lines = lines_in(legend);
+  fit_notes(figure.pole_zero.notes, legend, figure.overlay ? legend_lines / 2 : legend_lines);
+  fit_notes(figure.pole_zero.empty, panel_frame(pole_zero_frame), reason_lines, reason_lines);
+  if (figure.overlay) {
+    // Half a line parts the notes from the legend.
+    fit_legend(figure, entries, legend_width, legend_lines - figure.pole_zero.notes.size() - 1);
+  }
   return figure;
 }
 

@@ -28,6 +28,9 @@ inline constexpr double default_decibel_range = 150;
 // Impulse and step responses of up to this many samples are drawn as stems
 // with a marker on each; longer ones as lines, where stems would merge.
 inline constexpr size_t most_stems = 64;
+// An overlay of more boxes than this draws them as lines at any length:
+// the stems of many boxes hide each other.
+inline constexpr size_t most_stem_boxes = 2;
 
 struct AxisRange {
   double low = 0;
@@ -148,9 +151,26 @@ struct PoleZeroPanel {
   std::vector<std::string> empty;
 };
 
+// How a box of the figure is drawn, from its place: one of 8 colours, one
+// of 8 dash patterns (0 solid) and, in an overlay, one of 4 stem and legend
+// markers (square, triangle, diamond, filled square: never the o and x of
+// zeroes and poles). The first 8 boxes differ in colour and dash; later
+// ones repeat a colour with another dash, so that the first 64 boxes all
+// have their own pair of colour and dash.
+inline constexpr size_t series_colour_count = 8;
+inline constexpr size_t series_dash_count = 8;
+inline constexpr size_t series_marker_count = 4;
+struct SeriesStyle {
+  size_t colour = 0;
+  size_t dash = 0;
+  size_t marker = 0;
+};
+SeriesStyle series_style(size_t series);
+
 // A box of the figure: its colour and line style follow its place.
 struct Series {
-  // Its legend entry in an overlay, fitted to the legend's width.
+  // Its legend entry in an overlay, fitted to the legend's width; empty
+  // when it is among the entries left out.
   std::vector<std::string> legend;
 };
 
@@ -161,6 +181,9 @@ struct Figure {
   bool log_frequency = false;
   std::vector<Series> series;
   bool overlay = false; // several boxes: a legend is drawn
+  // Boxes at the end of the legend that did not fit into it; one line says
+  // how many.
+  size_t legend_left_out = 0;
   std::array<Panel, 6> panels;
   PoleZeroPanel pole_zero;
   // Of each box, in the order of series: whether its filter is stable

@@ -17,22 +17,24 @@ double largest_size(std::span<const double> values) {
 
 } // namespace
 
-std::string pole_stability(std::span<const RootMark> poles) {
+std::string pole_stability(std::span<const RootMark> poles, NoteLength length) {
   double radius = 0;
   for (const RootMark &pole : poles) {
     radius = std::max(radius, std::abs(pole.value));
   }
+  const char *name = length == NoteLength::full ? "largest pole radius" : "pole radius";
   char text[80];
   if (std::abs(radius - 1) <= unit_circle_tolerance) {
-    std::snprintf(text, sizeof text, "largest pole radius 1 (on the unit circle): unstable");
+    std::snprintf(text, sizeof text, "%s 1 (on the unit circle): unstable", name);
   } else {
-    std::snprintf(text, sizeof text, "largest pole radius %.6g: %s", radius,
+    std::snprintf(text, sizeof text, "%s %.6g: %s", name, radius,
                   radius > 1 ? "unstable" : "stable");
   }
   return text;
 }
 
-std::optional<std::string> impulse_stability(std::span<const double> impulse) {
+std::optional<std::string> impulse_stability(std::span<const double> impulse, NoteLength length) {
+  const std::string name = length == NoteLength::full ? "impulse response" : "impulse";
   const size_t n = impulse.size();
   if (n < 8) {
     return std::nullopt;
@@ -41,7 +43,7 @@ std::optional<std::string> impulse_stability(std::span<const double> impulse) {
       std::find_if(impulse.begin(), impulse.end(), [](double v) { return !std::isfinite(v); });
   if (not_finite != impulse.end()) {
     const auto at = std::to_string(not_finite - impulse.begin());
-    return "impulse response reaches " + std::string(std::isnan(*not_finite) ? "NaN" : "inf") +
+    return name + " reaches " + std::string(std::isnan(*not_finite) ? "NaN" : "inf") +
            " at n = " + at + ": unstable";
   }
   const double early = largest_size(impulse.first(n / 4));
@@ -51,9 +53,9 @@ std::optional<std::string> impulse_stability(std::span<const double> impulse) {
     if (early > 0) {
       std::snprintf(text, sizeof text, "impulse response grows %.3g times: unstable", late / early);
     } else {
-      std::snprintf(text, sizeof text, "impulse response grows from 0 to %.3g: unstable", late);
+      std::snprintf(text, sizeof text, "%s grows from 0 to %.3g: unstable", name.c_str(), late);
     }
     return text;
   }
-  return "impulse response shows no growth in " + std::to_string(n) + " samples";
+  return name + " shows no growth in " + std::to_string(n) + " samples";
 }

@@ -14,10 +14,14 @@
 // for z = +-1), and the marks of repeated ones keep their accurate mean.
 inline constexpr double unit_circle_tolerance = 1e-9;
 
+// The notes say "pole radius" for "largest pole radius" and "impulse" for
+// "impulse response" when they are brief (in an overlay's list of boxes).
+enum class NoteLength { full, brief };
+
 // "largest pole radius 0.951229: stable", or "...: unstable" when the
 // radius is 1 or more (within the tolerance); a filter without poles is
 // stable.
-std::string pole_stability(std::span<const RootMark> poles);
+std::string pole_stability(std::span<const RootMark> poles, NoteLength length);
 
 // An impulse response ends "far above" its early peak when the largest
 // size among its last eighth of samples exceeds the largest among its
@@ -29,4 +33,4 @@ inline constexpr double growth_factor = 10;
 // far above its early peak ("impulse response grows 1.28e+49 times:
 // unstable"); otherwise only that it shows no growth in its length.
 // Nothing for fewer than 8 samples, too few to tell.
-std::optional<std::string> impulse_stability(std::span<const double> impulse);
+std::optional<std::string> impulse_stability(std::span<const double> impulse, NoteLength length);

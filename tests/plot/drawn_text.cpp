@@ -138,7 +138,7 @@ std::vector<DrawnText> drawn_texts(const std::string &svg) {
     for (const char32_t c : characters) {
       drawn.text += c < 0x80 ? static_cast<char>(c) : '?';
     }
-    drawn.symbol = characters.size() == 1 && characters[0] >= 0x80;
+    drawn.symbol = characters.size() == 1 && characters[0] >= 0x80 ? characters[0] : 0;
     const double size = number_attribute(head, "font-size");
     double width = 0;
     double above = 0;
@@ -190,7 +190,7 @@ std::vector<std::pair<size_t, size_t>> overlapping(const std::vector<DrawnText> 
     for (size_t j = i + 1; j < texts.size(); ++j) {
       const DrawnText &a = texts[i];
       const DrawnText &b = texts[j];
-      if (a.symbol && b.symbol) {
+      if (a.symbol != 0 && b.symbol != 0) {
         continue;
       }
       const bool apart = a.right + gap <= b.left || b.right + gap <= a.left ||

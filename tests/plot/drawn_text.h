@@ -12,8 +12,9 @@
 // Page units with y counted up from the bottom, as the figure's frames.
 struct DrawnText {
   std::string text; // characters beyond ASCII as '?'
-  // One symbol character: PLplot draws the markers of points as such.
-  bool symbol = false;
+  // PLplot draws the markers of points as texts of one symbol character:
+  // that character, 0 for any other text.
+  char32_t symbol = 0;
   double left = 0;
   double right = 0;
   double bottom = 0;

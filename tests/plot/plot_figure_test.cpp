@@ -707,8 +707,8 @@ TEST_F(Overlay, StabilityIsSaidForEachBoxThatShowsIt) {
   for (const std::string &line : shown.pole_zero.notes) {
     notes += (notes.empty() ? "" : " ") + line;
   }
-  EXPECT_NE(notes.find("g: largest pole radius 0: stable"), std::string::npos) << notes;
-  EXPECT_EQ(notes.find("f: largest"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("g: pole radius 0: stable"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("f: pole"), std::string::npos) << notes;
 }
 
 TEST_F(Overlay, ABoxWithoutListsIsSaidWhereTheOtherDraws) {

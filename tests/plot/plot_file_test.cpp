@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -400,6 +401,55 @@ TEST_F(PlotFile, OverlayDrawsEveryBoxIntoTheOneFile) {
   }
 }
 
+// Legend and stem markers are none of the o and x of zeroes and poles; the
+// second box's poles are x's in its colour, like the first box's.
+TEST_F(PlotFile, OverlayMarksDifferFromZeroesAndPoles) {
+  const HostRun result = run({"--plot", "out.svg", "--overlay", "--time-range", "0", "20",
+                              fs::path(EXAMPLES_DIR) / "plots" / "bandpass.ovro"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string text = read_text(work / "out.svg");
+  size_t legend_marks = 0;
+  const PanelFrame legend = legend_frame();
+  for (const DrawnText &drawn : drawn_texts(text)) {
+    if (drawn.symbol == 0) {
+      continue;
+    }
+    EXPECT_NE(drawn.symbol, U'\u25cb') << "a circle at " << drawn.left << "," << drawn.bottom;
+    EXPECT_NE(drawn.symbol, U'\u00d7') << "an x at " << drawn.left << "," << drawn.bottom;
+    legend_marks += drawn.left > legend.left * figure_width ? 1 : 0;
+  }
+  EXPECT_EQ(legend_marks, 2u);
+  // Of the second box's marks in the pole-zero panel, the poles' strokes
+  // run diagonally: none is level or upright.
+  const Svg svg = read_svg(work / "out.svg");
+  size_t strokes = 0;
+  for (const std::vector<Point> &line : curves_in(svg.second_curves, pole_zero_frame)) {
+    if (line.size() == 2) {
+      ++strokes;
+      EXPECT_NE(line[0].x, line[1].x);
+      EXPECT_NE(line[0].y, line[1].y);
+    }
+  }
+  // Eight poles, two strokes each.
+  EXPECT_EQ(strokes, 16u);
+}
+
+TEST(SeriesStyle, The64FirstBoxesHaveTheirOwnColourAndDash) {
+  std::set<std::pair<size_t, size_t>> pairs;
+  for (size_t series = 0; series < 64; ++series) {
+    const SeriesStyle style = series_style(series);
+    EXPECT_LT(style.colour, series_colour_count);
+    EXPECT_LT(style.dash, series_dash_count);
+    EXPECT_LT(style.marker, series_marker_count);
+    EXPECT_TRUE(pairs.emplace(style.colour, style.dash).second) << series;
+  }
+  // The first eight differ in both.
+  for (size_t series = 0; series < 8; ++series) {
+    EXPECT_EQ(series_style(series).colour, series);
+    EXPECT_EQ(series_style(series).dash, series);
+  }
+}
+
 TEST_F(PlotFile, SampleRateAndLogFrequencyLabelHertz) {
   const HostRun result =
       run({"--plot", "out.svg", "--samplerate", "48000", "--logfreq", "--time-range", "0", "2047",
@@ -447,6 +497,19 @@ TEST_P(PlotLayout, NoTextOverlapsAnother) {
 }
 
 const std::string peaking_eq = fs::path(EXAMPLES_DIR) / "plots" / "peaking_eq.ovro";
+
+// Twelve one-pole lowpasses in one overlay: more boxes than colours.
+std::vector<std::string> twelve_boxes() {
+  std::vector<std::string> args{"--overlay"};
+  for (int i = 1; i <= 12; ++i) {
+    const std::string box = "lowpass" + std::to_string(i);
+    const std::string pole = std::to_string(0.07 * i);
+    args.insert(args.end(),
+                {"-e", "new " + box + " sorvane @numpoints 64", "-e",
+                 "send " + box + " " + std::to_string(1 - 0.07 * i) + " 0 0 -" + pole + " 0"});
+  }
+  return args;
+}
 const std::string bandpass = fs::path(EXAMPLES_DIR) / "plots" / "bandpass.ovro";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -461,6 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Demo", {fs::path(EXAMPLES_DIR) / "demo.ovro"}},
         LayoutCase{"FloatTestFilter", {"-e", "new f sorvane", "-e", "send f buttertest_float"}},
         LayoutCase{"Growing", {"-e", "new f sorvane @numpoints 400", "-e", "send f 1 0 0 -10 0"}},
+        LayoutCase{"TwelveBoxes", twelve_boxes()},
         LayoutCase{"Ranges",
                    {"--samplerate", "48000", "--freq-range", "500", "2000", "--degrees",
                     "--time-range", "0", "40", peaking_eq}}),

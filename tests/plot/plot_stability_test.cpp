@@ -24,7 +24,7 @@ struct PoleCase {
 class PoleStability : public ::testing::TestWithParam<PoleCase> {};
 
 TEST_P(PoleStability, SaysTheLargestRadius) {
-  EXPECT_EQ(pole_stability(GetParam().poles), GetParam().note);
+  EXPECT_EQ(pole_stability(GetParam().poles, NoteLength::full), GetParam().note);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,7 +57,7 @@ TEST_P(ImpulseStability, SaysWhatTheResponseShows) {
   for (size_t n = 0; n < c.size; ++n) {
     impulse[n] = c.sample(n);
   }
-  EXPECT_EQ(impulse_stability(impulse), c.note);
+  EXPECT_EQ(impulse_stability(impulse, NoteLength::full), c.note);
 }
 
 constexpr double inf = std::numeric_limits<double>::infinity();
@@ -85,5 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "impulse response shows no growth in 64 samples"},
         ImpulseCase{"TooShort", 7, [](size_t n) { return std::pow(10, n); }, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// In an overlay's list of boxes the notes are brief.
+TEST(BriefStability, NamesThePoleRadiusAndTheImpulseShortly) {
+  const std::vector<RootMark> poles{{{1.5, 0}, 1}};
+  EXPECT_EQ(pole_stability(poles, NoteLength::brief), "pole radius 1.5: unstable");
+  const std::vector<double> impulse(16, inf);
+  EXPECT_EQ(impulse_stability(impulse, NoteLength::brief),
+            "impulse reaches inf at n = 0: unstable");
+}
 
 } // namespace
