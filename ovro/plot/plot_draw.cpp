@@ -46,7 +46,7 @@ PLINT series_colour(size_t series) {
 // that a curve or root that lies on an earlier box's stays visible.
 PLINT series_line_style(size_t series) { return 1 + static_cast<PLINT>(series_style(series).dash); }
 double series_marker_scale(size_t series) {
-  return std::max(0.35, 1 - 0.3 * static_cast<double>(series));
+  return std::max(0.35, 1 - 0.4 * static_cast<double>(series));
 }
 
 // PLplot's Hershey symbols for poin.
@@ -371,14 +371,15 @@ void draw_marks(plstream &pls, const std::vector<RootMark> &marks, bool zeroes, 
   }
 }
 
-void draw_pole_zero(plstream &pls, const PoleZeroPanel &panel) {
-  const PanelFrame frame = panel_frame(pole_zero_frame);
-  const Window window{panel.range, panel.range};
+// The roots over the unit circle in a frame: the whole panel or its
+// zoomed view.
+void draw_roots(plstream &pls, const PoleZeroPanel &panel, const Window &window,
+                const PanelFrame &frame, const std::string &title) {
   pls.vpor(frame.left, frame.right, frame.bottom, frame.top);
   pls.wind(window.x.low, window.x.high, window.y.low, window.y.high);
   pls.col0(ink);
   pls.width(1);
-  pls.mtex("t", title_shift, 0, 0, plot_text(panel.title).c_str());
+  pls.mtex("t", title_shift, 0, 0, plot_text(title).c_str());
   if (!panel.empty.empty()) {
     // Only the frame and why it is empty.
     pls.box("bc", 0, 0, "bc", 0, 0);
@@ -395,8 +396,8 @@ void draw_pole_zero(plstream &pls, const PoleZeroPanel &panel) {
   pls.box("bcnst", 0, 0, "bcnstv", 0, 0);
   pls.mtex("b", 2.8, 0.5, 0.5, "real part");
   pls.mtex("l", 4.0, 0.5, 0.5, "imaginary part");
-  // The unit circle.
-  constexpr int circle_points = 361;
+  // The unit circle, finely enough for a zoomed view's arc.
+  constexpr int circle_points = 3601;
   std::vector<double> x(circle_points);
   std::vector<double> y(circle_points);
   for (int i = 0; i < circle_points; ++i) {
@@ -412,17 +413,26 @@ void draw_pole_zero(plstream &pls, const PoleZeroPanel &panel) {
   std::vector<CountLabel> counts;
   for (const RootSet &set : panel.sets) {
     pls.col0(series_colour(set.series));
-    pls.width(1.5);
+    // Later boxes draw thinner, so that an earlier box's mark shows around.
+    pls.width(set.series == 0 ? 2.0 : 1.2);
     draw_marks(pls, set.zeroes, true, size, set.series, counts);
     draw_marks(pls, set.poles, false, size, set.series, counts);
   }
   pls.schr(0, small_text);
 }
 
+void draw_pole_zero(plstream &pls, const PoleZeroPanel &panel) {
+  draw_roots(pls, panel, {panel.range, panel.range}, panel_frame(pole_zero_frame), panel.title);
+  if (panel.zoom) {
+    draw_roots(pls, panel, {panel.zoom->x, panel.zoom->y}, panel_frame(zoom_frame),
+               panel.zoom->title);
+  }
+}
+
 // Under the pole-zero panel: its notes, then one entry a box of an overlay
 // with the box's line and marker.
 void draw_legend(plstream &pls, const Figure &figure) {
-  const PanelFrame frame = legend_frame();
+  const PanelFrame frame = legend_frame(figure.pole_zero.zoom.has_value());
   const Window window{{0, 1}, {0, 1}};
   pls.vpor(frame.left, frame.right, frame.bottom, frame.top);
   pls.wind(0, 1, 0, 1);

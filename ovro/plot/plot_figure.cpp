@@ -500,6 +500,57 @@ void fit_legend(Figure &figure, const std::vector<std::string> &entries, size_t 
   figure.legend_left_out = entries.size() - shown;
 }
 
+// The zoomed view of the roots when every one lies within zoom_reach of one
+// point of the unit circle: a square around them with a margin for marks
+// and counts.
+std::optional<ZoomView> zoom_view(const std::vector<RootSet> &sets) {
+  std::complex<double> sum = 0;
+  size_t count = 0;
+  for (const RootSet &set : sets) {
+    for (const std::vector<RootMark> *marks : {&set.zeroes, &set.poles}) {
+      for (const RootMark &mark : *marks) {
+        sum += mark.value;
+        ++count;
+      }
+    }
+  }
+  if (count == 0 || std::abs(sum) == 0) {
+    return std::nullopt;
+  }
+  const std::complex<double> near = sum / std::abs(sum);
+  double low_x = near.real();
+  double high_x = low_x;
+  double low_y = near.imag();
+  double high_y = low_y;
+  for (const RootSet &set : sets) {
+    for (const std::vector<RootMark> *marks : {&set.zeroes, &set.poles}) {
+      for (const RootMark &mark : *marks) {
+        if (!(std::abs(mark.value - near) <= zoom_reach)) {
+          return std::nullopt;
+        }
+        low_x = std::min(low_x, mark.value.real());
+        high_x = std::max(high_x, mark.value.real());
+        low_y = std::min(low_y, mark.value.imag());
+        high_y = std::max(high_y, mark.value.imag());
+      }
+    }
+  }
+  // Square, with the point of the circle in view, and a fifth of the
+  // width again around the roots.
+  const double half = std::max({high_x - low_x, high_y - low_y, 0.01}) * 0.7;
+  const double middle_x = low_x / 2 + high_x / 2;
+  const double middle_y = low_y / 2 + high_y / 2;
+  char title[80];
+  if (std::abs(near.imag()) < 1e-12) {
+    std::snprintf(title, sizeof title, "zoomed in near z = %.3g", near.real());
+  } else {
+    std::snprintf(title, sizeof title, "zoomed in near z = %.3g %c %.3gj", near.real(),
+                  near.imag() < 0 ? '-' : '+', std::abs(near.imag()));
+  }
+  return ZoomView{
+      near, {middle_x - half, middle_x + half}, {middle_y - half, middle_y + half}, title};
+}
+
 // Whether the box's filter is stable: from its poles, or else from the
 // impulse response it sent; nothing when neither tells.
 std::optional<std::string> stability(const KnownFilter &filter, const SeriesContext &context,
@@ -551,8 +602,10 @@ PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series,
     }
     panel.sets.push_back(std::move(set));
   }
-  const double half = extent * 1.3;
+  // Room beyond the outermost root for its mark and count.
+  const double half = extent * 1.4;
   panel.range = {-half, half};
+  panel.zoom = zoom_view(panel.sets);
   (panel.sets.empty() ? panel.empty : panel.notes) = std::move(unknown);
   panel.notes.insert(panel.notes.end(), stable_notes.begin(), stable_notes.end());
   return panel;
@@ -625,12 +678,14 @@ PanelFrame panel_frame(size_t index) {
   constexpr double row_gap = 0.1;
   constexpr double width = (lists_right - left_margin - column_gap) / 2;
   constexpr double height = (top - bottom_margin - 2 * row_gap) / 3;
-  if (index == pole_zero_frame) {
-    // Square on the page, right of the lists.
+  if (index == pole_zero_frame || index == zoom_frame) {
+    // Square on the page, right of the lists; the zoomed view below it,
+    // with room between for an axis label and a title.
     constexpr double left = 0.815;
     constexpr double right = 0.98;
     constexpr double side = (right - left) * figure_width / figure_height;
-    return {left, right, top - side, top};
+    const double shift = index == zoom_frame ? side + row_gap : 0;
+    return {left, right, top - side - shift, top - shift};
   }
   const auto column = static_cast<double>(index % 2);
   const auto row = static_cast<double>(index / 2);
@@ -639,10 +694,10 @@ PanelFrame panel_frame(size_t index) {
   return {left, left + width, panel_top - height, panel_top};
 }
 
-PanelFrame legend_frame() {
-  const PanelFrame pole_zero = panel_frame(pole_zero_frame);
+PanelFrame legend_frame(bool zoomed) {
+  const PanelFrame above = panel_frame(zoomed ? zoom_frame : pole_zero_frame);
   constexpr double below_axis_label = 0.06;
-  return {pole_zero.left - 0.03, pole_zero.right, 0.065, pole_zero.bottom - below_axis_label};
+  return {above.left - 0.03, above.right, 0.065, above.bottom - below_axis_label};
 }
 
 SeriesStyle series_style(size_t series) {
@@ -656,10 +711,9 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
   Figure figure;
   figure.overlay = boxes.size() > 1;
   std::vector<SeriesContext> series;
-  const PanelFrame legend = legend_frame();
   // The legend's colour sample takes about four characters.
   const auto legend_width =
-      static_cast<size_t>((legend.right - legend.left) / note_character_width) - 5;
+      static_cast<size_t>((legend_frame().right - legend_frame().left) / note_character_width) - 5;
   std::vector<std::string> entries;
   for (size_t i = 0; i < boxes.size(); ++i) {
     const SentList *newest = newest_list(*boxes[i]);
@@ -682,6 +736,7 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
     place_notes(panel, panel_frame(i), lines_above(i));
   }
   figure.pole_zero = make_pole_zero(series, figure.stability);
+  const PanelFrame legend = legend_frame(figure.pole_zero.zoom.has_value());
   // In an overlay, the notes leave at least half the room to the legend.
   const size_t legend_lines = lines_in(legend);
   fit_notes(figure.pole_zero.notes, legend, figure.overlay ? legend_lines / 2 : legend_lines);

@@ -8,6 +8,7 @@
 #include "plot_roots.h"
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -139,11 +140,26 @@ struct RootSet {
   std::vector<RootMark> poles;
 };
 
+// A closer view of the roots when they all crowd one place of the unit
+// circle: within zoom_reach of one point of it (the point in the direction
+// of the roots' mean). 0.2 holds a 48 kHz peaking EQ at 1 kHz, whose roots
+// lie up to 0.15 from z = 1, and no root set that the whole circle shows
+// apart.
+inline constexpr double zoom_reach = 0.2;
+struct ZoomView {
+  std::complex<double> near; // the point of the circle
+  AxisRange x;
+  AxisRange y;
+  std::string title;
+};
+
 // The z-plane with the unit circle; one square range for both axes.
 struct PoleZeroPanel {
   std::string title;
   std::vector<RootSet> sets;
   AxisRange range;
+  // Drawn below the panel, same size, when the roots crowd together.
+  std::optional<ZoomView> zoom;
   // Below the panel: boxes whose filter the host does not know, roots left
   // out, then whether each filter is stable.
   std::vector<std::string> notes;
@@ -226,11 +242,14 @@ struct PanelFrame {
 // Frames 0 to 5 hold the lists in three rows of two: magnitude and phase,
 // phase delay and group delay, impulse and step response. Frame 6, right of
 // them, is the square pole-zero panel.
+// Frame 7, below it, is the pole-zero panel's zoomed view.
 inline constexpr size_t pole_zero_frame = 6;
+inline constexpr size_t zoom_frame = 7;
 PanelFrame panel_frame(size_t index);
 
-// Below the pole-zero panel: its notes, then the legend of an overlay.
-PanelFrame legend_frame();
+// Below the pole-zero panel, or below its zoomed view when there is one:
+// its notes, then the legend of an overlay.
+PanelFrame legend_frame(bool zoomed = false);
 
 // Whether the box has the six outlets of a filter analysis.
 bool has_figure(const BoxRecord &box);

@@ -310,8 +310,8 @@ TEST_F(FigureOfABox, OnlyABoxWithSixOutletsHasAFigure) {
   EXPECT_FALSE(has_figure(box));
 }
 
-TEST(PanelFrames, SevenFramesInsideThePageWithoutOverlap) {
-  for (size_t i = 0; i <= pole_zero_frame; ++i) {
+TEST(PanelFrames, EightFramesInsideThePageWithoutOverlap) {
+  for (size_t i = 0; i <= zoom_frame; ++i) {
     const PanelFrame a = panel_frame(i);
     EXPECT_GT(a.left, 0);
     EXPECT_LT(a.right, 1);
@@ -338,7 +338,78 @@ TEST(PanelFrames, SevenFramesInsideThePageWithoutOverlap) {
   EXPECT_GT(pole_zero.left, panel_frame(1).right);
   EXPECT_LT(legend_frame().top, pole_zero.bottom);
   EXPECT_GT(legend_frame().bottom, 0);
+  // The zoomed view is as large, below it; then the legend.
+  const PanelFrame zoom = panel_frame(zoom_frame);
+  EXPECT_DOUBLE_EQ(zoom.right - zoom.left, pole_zero.right - pole_zero.left);
+  EXPECT_DOUBLE_EQ(zoom.top - zoom.bottom, pole_zero.top - pole_zero.bottom);
+  EXPECT_LT(zoom.top, pole_zero.bottom);
+  EXPECT_LT(legend_frame(true).top, zoom.bottom);
+  EXPECT_GT(legend_frame(true).bottom, 0);
 }
+
+struct ZoomCase {
+  const char *name;
+  const char *message;
+  std::optional<std::complex<double>> near; // no zoomed view when empty
+  const char *title;
+  std::vector<DictionaryEntry> dictionary = {}; // the one the message names
+};
+
+class PoleZeroZoom : public FigureOfABox, public ::testing::WithParamInterface<ZoomCase> {};
+
+TEST_P(PoleZeroZoom, ZoomsInWhenEveryRootCrowdsOnePointOfTheCircle) {
+  const ZoomCase &c = GetParam();
+  send_all(numbers({1, 2}), c.message);
+  if (!c.dictionary.empty()) {
+    for (OutletRecord &outlet : box.outlets) {
+      outlet.sent->dictionary = std::make_shared<const DictionaryEntries>(c.dictionary);
+    }
+  }
+  const PoleZeroPanel shown = figure().pole_zero;
+  ASSERT_EQ(shown.sets.size(), 1u);
+  ASSERT_EQ(shown.zoom.has_value(), c.near.has_value());
+  if (!c.near) {
+    return;
+  }
+  EXPECT_NEAR(std::abs(shown.zoom->near - *c.near), 0, 1e-12);
+  EXPECT_EQ(shown.zoom->title, c.title);
+  // Square, and every root inside it.
+  EXPECT_DOUBLE_EQ(shown.zoom->x.high - shown.zoom->x.low, shown.zoom->y.high - shown.zoom->y.low);
+  EXPECT_LT(shown.zoom->x.high - shown.zoom->x.low, 0.5);
+  for (const auto *marks : {&shown.sets[0].zeroes, &shown.sets[0].poles}) {
+    for (const RootMark &mark : *marks) {
+      EXPECT_GT(mark.value.real(), shown.zoom->x.low);
+      EXPECT_LT(mark.value.real(), shown.zoom->x.high);
+      EXPECT_GT(mark.value.imag(), shown.zoom->y.low);
+      EXPECT_LT(mark.value.imag(), shown.zoom->y.high);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, PoleZeroZoom,
+                         ::testing::Values(
+                             // A 48 kHz peaking EQ at 1 kHz: roots up to 0.15 from z = 1.
+                             ZoomCase{
+                                 "PeakingEq",
+                                 "list 1.043953086990335 -1.8953207239365961 0.8677222847598566 "
+                                 "-1.8953207239365961 0.9116753717501915",
+                                 std::complex<double>(1, 0), "zoomed in near z = 1"},
+                             // A highpass's roots crowd z = -1.
+                             ZoomCase{"NearMinusOne", "list 1 1.9 0.9025 1.8 0.81",
+                                      std::complex<double>(-1, 0), "zoomed in near z = -1"},
+                             // A zero and a pole, not a conjugate pair, near (1 + j) / sqrt(2).
+                             ZoomCase{"OffTheAxis",
+                                      "dictionary zpk",
+                                      std::complex<double>(1, 1) / std::sqrt(2.0),
+                                      "zoomed in near z = 0.707 + 0.707j",
+                                      {{"schema", {std::string("draskel")}, false},
+                                       {"gain", {1.0}, false},
+                                       {"zeroes", {0.72, 0.68}, true},
+                                       {"poles", {0.68, 0.72}, true}}},
+                             // Roots spread over the circle, or far from it.
+                             ZoomCase{"Spread", "list 0.2 0.4 0.2 -0.5 0.3", std::nullopt, ""},
+                             ZoomCase{"AtTheOrigin", "list 1 0 0 0 0", std::nullopt, ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct DecibelCase {
   const char *name;
