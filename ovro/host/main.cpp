@@ -1,12 +1,13 @@
 // ovro-host: the headless host. Runs a patch script (a file, "-" for
 // standard input, or -e lines) and prints every list that reaches its
-// printer; --plot draws each box's latest lists. A message that brings no
-// list gets a note on stderr (--quiet leaves it out). Exit status: 0 when
-// every line ran, 1 when a line was bad, the script could not be read or a
-// plot could not be written, 2 for a usage error (--plot, too, in a build
-// without plots).
+// printer; --plot draws each box's latest lists, --csv writes them as a
+// table. A message that brings no list gets a note on stderr (--quiet
+// leaves it out). Exit status: 0 when every line ran, 1 when a line was
+// bad, the script could not be read or a plot or CSV file could not be
+// written, 2 for a usage error (--plot, too, in a build without plots).
 #include "patch.h"
 #include "plot.h"
+#include "plot_csv.h"
 
 #include <CLI/CLI.hpp>
 
@@ -117,11 +118,18 @@ int main(int argc, char **argv) {
         return positive ? std::string() : "a finite number above 0";
       },
       "");
-  app.add_option("--samplerate", plot_options.sample_rate,
-                 "Plot frequencies in Hz at this sample rate instead of cycles/sample")
-      ->type_name("HZ")
-      ->check(positive_finite)
-      ->needs(plot_option);
+  std::string csv_file;
+  CLI::Option *csv_option =
+      app.add_option("--csv", csv_file,
+                     "After the script, write every box's latest six lists as the columns\n"
+                     "of one CSV file, with the sample index and the frequency")
+          ->type_name("FILE.csv");
+  CLI::Option *sample_rate_option =
+      app.add_option("--samplerate", plot_options.sample_rate,
+                     "Plot frequencies in Hz at this sample rate instead of cycles/sample\n"
+                     "(and add a column in Hz to --csv)")
+          ->type_name("HZ")
+          ->check(positive_finite);
   app.add_option("--db-range", plot_options.decibel_range,
                  "How far below its highest value the magnitude plot shows, in dB")
       ->type_name("DB")
@@ -157,12 +165,17 @@ int main(int argc, char **argv) {
   }
 #endif
   app.footer("Exit status: 0 when every line ran, 1 when a line was bad, the script could\n"
-             "not be read or a plot could not be written, 2 for a usage error.");
+             "not be read or a plot or CSV file could not be written, 2 for a usage error.");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
     return app.exit(error) == 0 ? 0 : usage_error_status;
+  }
+  if (*sample_rate_option && !*plot_option && !*csv_option) {
+    std::cerr << "ovro-host: --samplerate requires --plot or --csv\n"
+              << "Run with --help for more information." << std::endl;
+    return usage_error_status;
   }
   if (*time_range_option) {
     if (time_range.first < 0 || time_range.second < time_range.first) {
@@ -223,6 +236,8 @@ int main(int argc, char **argv) {
   // Plots draw from the boxes, which finish() deletes.
   const bool plotted =
       !*plot_option || write_plots(patch.boxes(), plot_file, plot_options, std::cerr);
+  const bool tabled =
+      !*csv_option || write_csv(patch.boxes(), csv_file, plot_options.sample_rate, std::cerr);
   patch.finish();
-  return patch.failed() || !plotted ? script_error_status : 0;
+  return patch.failed() || !plotted || !tabled ? script_error_status : 0;
 }

@@ -691,6 +691,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SampleRateWithoutPlot", with_box({"--samplerate", "48000"}), 2, "--plot"},
         RefusalCase{"OverlayWithoutPlot", with_box({"--overlay"}), 2, "--plot"},
         RefusalCase{"DecibelRangeWithoutPlot", with_box({"--db-range", "60"}), 2, "--plot"},
+        RefusalCase{"CsvToAFolder", with_box({"--csv", "folder.svg"}), 1,
+                    "ovro-host: cannot write CSV \"folder.svg\": Is a directory"},
+        RefusalCase{"CsvInAMissingFolder", with_box({"--csv", "nosuch/out.csv"}), 1,
+                    "ovro-host: cannot write CSV \"nosuch/out.csv\": No such file or directory"},
+        RefusalCase{"CsvOfABoxOfAnotherKind",
+                    {"--csv", "out.csv", "-e", "new e echo", "-e", "send e 1"},
+                    1,
+                    "no CSV columns of box \"e\" (echo): it has 2 outlets"},
         RefusalCase{"TimeRangeWithoutPlot", with_box({"--time-range", "0", "10"}), 2, "--plot"},
         RefusalCase{"FrequencyRangeWithoutPlot", with_box({"--freq-range", "0", "0.1"}), 2,
                     "--plot"},
@@ -736,6 +744,52 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "no plot of box \"e\" (echo): it has 2 outlets"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The lists in the file are the ones the host printed, point for point.
+TEST_F(PlotFile, CsvHoldsEveryListTheBoxSent) {
+  const HostRun result = run({"--csv", "out.csv", "--samplerate", "48000", "-e",
+                              "new f sorvane @numpoints 8", "-e", "send f 0.5 0 0 -0.5 0"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::istringstream csv(read_text(work / "out.csv"));
+  std::string header;
+  std::getline(csv, header);
+  EXPECT_EQ(header, "n,frequency,frequency_hz,f.magnitude,f.phase,f.phase_delay,f.group_delay,"
+                    "f.impulse,f.step");
+  std::vector<std::vector<std::string>> columns(9);
+  size_t rows = 0;
+  for (std::string line; std::getline(csv, line); ++rows) {
+    std::istringstream cells(line);
+    std::string cell;
+    for (size_t i = 0; std::getline(cells, cell, ','); ++i) {
+      columns.at(i).push_back(cell);
+    }
+  }
+  EXPECT_EQ(rows, 8u);
+  EXPECT_EQ(columns[1][1], "0.0625");
+  EXPECT_EQ(columns[2][7], "21000");
+  // "f OUTLET list V..." as printed.
+  std::istringstream printed(result.out);
+  for (std::string line; std::getline(printed, line);) {
+    std::istringstream words(line);
+    std::string box;
+    std::string selector;
+    size_t outlet = 0;
+    words >> box >> outlet >> selector;
+    std::vector<std::string> values;
+    for (std::string value; words >> value;) {
+      values.push_back(value);
+    }
+    EXPECT_EQ(columns.at(3 + outlet), values) << "outlet " << outlet;
+  }
+}
+
+TEST_F(PlotFile, CsvAndPlotFromOneRun) {
+  const HostRun result =
+      run({"--csv", "out.csv", "--plot", "out.svg", fs::path(EXAMPLES_DIR) / "demo.ovro"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::exists(work / "out.svg"));
+  EXPECT_EQ(read_text(work / "out.csv").rfind("n,frequency,f.magnitude,", 0), 0u);
+}
 
 TEST_F(PlotFile, AFailedPlotStillPrintsTheLists) {
   const HostRun result = run(with_box({"--plot", "nosuch/out.png"}));
