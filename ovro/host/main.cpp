@@ -87,7 +87,8 @@ int main(int argc, char **argv) {
           ->allow_extra_args(false);
   script_option->excludes(line_option);
   app.add_flag("--json", json, "Print one JSON object a line instead of text");
-  app.add_flag("--quiet", quiet, "Leave out the notes on messages that brought no list");
+  app.add_flag("--quiet", quiet,
+               "Leave out the notes on messages that brought no list and on stability");
   app.add_option("--modules", module_folder, "Folder of the module files")->capture_default_str();
   uintmax_t max_dictionary_bytes = default_max_dictionary_bytes;
   app.add_option("--max-dict-size", max_dictionary_bytes,

@@ -111,7 +111,10 @@ std::string csv_table(std::span<const BoxRecord *const> boxes, double sample_rat
   columns.front().length = rows;
   std::string table;
   for (size_t i = 0; i < columns.size(); ++i) {
-    table += (i == 0 ? "" : ",") + cell(columns[i].header);
+    if (i > 0) {
+      table += ',';
+    }
+    table += cell(columns[i].header);
   }
   table += '\n';
   for (size_t n = 0; n < rows; ++n) {

@@ -733,7 +733,7 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
     Panel &panel = figure.panels[i];
     panel = make_panel(i, series, options);
     fit_notes(panel.notes, panel_frame(i), lines_in(panel_frame(i)) - 1);
-    place_notes(panel, panel_frame(i), lines_above(i));
+    place_notes(panel, panel_frame(i), lines_above(i, figure.title.size()));
   }
   figure.pole_zero = make_pole_zero(series, figure.stability);
   const PanelFrame legend = legend_frame(figure.pole_zero.zoom.has_value());

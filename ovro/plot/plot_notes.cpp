@@ -101,7 +101,9 @@ size_t crossings(const Panel &panel, const NoteBox &box) {
 
 bool crosses_curves(const Panel &panel, const NoteBox &box) { return crossings(panel, box) > 0; }
 
-size_t lines_above(size_t panel_index) { return panel_index < 2 ? 1 : 2; }
+size_t lines_above(size_t panel_index, size_t title_lines) {
+  return panel_index < 2 && title_lines > 1 ? 1 : 2;
+}
 
 void place_notes(Panel &panel, const PanelFrame &frame, size_t lines_above) {
   if (panel.notes.empty()) {

@@ -20,9 +20,9 @@ size_t crossings(const Panel &panel, const NoteBox &box);
 bool crosses_curves(const Panel &panel, const NoteBox &box);
 
 // Above a frame there is room for this many lines of notes beside the
-// panel's title: one under the figure's title, two under a row of panels
-// and its axis label.
-size_t lines_above(size_t panel_index);
+// panel's title: two under a row of panels and its axis label, as many
+// under the figure's title when it has one line, one when it has two.
+size_t lines_above(size_t panel_index, size_t title_lines);
 
 // Sets panel.note_box; lines_above is the room above the frame.
 void place_notes(Panel &panel, const PanelFrame &frame, size_t lines_above);
