@@ -252,11 +252,11 @@ AxisRange frequency_window(const PlotOptions &options) {
   return {0, options.sample_rate > 0 ? options.sample_rate / 2 : 0.5};
 }
 
-// How many of a time list's samples the window leaves out, said in the
-// panel: by default, samples after the responses have settled.
+// How many of a time list's samples the window leaves out ("omitted"),
+// said in the panel: by default, samples after the responses have settled.
 std::string samples_not_drawn(size_t count, const PlotOptions &options) {
   return std::to_string(count) + (options.time_range ? "" : " settled") +
-         (count == 1 ? " sample" : " samples") + " not drawn";
+         (count == 1 ? " sample" : " samples") + " omitted";
 }
 
 // The pieces with every point below the floor left out; where a curve
@@ -399,8 +399,12 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
     if (options.log_frequency) {
       // The lowest frequency drawn is f_1 of the longest list, or the
       // range's start.
-      const double lowest =
-          std::max(frequency(1, std::max<size_t>(longest, 2), options), window.low);
+      // A range below f_1 starts a decade below its top.
+      double lowest =
+          window.low > 0 ? window.low : frequency(1, std::max<size_t>(longest, 2), options);
+      if (lowest >= window.high) {
+        lowest = window.high / 10;
+      }
       panel.x_range = {std::log10(options.frequency_range ? lowest : log_axis_start(lowest)),
                        std::log10(window.high)};
       panel.x_ticks = log_ticks(panel.x_range, options.sample_rate > 0, characters);

@@ -135,7 +135,7 @@ void place_notes(Panel &panel, const PanelFrame &frame, size_t lines_above) {
   const double char_width = note_character_width / (frame.right - frame.left);
   const double line_height = note_line_height / (frame.top - frame.bottom);
   const double left = 1 - static_cast<double>(characters) * char_width;
-  const double title_end = static_cast<double>(panel.title.size() + 2) * char_width;
+  const double title_end = static_cast<double>(panel.title.size() + 1) * char_width;
   if (panel.notes.size() <= lines_above && left >= title_end) {
     panel.note_box = {NoteCorner::above, left, 1, 1,
                       1 + static_cast<double>(panel.notes.size()) * line_height};

@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <limits>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -94,29 +95,43 @@ const Glyph &glyph_of(char32_t code) {
   return font.glyph(code);
 }
 
-// The characters of a text element: PLplot writes each as an entity.
-std::u32string decode_entities(const std::string &text) {
+// The characters of a text element: PLplot writes each as an entity, inside
+// tspan elements. (Searched for by hand: regular expressions are slow
+// under valgrind.)
+std::u32string decode_entities(std::string_view text) {
   std::u32string plain;
-  const std::regex entity("&#x([0-9a-fA-F]+);|<[^>]*>");
-  auto last = text.cbegin();
-  for (std::sregex_iterator it(text.begin(), text.end(), entity), end; it != end; ++it) {
-    plain.append(last, text.cbegin() + it->position());
-    if ((*it)[1].matched) {
-      plain += static_cast<char32_t>(std::stoul((*it)[1].str(), nullptr, 16));
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '<') {
+      const size_t end = text.find('>', i);
+      i = end == std::string_view::npos ? text.size() : end + 1;
+    } else if (text.substr(i, 3) == "&#x") {
+      const size_t end = text.find(';', i);
+      plain += static_cast<char32_t>(
+          std::stoul(std::string(text.substr(i + 3, end - i - 3)), nullptr, 16));
+      i = end + 1;
+    } else {
+      plain += static_cast<char32_t>(static_cast<unsigned char>(text[i]));
+      ++i;
     }
-    last = text.cbegin() + it->position() + it->length();
   }
-  plain.append(last, text.cend());
   return plain;
 }
 
-std::string attribute(const std::string &element, const std::string &name) {
-  const std::regex pattern("\\s" + name + "=\"([^\"]*)\"");
-  std::smatch match;
-  return std::regex_search(element, match, pattern) ? match[1].str() : std::string();
+// The value of the attribute, which follows white space; empty when the
+// element has none.
+std::string attribute(std::string_view element, std::string_view name) {
+  const std::string key = std::string(name) + "=\"";
+  for (size_t at = element.find(key); at != std::string_view::npos;
+       at = element.find(key, at + 1)) {
+    if (at > 0 && std::isspace(static_cast<unsigned char>(element[at - 1])) != 0) {
+      const size_t start = at + key.size();
+      return std::string(element.substr(start, element.find('"', start) - start));
+    }
+  }
+  return {};
 }
 
-double number_attribute(const std::string &element, const std::string &name) {
+double number_attribute(std::string_view element, std::string_view name) {
   const std::string value = attribute(element, name);
   return value.empty() ? 0 : std::stod(value);
 }
@@ -124,17 +139,22 @@ double number_attribute(const std::string &element, const std::string &name) {
 } // namespace
 
 std::vector<DrawnText> drawn_texts(const std::string &svg) {
-  // The page is flipped once: y runs up from its bottom, 1050 units high.
-  const std::regex page_flip(R"re(<g\s+transform="matrix\(1 0 0 -1 0 [0-9.]+\)")re");
-  if (!std::regex_search(svg, page_flip)) {
+  // The page is flipped once: y runs up from its bottom.
+  if (svg.find("transform=\"matrix(1 0 0 -1 0 ") == std::string::npos) {
     throw std::runtime_error("not an SVG of PLplot's svg device");
   }
   std::vector<DrawnText> texts;
-  const std::regex element(R"((<text[^>]*>)([\s\S]*?)</text>)");
-  for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
-    const std::string head = (*it)[1].str();
+  for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at)) {
+    const size_t head_end = svg.find('>', at);
+    const size_t close = svg.find("</text>", head_end);
+    if (head_end == std::string::npos || close == std::string::npos) {
+      throw std::runtime_error("a text element without its end");
+    }
+    const std::string_view head = std::string_view(svg).substr(at, head_end + 1 - at);
+    const std::string_view body = std::string_view(svg).substr(head_end + 1, close - head_end - 1);
+    at = close;
     DrawnText drawn;
-    const std::u32string characters = decode_entities((*it)[2].str());
+    const std::u32string characters = decode_entities(body);
     for (const char32_t c : characters) {
       drawn.text += c < 0x80 ? static_cast<char>(c) : '?';
     }

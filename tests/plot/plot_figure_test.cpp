@@ -539,13 +539,13 @@ TEST_P(SampleWindow, TimePanelsDrawTheSamplesWhereTheResponseLives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, SampleWindow,
-    ::testing::Values(
-        WindowCase{"Settled", std::nullopt, 0, 88, 88, "423 settled samples not drawn"},
-        WindowCase{"Given", PlotOptions::SampleRange{10, 20}, 10, 20, 20, "501 samples not drawn"},
-        // The axis runs as far as asked, the list ends before.
-        WindowCase{"GivenBeyondTheList", PlotOptions::SampleRange{500, 600}, 500, 511, 600,
-                   "500 samples not drawn"},
-        WindowCase{"Whole", PlotOptions::SampleRange{0, 511}, 0, 511, 511, nullptr}),
+    ::testing::Values(WindowCase{"Settled", std::nullopt, 0, 88, 88, "423 settled samples omitted"},
+                      WindowCase{"Given", PlotOptions::SampleRange{10, 20}, 10, 20, 20,
+                                 "501 samples omitted"},
+                      // The axis runs as far as asked, the list ends before.
+                      WindowCase{"GivenBeyondTheList", PlotOptions::SampleRange{500, 600}, 500, 511,
+                                 600, "500 samples omitted"},
+                      WindowCase{"Whole", PlotOptions::SampleRange{0, 511}, 0, 511, 511, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct FrequencyWindowCase {
@@ -567,6 +567,11 @@ TEST_P(FrequencyWindow, FrequencyPanelsDrawTheRange) {
     EXPECT_DOUBLE_EQ(panel.x_range.low, c.range.low);
     EXPECT_DOUBLE_EQ(panel.x_range.high, c.range.high);
     const std::vector<CurvePiece> drawn = pieces(panel);
+    if (c.points == 0) {
+      EXPECT_TRUE(drawn.empty());
+      EXPECT_FALSE(panel.empty.empty());
+      continue;
+    }
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].x.size(), c.points);
     EXPECT_GE(drawn[0].x.front(), c.range.low);
@@ -727,6 +732,29 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"Peak", {0, 2, 6, 10, 10, 6, 2, 0}, std::nullopt},
         NoteCase{"Zigzag", {10, -4, 10, -4, 10, -4, 10, -4}, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Stems through every corner: the note goes above the frame, right of the
+// title, when it fits there; the range stays as it is.
+TEST_F(FigureOfABox, NotesGoAboveTheFrameWhenEveryCornerIsCrossed) {
+  std::vector<double> alternating(16);
+  for (size_t n = 0; n < alternating.size(); ++n) {
+    alternating[n] = n % 2 == 0 ? 1 : -1;
+  }
+  send_all(numbers(alternating));
+  box.outlets[5].connected = false;
+  const Panel step = panel(5);
+  ASSERT_EQ(step.notes, std::vector<std::string>{"outlet 5 not connected"});
+  EXPECT_EQ(step.note_box.corner, NoteCorner::above);
+  EXPECT_FALSE(step.note_box.backed);
+  EXPECT_EQ(step.note_box.bottom, 1);
+  EXPECT_GT(step.note_box.left, static_cast<double>(step.title.size()) * note_character_width /
+                                    (panel_frame(5).right - panel_frame(5).left));
+  // The margin and the markers' room only.
+  EXPECT_LT(step.y_range.high, 1.3);
+  EXPECT_EQ(lines_above(5, 1), 2u);
+  EXPECT_EQ(lines_above(0, 1), 2u);
+  EXPECT_EQ(lines_above(0, 2), 1u);
+}
 
 class Overlay : public FigureOfABox {
 protected:
