@@ -551,7 +551,10 @@ TEST_P(StabilityNote, GoesOnThePlotAndOnStderr) {
   ASSERT_EQ(result.status, 0) << result.err;
   const std::string line = "ovro-host: box \"f\": " + c.note + "\n";
   EXPECT_EQ(result.err.find(line) != std::string::npos, !c.quiet) << result.err;
-  EXPECT_TRUE(has_text_with(read_svg(work / "out.svg").texts, c.drawn));
+  const std::vector<DrawnText> texts = drawn_texts(read_text(work / "out.svg"));
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const DrawnText &text) {
+    return text.text.find(c.drawn) != std::string::npos;
+  }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
