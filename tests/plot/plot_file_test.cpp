@@ -477,7 +477,7 @@ class PlotLayout : public PlotFile, public ::testing::WithParamInterface<LayoutC
 // No drawn text touches another, and every one lies on the page: the boxes
 // of the SVG's texts, measured with the font they are drawn in, keep a
 // pixel apart.
-TEST_P(PlotLayout, NoTextOverlapsAnother) {
+TEST_P(PlotLayout, NoTextOverlapsAnotherAndNoMarkerIsCut) {
   std::vector<std::string> args{"--plot", "out.svg"};
   args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
   const HostRun result = run(args);
@@ -489,10 +489,24 @@ TEST_P(PlotLayout, NoTextOverlapsAnother) {
                   << " overlaps \"" << texts[b].text << "\" at " << texts[b].left << ","
                   << texts[b].bottom;
   }
+  // Markers lie whole inside a panel's frame or the legend's, never cut
+  // by a frame's edge.
+  std::vector<PanelFrame> frames{legend_frame(false), legend_frame(true)};
+  for (size_t i = 0; i <= zoom_frame; ++i) {
+    frames.push_back(panel_frame(i));
+  }
   for (const DrawnText &text : texts) {
     EXPECT_TRUE(text.left >= 0 && text.right <= figure_width && text.bottom >= 0 &&
                 text.top <= figure_height)
         << "\"" << text.text << "\" leaves the page";
+    if (text.symbol == 0) {
+      continue;
+    }
+    const bool inside = std::any_of(frames.begin(), frames.end(), [&](const PanelFrame &frame) {
+      return text.left >= frame.left * figure_width && text.right <= frame.right * figure_width &&
+             text.bottom >= frame.bottom * figure_height && text.top <= frame.top * figure_height;
+    });
+    EXPECT_TRUE(inside) << "a marker cut by a frame at " << text.left << "," << text.bottom;
   }
 }
 
@@ -525,6 +539,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"FloatTestFilter", {"-e", "new f sorvane", "-e", "send f buttertest_float"}},
         LayoutCase{"Growing", {"-e", "new f sorvane @numpoints 400", "-e", "send f 1 0 0 -10 0"}},
         LayoutCase{"TwelveBoxes", twelve_boxes()},
+        // Stems up to the edges of both ranges.
+        LayoutCase{"Stems", {"-e", "new f sorvane @numpoints 20", "-e", "send f 1 0 0 1 0"}},
         LayoutCase{"Ranges",
                    {"--samplerate", "48000", "--freq-range", "500", "2000", "--degrees",
                     "--time-range", "0", "40", peaking_eq}}),
