@@ -10,7 +10,7 @@ set -eu
 
 run_packages="cmake ninja-build g++ pkg-config nlohmann-json3-dev libcli11-dev libplplot-dev plplot-driver-cairo libeigen3-dev"
 windows_packages="$run_packages g++-mingw-w64-x86-64-posix wine64 python3 python3-pefile python3-mpmath"
-test_packages="$windows_packages clang-format libgtest-dev libpng-dev python3-mpmath python3-numpy python3-scipy clang libclang-rt-14-dev valgrind"
+test_packages="$windows_packages clang-format libgtest-dev libpng-dev libfontconfig-dev libfreetype-dev python3-mpmath python3-numpy python3-scipy clang libclang-rt-14-dev valgrind"
 bench_packages="$run_packages libbenchmark-dev python3 python3-numpy python3-scipy"
 
 case "${1:-run}" in

@@ -1,12 +1,14 @@
 // ovro-host: the headless host. Runs a patch script (a file, "-" for
 // standard input, or -e lines) and prints every list that reaches its
-// printer; --plot draws each box's latest lists. A message that brings no
-// list gets a note on stderr (--quiet leaves it out). Exit status: 0 when
-// every line ran, 1 when a line was bad, a list was lost, the script could
-// not be read, the output or a plot could not be written or memory ran out,
-// 2 for a usage error (--plot, too, in a build without plots).
+// printer; --plot draws each box's latest lists, --csv writes them as a
+// table. A message that brings no list gets a note on stderr (--quiet
+// leaves it out). Exit status: 0 when every line ran, 1 when a line was
+// bad, a list was lost, the script could not be read, the output or a plot
+// or CSV file could not be written or memory ran out, 2 for a usage error
+// (--plot, too, in a build without plots).
 #include "patch.h"
 #include "plot.h"
+#include "plot_csv.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,6 +24,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -114,7 +117,8 @@ int run(int argc, char **argv) {
   script_option->excludes(line_option);
   app.add_flag("--json", json, "Print one JSON object a line instead of text");
   app.add_flag("--quiet", quiet,
-               "Leave out the notes on messages that brought no list and on long lines");
+               "Leave out the notes on messages that brought no list, on long lines\n"
+               "and on stability");
   double still_running_seconds = 2;
   app.add_option("--still-running-after", still_running_seconds,
                  "Note on stderr that a line is still running after this many seconds,\n"
@@ -160,11 +164,18 @@ int run(int argc, char **argv) {
         return positive ? std::string() : "a finite number above 0";
       },
       "");
-  app.add_option("--samplerate", plot_options.sample_rate,
-                 "Plot frequencies in Hz at this sample rate instead of cycles/sample")
-      ->type_name("HZ")
-      ->check(positive_finite)
-      ->needs(plot_option);
+  std::string csv_file;
+  CLI::Option *csv_option =
+      app.add_option("--csv", csv_file,
+                     "After the script, write every box's latest six lists as the columns\n"
+                     "of one CSV file, with the sample index and the frequency")
+          ->type_name("FILE.csv");
+  CLI::Option *sample_rate_option =
+      app.add_option("--samplerate", plot_options.sample_rate,
+                     "Plot frequencies in Hz at this sample rate instead of cycles/sample\n"
+                     "(and add a column in Hz to --csv)")
+          ->type_name("HZ")
+          ->check(positive_finite);
   app.add_option("--db-range", plot_options.decibel_range,
                  "How far below its highest value the magnitude plot shows, in dB")
       ->type_name("DB")
@@ -174,6 +185,21 @@ int run(int argc, char **argv) {
       // By pointer: CLI11 finds an option by name in a noexcept function
       // that allocates, which would end the process without memory.
       ->excludes(linear_option);
+  std::pair<int64_t, int64_t> time_range;
+  CLI::Option *time_range_option =
+      app.add_option("--time-range", time_range,
+                     "Plot the impulse and step responses from sample N0 to N1\n"
+                     "(by default up to where they settle within 1e-4)")
+          ->type_name("N0 N1")
+          ->needs(plot_option);
+  std::pair<double, double> frequency_range;
+  CLI::Option *frequency_range_option =
+      app.add_option("--freq-range", frequency_range,
+                     "Plot the frequency panels from F0 to F1, in cycles/sample\n"
+                     "or in Hz with --samplerate")
+          ->type_name("F0 F1")
+          ->needs(plot_option);
+  app.add_flag("--degrees", plot_options.degrees, "Plot the phase in degrees")->needs(plot_option);
   app.add_flag("--overlay", plot_options.overlay,
                "Draw every box into the one plot file, one colour and legend entry each")
       ->needs(plot_option);
@@ -187,13 +213,38 @@ int run(int argc, char **argv) {
   }
 #endif
   app.footer("Exit status: 0 when every line ran, 1 when a line was bad, a list was lost,\n"
-             "the script could not be read, the output or a plot could not be written or\n"
-             "memory ran out, 2 for a usage error.");
+             "the script could not be read, the output or a plot or CSV file could not be\n"
+             "written or memory ran out, 2 for a usage error.");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError &error) {
     return app.exit(error) == 0 ? 0 : usage_error_status;
+  }
+  if (*sample_rate_option && !*plot_option && !*csv_option) {
+    std::cerr << "ovro-host: --samplerate requires --plot or --csv\n"
+              << "Run with --help for more information." << std::endl;
+    return usage_error_status;
+  }
+  if (*time_range_option) {
+    if (time_range.first < 0 || time_range.second < time_range.first) {
+      std::cerr << "ovro-host: --time-range: N0 N1 are sample indices with 0 <= N0 <= N1"
+                << std::endl;
+      return usage_error_status;
+    }
+    plot_options.time_range = PlotOptions::SampleRange{time_range.first, time_range.second};
+  }
+  if (*frequency_range_option) {
+    const double highest = plot_options.sample_rate > 0 ? plot_options.sample_rate / 2 : 0.5;
+    if (!(frequency_range.first >= 0 && frequency_range.first < frequency_range.second &&
+          frequency_range.second <= highest)) {
+      std::cerr << "ovro-host: --freq-range: F0 F1 with 0 <= F0 < F1 <= " << highest
+                << (plot_options.sample_rate > 0 ? " Hz, half the sample rate"
+                                                 : " cycles/sample (Hz with --samplerate)")
+                << std::endl;
+      return usage_error_status;
+    }
+    plot_options.frequency_range = AxisRange{frequency_range.first, frequency_range.second};
   }
 #if !OVRO_HOST_HAS_PLOTS
   if (*plot_option) {
@@ -232,12 +283,15 @@ int run(int argc, char **argv) {
     // A script's relative files start in its own folder.
     patch.run_stream(file, ScriptOrigin{script, std::filesystem::path(script).parent_path()});
   }
+  plot_options.quiet = quiet;
   // Plots draw from the boxes, which finish() deletes.
   const bool plotted =
       !*plot_option || write_plots(patch.boxes(), plot_file, plot_options, std::cerr);
+  const bool tabled =
+      !*csv_option || write_csv(patch.boxes(), csv_file, plot_options.sample_rate, std::cerr);
   patch.finish();
   const bool written = patch.flush_output();
-  return patch.failed() || !plotted || !written ? script_error_status : 0;
+  return patch.failed() || !plotted || !tabled || !written ? script_error_status : 0;
 }
 
 } // namespace

@@ -40,7 +40,14 @@ bool write_plots(const std::vector<BoxRecord> &boxes, const std::filesystem::pat
   const auto draw = [&](std::span<const BoxRecord *const> shown,
                         const std::filesystem::path &file) {
     try {
-      draw_figure(make_figure(shown, options), file);
+      const Figure figure = make_figure(shown, options);
+      for (size_t i = 0; i < shown.size() && !options.quiet; ++i) {
+        if (figure.stability[i]) {
+          err << "ovro-host: box \"" << shown[i]->name << "\": " << *figure.stability[i]
+              << std::endl;
+        }
+      }
+      draw_figure(figure, file);
     } catch (const std::bad_alloc &) {
       err << "ovro-host: cannot write plot " << in_quotes(file) << ": out of memory" << std::endl;
       complete = false;

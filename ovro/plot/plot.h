@@ -13,6 +13,7 @@
 // Writes the figures (figure_paths names the files; an overlay is the one
 // file of the path) and reports on err, as
 // "ovro-host: ..." lines, every box it leaves out and every file it cannot
-// write. True when every box had its figure written and there was one.
+// write, and (unless options.quiet) whether each box's filter is stable. True when every box had
+// its figure written and there was one.
 bool write_plots(const std::vector<BoxRecord> &boxes, const std::filesystem::path &path,
                  const PlotOptions &options, std::ostream &err);

@@ -6,6 +6,8 @@
 #include "format.h"
 #include "plot_filter.h"
 #include "plot_notes.h"
+#include "plot_settling.h"
+#include "plot_stability.h"
 #include "plot_text.h"
 #include "plot_ticks.h"
 
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 #include <set>
 #include <string_view>
 
@@ -144,6 +147,13 @@ AxisRange value_range(const std::vector<Curve> &curves, bool include_zero) {
   return {middle - half, middle + half};
 }
 
+// The range grown so that its old ends lie the fraction of the new width
+// inside it: room for the markers drawn at the outermost points.
+AxisRange with_room(AxisRange range, double fraction) {
+  const double grow = (range.high - range.low) * fraction / (1 - 2 * fraction);
+  return {range.low - grow, range.high + grow};
+}
+
 // The box's newest list, whose message the figure names.
 const SentList *newest_list(const BoxRecord &box) {
   const SentList *newest = nullptr;
@@ -164,9 +174,12 @@ struct SeriesContext {
   std::string prefix; // "f: " in an overlay, "" otherwise
 };
 
-// The pieces of a list as drawn, with what was left out counted.
+// The pieces of a list as drawn, with what was left out counted: the
+// points whose frequency or sample index lies in the window, the values
+// times the scale.
 std::vector<CurvePiece> list_pieces(const std::vector<Value> &values, bool is_frequency,
-                                    bool decibels, const PlotOptions &options, LeftOut &left_out) {
+                                    bool decibels, double scale, const PlotOptions &options,
+                                    AxisRange window, LeftOut &left_out) {
   std::vector<CurvePiece> pieces;
   CurvePiece piece;
   const auto end_piece = [&] {
@@ -175,9 +188,14 @@ std::vector<CurvePiece> list_pieces(const std::vector<Value> &values, bool is_fr
       piece = CurvePiece{};
     }
   };
+  const double slack = 1e-9 * (window.high - window.low);
   for (size_t i = 0; i < values.size(); ++i) {
     // f = 0 has no place on a log axis.
     if (is_frequency && options.log_frequency && i == 0) {
+      continue;
+    }
+    const double f = is_frequency ? frequency(i, values.size(), options) : static_cast<double>(i);
+    if (f < window.low - slack || f > window.high + slack) {
       continue;
     }
     const std::optional<double> y = drawn_value(values[i], decibels, left_out);
@@ -185,15 +203,60 @@ std::vector<CurvePiece> list_pieces(const std::vector<Value> &values, bool is_fr
       end_piece();
       continue;
     }
-    const double f = is_frequency ? frequency(i, values.size(), options) : 0;
     const double x = !is_frequency           ? static_cast<double>(i)
                      : options.log_frequency ? std::log10(f)
                                              : f;
     piece.x.push_back(x);
-    piece.y.push_back(*y);
+    piece.y.push_back(*y * scale);
   }
   end_piece();
   return pieces;
+}
+
+// A list's values as numbers; what is not one is NaN.
+std::vector<double> list_numbers(const std::vector<Value> &values) {
+  std::vector<double> numbers;
+  for (const Value &value : values) {
+    const auto *integer = std::get_if<int64_t>(&value);
+    const auto *real = std::get_if<double>(&value);
+    numbers.push_back(integer != nullptr ? static_cast<double>(*integer)
+                      : real != nullptr  ? *real
+                                         : std::numeric_limits<double>::quiet_NaN());
+  }
+  return numbers;
+}
+
+// The samples that the time panels draw: --time-range, or by default up to
+// where the longest-living response of the boxes has settled.
+AxisRange sample_window(size_t index, const std::vector<SeriesContext> &series,
+                        const PlotOptions &options) {
+  if (options.time_range) {
+    return {static_cast<double>(options.time_range->first),
+            static_cast<double>(options.time_range->last)};
+  }
+  size_t length = 0;
+  for (const SeriesContext &context : series) {
+    const OutletRecord &outlet = context.box->outlets.at(index);
+    if (outlet.sent) {
+      length = std::max(length, settled_length(list_numbers(outlet.sent->values)));
+    }
+  }
+  return {0, static_cast<double>(std::max<size_t>(length, 1) - 1)};
+}
+
+// The frequencies that the frequency panels draw: --freq-range, or all.
+AxisRange frequency_window(const PlotOptions &options) {
+  if (options.frequency_range) {
+    return *options.frequency_range;
+  }
+  return {0, options.sample_rate > 0 ? options.sample_rate / 2 : 0.5};
+}
+
+// How many of a time list's samples the window leaves out ("omitted"),
+// said in the panel: by default, samples after the responses have settled.
+std::string samples_not_drawn(size_t count, const PlotOptions &options) {
+  return std::to_string(count) + (options.time_range ? "" : " settled") +
+         (count == 1 ? " sample" : " samples") + " omitted";
 }
 
 // The pieces with every point below the floor left out; where a curve
@@ -271,12 +334,21 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
   Panel panel;
   panel.outlet = static_cast<int64_t>(index);
   panel.title = std::string(definition.title);
-  panel.y_label = index != 0                 ? std::string(definition.y_label)
-                  : options.linear_magnitude ? "magnitude (linear ratio)"
-                                             : "magnitude (dB)";
+  panel.y_label = index == 1 && options.degrees ? "phase (degrees)"
+                  : index != 0                  ? std::string(definition.y_label)
+                  : options.linear_magnitude    ? "magnitude (linear ratio)"
+                                                : "magnitude (dB)";
   panel.axis = definition.axis;
+  if ((index == 2 || index == 3) && options.sample_rate > 0) {
+    panel.right_scale = 1000 / options.sample_rate;
+    panel.title += ", in ms on the right";
+  }
   const bool is_frequency = panel.axis == PanelAxis::frequency;
 
+  const bool degrees = index == 1 && options.degrees;
+  const double scale = degrees ? 180 / std::numbers::pi : 1;
+  const AxisRange window =
+      is_frequency ? frequency_window(options) : sample_window(index, series, options);
   size_t longest = 0;
   std::vector<std::string> empty_reasons;
   for (const SeriesContext &context : series) {
@@ -285,9 +357,17 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
     const std::vector<Value> &values = outlet.sent ? outlet.sent->values : none;
     longest = std::max(longest, values.size());
     LeftOut left_out;
+    size_t shown = values.size();
+    if (!is_frequency) {
+      const auto first = static_cast<size_t>(window.low);
+      const auto last = static_cast<size_t>(window.high);
+      shown = first >= values.size() ? 0 : std::min(last + 1, values.size()) - first;
+    }
     Curve curve{context.index,
-                !is_frequency && values.size() <= most_stems ? CurveStyle::stems : CurveStyle::line,
-                list_pieces(values, is_frequency, decibels, options, left_out)};
+                !is_frequency && shown <= most_stems && series.size() <= most_stem_boxes
+                    ? CurveStyle::stems
+                    : CurveStyle::line,
+                list_pieces(values, is_frequency, decibels, scale, options, window, left_out)};
     if (!outlet.connected) {
       panel.notes.push_back(context.prefix + "outlet " + std::to_string(index) + " not connected");
     }
@@ -299,6 +379,9 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
       panel.notes.push_back(context.prefix + "from line " + std::to_string(outlet.sent->line) +
                             ": " + outlet.sent->message);
     }
+    if (shown < values.size()) {
+      panel.notes.push_back(context.prefix + samples_not_drawn(values.size() - shown, options));
+    }
     if (const std::string note = left_out_note(left_out); !note.empty()) {
       panel.notes.push_back(context.prefix + note);
     }
@@ -307,26 +390,45 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
     }
   }
 
+  const PanelFrame frame = panel_frame(index);
+  const bool stems = std::any_of(panel.curves.begin(), panel.curves.end(), [](const Curve &curve) {
+    return curve.style == CurveStyle::stems;
+  });
   if (is_frequency) {
-    const double highest = options.sample_rate > 0 ? options.sample_rate / 2 : 0.5;
+    const double characters = (frame.right - frame.left) / tick_character_width;
     if (options.log_frequency) {
-      // The lowest frequency drawn is f_1 of the longest list.
-      const double lowest = frequency(1, std::max<size_t>(longest, 2), options);
-      panel.x_range = {std::log10(log_axis_start(lowest)), std::log10(highest)};
-      panel.x_ticks = log_ticks(panel.x_range, options.sample_rate > 0);
+      // The lowest frequency drawn is f_1 of the longest list, or the
+      // range's start.
+      // A range below f_1 starts a decade below its top.
+      double lowest =
+          window.low > 0 ? window.low : frequency(1, std::max<size_t>(longest, 2), options);
+      if (lowest >= window.high) {
+        lowest = window.high / 10;
+      }
+      panel.x_range = {std::log10(options.frequency_range ? lowest : log_axis_start(lowest)),
+                       std::log10(window.high)};
+      panel.x_ticks = log_ticks(panel.x_range, options.sample_rate > 0, characters);
     } else {
-      panel.x_range = {0, highest};
-      panel.x_ticks = linear_ticks(panel.x_range, options.sample_rate > 0);
+      panel.x_range = window;
+      panel.x_ticks = linear_ticks(panel.x_range, options.sample_rate > 0, characters);
     }
   } else {
-    const double last = longest > 0 ? static_cast<double>(longest - 1) : 0;
-    const double margin = std::max(0.5, 0.02 * last);
-    panel.x_range = {-margin, last + margin};
+    const double span = window.high - window.low;
+    const double margin = std::max(0.5, 0.02 * span);
+    panel.x_range = {window.low - margin, window.high + margin};
+    if (stems) {
+      panel.marker_width = stem_marker_width / (frame.right - frame.left);
+      panel.marker_height = stem_marker_height / (frame.top - frame.bottom);
+      panel.x_range = with_room(panel.x_range, panel.marker_width);
+    }
   }
   if (decibels) {
     limit_decibels(panel, series, options.decibel_range);
   }
   panel.y_range = value_range(panel.curves, !is_frequency);
+  if (stems) {
+    panel.y_range = with_room(panel.y_range, panel.marker_height);
+  }
   if (panel.curves.empty()) {
     panel.empty =
         empty_reasons.empty() ? std::vector<std::string>{"nothing to draw"} : empty_reasons;
@@ -337,8 +439,26 @@ Panel make_panel(size_t index, const std::vector<SeriesContext> &series,
   return panel;
 }
 
-// Each note in at most `lines` lines of the frame's width.
-void fit_notes(std::vector<std::string> &notes, const PanelFrame &frame,
+// At most `most` lines: when there are more, the last one kept says how
+// many are left out.
+void limit_lines(std::vector<std::string> &lines, size_t most) {
+  if (lines.size() <= most || most == 0) {
+    lines.resize(std::min(lines.size(), most));
+    return;
+  }
+  const size_t left_out = lines.size() - most + 1;
+  lines.resize(most - 1);
+  lines.push_back("... (" + std::to_string(left_out) + " more lines)");
+}
+
+// How many lines of notes the frame holds.
+size_t lines_in(const PanelFrame &frame) {
+  return static_cast<size_t>((frame.top - frame.bottom) / note_line_height);
+}
+
+// Each note in at most `lines` lines of the frame's width, and all of them
+// in at most `most` lines.
+void fit_notes(std::vector<std::string> &notes, const PanelFrame &frame, size_t most,
                size_t lines = note_lines) {
   const auto width = static_cast<size_t>((frame.right - frame.left) / note_character_width) - 2;
   std::vector<std::string> fitted;
@@ -347,20 +467,129 @@ void fit_notes(std::vector<std::string> &notes, const PanelFrame &frame,
       fitted.push_back(std::move(line));
     }
   }
+  limit_lines(fitted, most);
   notes = std::move(fitted);
 }
 
-PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series) {
+// The legend below the pole-zero panel's notes, in the lines that remain:
+// entries of two lines, or of one (cut short) when two do not fit, and as
+// many entries as fit, the rest counted.
+void fit_legend(Figure &figure, const std::vector<std::string> &entries, size_t width,
+                size_t lines) {
+  // An entry takes its lines and 0.3 of a line after it.
+  const auto needed = [&](size_t entry_lines, size_t count) {
+    double total = 0;
+    for (size_t i = 0; i < count; ++i) {
+      total += static_cast<double>(fit_text(entries[i], width, entry_lines).size()) + 0.3;
+    }
+    return total;
+  };
+  const auto room = static_cast<double>(lines);
+  const size_t entry_lines = needed(note_lines, entries.size()) <= room ? note_lines : 1;
+  size_t shown = entries.size();
+  if (needed(entry_lines, shown) > room) {
+    // As many as fit with the line that counts the others.
+    while (shown > 0 && needed(entry_lines, shown) + 1 > room) {
+      --shown;
+    }
+  }
+  for (size_t i = 0; i < shown; ++i) {
+    if (entry_lines > 1 || entries[i].size() <= width) {
+      figure.series[i].legend = fit_text(entries[i], width, entry_lines);
+    } else {
+      // One line: the entry's start, cut.
+      figure.series[i].legend = {entries[i].substr(0, width - 3) + "..."};
+    }
+  }
+  figure.legend_left_out = entries.size() - shown;
+}
+
+// The zoomed view of the roots when every one lies within zoom_reach of one
+// point of the unit circle: a square around them with a margin for marks
+// and counts.
+std::optional<ZoomView> zoom_view(const std::vector<RootSet> &sets) {
+  std::complex<double> sum = 0;
+  size_t count = 0;
+  for (const RootSet &set : sets) {
+    for (const std::vector<RootMark> *marks : {&set.zeroes, &set.poles}) {
+      for (const RootMark &mark : *marks) {
+        sum += mark.value;
+        ++count;
+      }
+    }
+  }
+  if (count == 0 || std::abs(sum) == 0) {
+    return std::nullopt;
+  }
+  const std::complex<double> near = sum / std::abs(sum);
+  double low_x = near.real();
+  double high_x = low_x;
+  double low_y = near.imag();
+  double high_y = low_y;
+  for (const RootSet &set : sets) {
+    for (const std::vector<RootMark> *marks : {&set.zeroes, &set.poles}) {
+      for (const RootMark &mark : *marks) {
+        if (!(std::abs(mark.value - near) <= zoom_reach)) {
+          return std::nullopt;
+        }
+        low_x = std::min(low_x, mark.value.real());
+        high_x = std::max(high_x, mark.value.real());
+        low_y = std::min(low_y, mark.value.imag());
+        high_y = std::max(high_y, mark.value.imag());
+      }
+    }
+  }
+  // Square, with the point of the circle in view, and a fifth of the
+  // width again around the roots.
+  const double half = std::max({high_x - low_x, high_y - low_y, 0.01}) * 0.7;
+  const double middle_x = low_x / 2 + high_x / 2;
+  const double middle_y = low_y / 2 + high_y / 2;
+  char title[80];
+  if (std::abs(near.imag()) < 1e-12) {
+    std::snprintf(title, sizeof title, "zoomed in near z = %.3g", near.real());
+  } else {
+    std::snprintf(title, sizeof title, "zoomed in near z = %.3g %c %.3gj", near.real(),
+                  near.imag() < 0 ? '-' : '+', std::abs(near.imag()));
+  }
+  return ZoomView{
+      near, {middle_x - half, middle_x + half}, {middle_y - half, middle_y + half}, title};
+}
+
+// Whether the box's filter is stable: from its poles, or else from the
+// impulse response it sent; nothing when neither tells.
+std::optional<std::string> stability(const KnownFilter &filter, const SeriesContext &context,
+                                     NoteLength length) {
+  if (filter.roots) {
+    return pole_stability(filter.roots->poles, length);
+  }
+  const OutletRecord &impulse = context.box->outlets.at(4);
+  if (!impulse.sent) {
+    return std::nullopt;
+  }
+  return impulse_stability(list_numbers(impulse.sent->values), length);
+}
+
+PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series,
+                             std::vector<std::optional<std::string>> &stabilities) {
   PoleZeroPanel panel;
   panel.title = "zeroes (o) and poles (x)";
   double extent = 1;
   std::vector<std::string> unknown;
+  std::vector<std::string> stable_notes;
   for (const SeriesContext &context : series) {
     if (context.newest == nullptr) {
       unknown.push_back(context.prefix + "no message sent");
+      stabilities.emplace_back();
       continue;
     }
     const KnownFilter filter = known_filter(*context.newest);
+    stabilities.push_back(stability(filter, context, NoteLength::full));
+    if (stabilities.back()) {
+      // In an overlay the box's name goes first, and the note is brief.
+      stable_notes.push_back(context.prefix.empty()
+                                 ? *stabilities.back()
+                                 : context.prefix + *stability(filter, context, NoteLength::brief));
+    }
     if (!filter.roots) {
       unknown.push_back(context.prefix + filter.unknown);
       continue;
@@ -377,9 +606,12 @@ PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series) {
     }
     panel.sets.push_back(std::move(set));
   }
-  const double half = extent * 1.3;
+  // Room beyond the outermost root for its mark and count.
+  const double half = extent * 1.4;
   panel.range = {-half, half};
+  panel.zoom = zoom_view(panel.sets);
   (panel.sets.empty() ? panel.empty : panel.notes) = std::move(unknown);
+  panel.notes.insert(panel.notes.end(), stable_notes.begin(), stable_notes.end());
   return panel;
 }
 
@@ -443,19 +675,21 @@ PanelFrame panel_frame(size_t index) {
   // the left for the value labels, between the columns for the right
   // column's labels, between the rows for an axis label and a panel title.
   constexpr double left_margin = 0.07;
-  constexpr double column_gap = 0.08;
-  constexpr double lists_right = 0.75;
+  constexpr double column_gap = 0.1;
+  constexpr double lists_right = 0.74;
   constexpr double top = 0.905;
   constexpr double bottom_margin = 0.065;
   constexpr double row_gap = 0.1;
   constexpr double width = (lists_right - left_margin - column_gap) / 2;
   constexpr double height = (top - bottom_margin - 2 * row_gap) / 3;
-  if (index == pole_zero_frame) {
-    // Square on the page, right of the lists.
-    constexpr double left = 0.805;
+  if (index == pole_zero_frame || index == zoom_frame) {
+    // Square on the page, right of the lists; the zoomed view below it,
+    // with room between for an axis label and a title.
+    constexpr double left = 0.815;
     constexpr double right = 0.98;
     constexpr double side = (right - left) * figure_width / figure_height;
-    return {left, right, top - side, top};
+    const double shift = index == zoom_frame ? side + row_gap : 0;
+    return {left, right, top - side - shift, top - shift};
   }
   const auto column = static_cast<double>(index % 2);
   const auto row = static_cast<double>(index / 2);
@@ -464,10 +698,15 @@ PanelFrame panel_frame(size_t index) {
   return {left, left + width, panel_top - height, panel_top};
 }
 
-PanelFrame legend_frame() {
-  const PanelFrame pole_zero = panel_frame(pole_zero_frame);
+PanelFrame legend_frame(bool zoomed) {
+  const PanelFrame above = panel_frame(zoomed ? zoom_frame : pole_zero_frame);
   constexpr double below_axis_label = 0.06;
-  return {pole_zero.left - 0.03, pole_zero.right, 0.065, pole_zero.bottom - below_axis_label};
+  return {above.left - 0.03, above.right, 0.065, above.bottom - below_axis_label};
+}
+
+SeriesStyle series_style(size_t series) {
+  return {series % series_colour_count, (series + series / series_colour_count) % series_dash_count,
+          series % series_marker_count};
 }
 
 bool has_figure(const BoxRecord &box) { return box.outlets.size() == panel_definitions.size(); }
@@ -476,17 +715,16 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
   Figure figure;
   figure.overlay = boxes.size() > 1;
   std::vector<SeriesContext> series;
-  const PanelFrame legend = legend_frame();
   // The legend's colour sample takes about four characters.
   const auto legend_width =
-      static_cast<size_t>((legend.right - legend.left) / note_character_width) - 5;
+      static_cast<size_t>((legend_frame().right - legend_frame().left) / note_character_width) - 5;
+  std::vector<std::string> entries;
   for (size_t i = 0; i < boxes.size(); ++i) {
     const SentList *newest = newest_list(*boxes[i]);
     series.push_back({i, boxes[i], newest, figure.overlay ? boxes[i]->name + ": " : ""});
-    const std::string entry =
-        boxes[i]->name + ": " + (newest != nullptr ? newest->message : "no list sent");
-    figure.series.push_back(
-        {figure.overlay ? fit_text(entry, legend_width, note_lines) : std::vector<std::string>{}});
+    entries.push_back(boxes[i]->name + ": " +
+                      (newest != nullptr ? newest->message : "no list sent"));
+    figure.series.emplace_back();
   }
   const auto title_width = static_cast<size_t>(0.94 / title_character_width);
   figure.title = fit_text(title_text(boxes, series, options), title_width, title_lines);
@@ -498,12 +736,19 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
   for (size_t i = 0; i < figure.panels.size(); ++i) {
     Panel &panel = figure.panels[i];
     panel = make_panel(i, series, options);
-    fit_notes(panel.notes, panel_frame(i));
-    place_notes(panel, panel_frame(i));
+    fit_notes(panel.notes, panel_frame(i), lines_in(panel_frame(i)) - 1);
+    place_notes(panel, panel_frame(i), lines_above(i, figure.title.size()));
   }
-  figure.pole_zero = make_pole_zero(series);
-  fit_notes(figure.pole_zero.notes, legend);
-  fit_notes(figure.pole_zero.empty, panel_frame(pole_zero_frame), reason_lines);
+  figure.pole_zero = make_pole_zero(series, figure.stability);
+  const PanelFrame legend = legend_frame(figure.pole_zero.zoom.has_value());
+  // In an overlay, the notes leave at least half the room to the legend.
+  const size_t legend_lines = lines_in(legend);
+  fit_notes(figure.pole_zero.notes, legend, figure.overlay ? legend_lines / 2 : legend_lines);
+  fit_notes(figure.pole_zero.empty, panel_frame(pole_zero_frame), reason_lines, reason_lines);
+  if (figure.overlay) {
+    // Half a line parts the notes from the legend.
+    fit_legend(figure, entries, legend_width, legend_lines - figure.pole_zero.notes.size() - 1);
+  }
   return figure;
 }
 

@@ -8,6 +8,7 @@
 #include "plot_roots.h"
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,6 +29,14 @@ inline constexpr double default_decibel_range = 150;
 // Impulse and step responses of up to this many samples are drawn as stems
 // with a marker on each; longer ones as lines, where stems would merge.
 inline constexpr size_t most_stems = 64;
+// An overlay of more boxes than this draws them as lines at any length:
+// the stems of many boxes hide each other.
+inline constexpr size_t most_stem_boxes = 2;
+
+struct AxisRange {
+  double low = 0;
+  double high = 1;
+};
 
 struct PlotOptions {
   bool linear_magnitude = false; // the linear ratio instead of dB
@@ -38,6 +47,20 @@ struct PlotOptions {
   double decibel_range = default_decibel_range;
   // All boxes in one figure instead of one figure each.
   bool overlay = false;
+  // The samples first to last of the time panels; by default up to where
+  // the responses have settled (plot_settling.h).
+  struct SampleRange {
+    int64_t first = 0;
+    int64_t last = 0;
+  };
+  std::optional<SampleRange> time_range;
+  // The frequencies of the frequency panels, in the axis's unit (Hz with a
+  // sample rate); by default 0 to half the sample rate.
+  std::optional<AxisRange> frequency_range;
+  // The phase in degrees instead of radians.
+  bool degrees = false;
+  // No stability notes on stderr (ovro-host --quiet).
+  bool quiet = false;
 };
 
 enum class PanelAxis { frequency, sample_index };
@@ -57,11 +80,6 @@ struct Curve {
   std::vector<CurvePiece> pieces;
 };
 
-struct AxisRange {
-  double low = 0;
-  double high = 1;
-};
-
 // A tick of an axis that the figure labels itself; minor ticks have no
 // label.
 struct AxisTick {
@@ -69,16 +87,22 @@ struct AxisTick {
   std::string label;
 };
 
-enum class NoteCorner { top_right, top_left, bottom_right, bottom_left };
+// Where in its panel a note box goes: a corner of the frame, or above the
+// frame's top right, beside the panel's title.
+enum class NoteCorner { top_right, top_left, bottom_right, bottom_left, above };
 
-// Where a panel's notes go, as fractions of its frame from the bottom left:
-// a corner that no curve crosses.
+// Where a panel's notes go, as fractions of its frame from the bottom left
+// (above the frame: beyond 1): a corner that no curve crosses when there is
+// one.
 struct NoteBox {
   NoteCorner corner = NoteCorner::top_right;
   double left = 0;
   double right = 0;
   double bottom = 0;
   double top = 0;
+  // Every corner is crossed by a curve: the notes go in the least crossed
+  // one, over a background that hides the curves below them.
+  bool backed = false;
 };
 
 struct Panel {
@@ -93,6 +117,13 @@ struct Panel {
   // The frequency axis's ticks; the sample axis and every value axis get
   // the plotting library's.
   std::vector<AxisTick> x_ticks;
+  // With a sample rate, the delays' second value axis on the right: the
+  // values times this scale (milliseconds a sample); 0 for none.
+  double right_scale = 0;
+  // How far a stem's marker reaches around its point, in fractions of the
+  // frame; 0 without stems.
+  double marker_width = 0;
+  double marker_height = 0;
   // Said in the panel, one line each: values left out or below the range,
   // an unconnected outlet, a list from an earlier message than the title's.
   std::vector<std::string> notes;
@@ -109,21 +140,53 @@ struct RootSet {
   std::vector<RootMark> poles;
 };
 
+// A closer view of the roots when they all crowd one place of the unit
+// circle: within zoom_reach of one point of it (the point in the direction
+// of the roots' mean). 0.2 holds a 48 kHz peaking EQ at 1 kHz, whose roots
+// lie up to 0.15 from z = 1, and no root set that the whole circle shows
+// apart.
+inline constexpr double zoom_reach = 0.2;
+struct ZoomView {
+  std::complex<double> near; // the point of the circle
+  AxisRange x;
+  AxisRange y;
+  std::string title;
+};
+
 // The z-plane with the unit circle; one square range for both axes.
 struct PoleZeroPanel {
   std::string title;
   std::vector<RootSet> sets;
   AxisRange range;
+  // Drawn below the panel, same size, when the roots crowd together.
+  std::optional<ZoomView> zoom;
   // Below the panel: boxes whose filter the host does not know, roots left
-  // out.
+  // out, then whether each filter is stable.
   std::vector<std::string> notes;
   // Set when no box has a root to show: why, in the panel's middle.
   std::vector<std::string> empty;
 };
 
+// How a box of the figure is drawn, from its place: one of 8 colours, one
+// of 8 dash patterns (0 solid) and, in an overlay, one of 4 stem and legend
+// markers (square, triangle, diamond, filled square: never the o and x of
+// zeroes and poles). The first 8 boxes differ in colour and dash; later
+// ones repeat a colour with another dash, so that the first 64 boxes all
+// have their own pair of colour and dash.
+inline constexpr size_t series_colour_count = 8;
+inline constexpr size_t series_dash_count = 8;
+inline constexpr size_t series_marker_count = 4;
+struct SeriesStyle {
+  size_t colour = 0;
+  size_t dash = 0;
+  size_t marker = 0;
+};
+SeriesStyle series_style(size_t series);
+
 // A box of the figure: its colour and line style follow its place.
 struct Series {
-  // Its legend entry in an overlay, fitted to the legend's width.
+  // Its legend entry in an overlay, fitted to the legend's width; empty
+  // when it is among the entries left out.
   std::vector<std::string> legend;
 };
 
@@ -134,8 +197,15 @@ struct Figure {
   bool log_frequency = false;
   std::vector<Series> series;
   bool overlay = false; // several boxes: a legend is drawn
+  // Boxes at the end of the legend that did not fit into it; one line says
+  // how many.
+  size_t legend_left_out = 0;
   std::array<Panel, 6> panels;
   PoleZeroPanel pole_zero;
+  // Of each box, in the order of series: whether its filter is stable
+  // (plot_stability.h), also among the pole-zero panel's notes; nothing
+  // when the host cannot tell.
+  std::vector<std::optional<std::string>> stability;
 };
 
 // The page of every figure: pixels in a PNG, points in an SVG.
@@ -149,6 +219,16 @@ inline constexpr int figure_height = 1050;
 inline constexpr double note_character_width = 10.5 / figure_width;
 inline constexpr double note_line_height = 19.0 / figure_height;
 inline constexpr double title_character_width = 14.5 / figure_width;
+// The width of one character of an axis's tick labels: the digits of the
+// figure's font are 0.64 of its 17-unit size wide.
+inline constexpr double tick_character_width = 11.0 / figure_width;
+// Notes keep this far from the frame's edges, clear of its tick marks.
+inline constexpr double note_inset_width = 16.0 / figure_width;
+inline constexpr double note_inset_height = 12.0 / figure_height;
+// The markers of stems reach this far around their point; the value and
+// sample ranges leave that room inside the frame.
+inline constexpr double stem_marker_width = 14.0 / figure_width;
+inline constexpr double stem_marker_height = 14.0 / figure_height;
 
 // Where a frame lies on the page, in fractions of its width and height
 // counted from the bottom left.
@@ -162,11 +242,14 @@ struct PanelFrame {
 // Frames 0 to 5 hold the lists in three rows of two: magnitude and phase,
 // phase delay and group delay, impulse and step response. Frame 6, right of
 // them, is the square pole-zero panel.
+// Frame 7, below it, is the pole-zero panel's zoomed view.
 inline constexpr size_t pole_zero_frame = 6;
+inline constexpr size_t zoom_frame = 7;
 PanelFrame panel_frame(size_t index);
 
-// Below the pole-zero panel: its notes, then the legend of an overlay.
-PanelFrame legend_frame();
+// Below the pole-zero panel, or below its zoomed view when there is one:
+// its notes, then the legend of an overlay.
+PanelFrame legend_frame(bool zoomed = false);
 
 // Whether the box has the six outlets of a filter analysis.
 bool has_figure(const BoxRecord &box);

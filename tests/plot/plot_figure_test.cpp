@@ -12,6 +12,8 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,7 +120,7 @@ TEST_F(FigureOfABox, MagnitudeInDecibelsLeavesOutZeroAndNegative) {
   EXPECT_DOUBLE_EQ(pieces(shown)[1].y[0], -40);
   // A note longer than the panel is wide goes on in a second line.
   EXPECT_EQ(shown.notes,
-            (std::vector<std::string>{"left out: 1 zero (-inf dB), 1 negative (no", "dB)"}));
+            (std::vector<std::string>{"left out: 1 zero (-inf dB), 1 negative", "(no dB)"}));
 }
 
 TEST_F(FigureOfABox, LinearMagnitudeDrawsTheRatio) {
@@ -308,8 +310,8 @@ TEST_F(FigureOfABox, OnlyABoxWithSixOutletsHasAFigure) {
   EXPECT_FALSE(has_figure(box));
 }
 
-TEST(PanelFrames, SevenFramesInsideThePageWithoutOverlap) {
-  for (size_t i = 0; i <= pole_zero_frame; ++i) {
+TEST(PanelFrames, EightFramesInsideThePageWithoutOverlap) {
+  for (size_t i = 0; i <= zoom_frame; ++i) {
     const PanelFrame a = panel_frame(i);
     EXPECT_GT(a.left, 0);
     EXPECT_LT(a.right, 1);
@@ -336,7 +338,78 @@ TEST(PanelFrames, SevenFramesInsideThePageWithoutOverlap) {
   EXPECT_GT(pole_zero.left, panel_frame(1).right);
   EXPECT_LT(legend_frame().top, pole_zero.bottom);
   EXPECT_GT(legend_frame().bottom, 0);
+  // The zoomed view is as large, below it; then the legend.
+  const PanelFrame zoom = panel_frame(zoom_frame);
+  EXPECT_DOUBLE_EQ(zoom.right - zoom.left, pole_zero.right - pole_zero.left);
+  EXPECT_DOUBLE_EQ(zoom.top - zoom.bottom, pole_zero.top - pole_zero.bottom);
+  EXPECT_LT(zoom.top, pole_zero.bottom);
+  EXPECT_LT(legend_frame(true).top, zoom.bottom);
+  EXPECT_GT(legend_frame(true).bottom, 0);
 }
+
+struct ZoomCase {
+  const char *name;
+  const char *message;
+  std::optional<std::complex<double>> near; // no zoomed view when empty
+  const char *title;
+  std::vector<DictionaryEntry> dictionary = {}; // the one the message names
+};
+
+class PoleZeroZoom : public FigureOfABox, public ::testing::WithParamInterface<ZoomCase> {};
+
+TEST_P(PoleZeroZoom, ZoomsInWhenEveryRootCrowdsOnePointOfTheCircle) {
+  const ZoomCase &c = GetParam();
+  send_all(numbers({1, 2}), c.message);
+  if (!c.dictionary.empty()) {
+    for (OutletRecord &outlet : box.outlets) {
+      outlet.sent->dictionary = std::make_shared<const DictionaryEntries>(c.dictionary);
+    }
+  }
+  const PoleZeroPanel shown = figure().pole_zero;
+  ASSERT_EQ(shown.sets.size(), 1u);
+  ASSERT_EQ(shown.zoom.has_value(), c.near.has_value());
+  if (!c.near) {
+    return;
+  }
+  EXPECT_NEAR(std::abs(shown.zoom->near - *c.near), 0, 1e-12);
+  EXPECT_EQ(shown.zoom->title, c.title);
+  // Square, and every root inside it.
+  EXPECT_DOUBLE_EQ(shown.zoom->x.high - shown.zoom->x.low, shown.zoom->y.high - shown.zoom->y.low);
+  EXPECT_LT(shown.zoom->x.high - shown.zoom->x.low, 0.5);
+  for (const auto *marks : {&shown.sets[0].zeroes, &shown.sets[0].poles}) {
+    for (const RootMark &mark : *marks) {
+      EXPECT_GT(mark.value.real(), shown.zoom->x.low);
+      EXPECT_LT(mark.value.real(), shown.zoom->x.high);
+      EXPECT_GT(mark.value.imag(), shown.zoom->y.low);
+      EXPECT_LT(mark.value.imag(), shown.zoom->y.high);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, PoleZeroZoom,
+                         ::testing::Values(
+                             // A 48 kHz peaking EQ at 1 kHz: roots up to 0.15 from z = 1.
+                             ZoomCase{
+                                 "PeakingEq",
+                                 "list 1.043953086990335 -1.8953207239365961 0.8677222847598566 "
+                                 "-1.8953207239365961 0.9116753717501915",
+                                 std::complex<double>(1, 0), "zoomed in near z = 1"},
+                             // A highpass's roots crowd z = -1.
+                             ZoomCase{"NearMinusOne", "list 1 1.9 0.9025 1.8 0.81",
+                                      std::complex<double>(-1, 0), "zoomed in near z = -1"},
+                             // A zero and a pole, not a conjugate pair, near (1 + j) / sqrt(2).
+                             ZoomCase{"OffTheAxis",
+                                      "dictionary zpk",
+                                      std::complex<double>(1, 1) / std::sqrt(2.0),
+                                      "zoomed in near z = 0.707 + 0.707j",
+                                      {{"schema", {std::string("draskel")}, false},
+                                       {"gain", {1.0}, false},
+                                       {"zeroes", {0.72, 0.68}, true},
+                                       {"poles", {0.68, 0.72}, true}}},
+                             // Roots spread over the circle, or far from it.
+                             ZoomCase{"Spread", "list 0.2 0.4 0.2 -0.5 0.3", std::nullopt, ""},
+                             ZoomCase{"AtTheOrigin", "list 1 0 0 0 0", std::nullopt, ""}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct DecibelCase {
   const char *name;
@@ -403,8 +476,11 @@ struct StyleCase {
 
 class TimeResponseStyle : public FigureOfABox, public ::testing::WithParamInterface<StyleCase> {};
 
+// A growing response never settles: all its samples are drawn.
 TEST_P(TimeResponseStyle, StemsWhileTheyStayReadableLinesBeyond) {
-  send_all(numbers(std::vector<double>(GetParam().samples, 0.5)));
+  std::vector<double> growing(GetParam().samples);
+  std::iota(growing.begin(), growing.end(), 1.0);
+  send_all(numbers(growing));
   for (size_t index : {4, 5}) {
     const Panel shown = panel(index);
     ASSERT_EQ(shown.curves.size(), 1u);
@@ -419,6 +495,128 @@ INSTANTIATE_TEST_SUITE_P(Lengths, TimeResponseStyle,
                                            StyleCase{most_stems, CurveStyle::stems},
                                            StyleCase{most_stems + 1, CurveStyle::line},
                                            StyleCase{512, CurveStyle::line}));
+
+struct WindowCase {
+  const char *name;
+  std::optional<PlotOptions::SampleRange> time_range;
+  double first; // the samples drawn
+  double last;
+  double axis_last; // the last sample of the axis
+  const char *note; // in both time panels, or none
+};
+
+class SampleWindow : public FigureOfABox, public ::testing::WithParamInterface<WindowCase> {};
+
+// 0.9^n settles within 1e-4 of its peak after n = 88.
+TEST_P(SampleWindow, TimePanelsDrawTheSamplesWhereTheResponseLives) {
+  const WindowCase &c = GetParam();
+  std::vector<double> decaying(512);
+  for (size_t n = 0; n < decaying.size(); ++n) {
+    decaying[n] = std::pow(0.9, static_cast<double>(n));
+  }
+  send_all(numbers(decaying));
+  PlotOptions options;
+  options.time_range = c.time_range;
+  const Figure shown = figure(options);
+  for (size_t index : {4, 5}) {
+    const Panel &time = shown.panels[index];
+    const std::vector<CurvePiece> drawn = pieces(time);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].x.front(), c.first);
+    EXPECT_EQ(drawn[0].x.back(), c.last);
+    EXPECT_LT(time.x_range.low, c.first);
+    EXPECT_GT(time.x_range.high, c.axis_last);
+    EXPECT_LT(time.x_range.high, c.axis_last + 0.1 * (c.axis_last - c.first) + 1);
+    std::string notes;
+    for (const std::string &line : time.notes) {
+      notes += (notes.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(notes, c.note != nullptr ? c.note : "");
+  }
+  // The frequency panels keep every point.
+  EXPECT_EQ(pieces(shown.panels[1]).at(0).x.size(), 512u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, SampleWindow,
+    ::testing::Values(WindowCase{"Settled", std::nullopt, 0, 88, 88, "423 settled samples omitted"},
+                      WindowCase{"Given", PlotOptions::SampleRange{10, 20}, 10, 20, 20,
+                                 "501 samples omitted"},
+                      // The axis runs as far as asked, the list ends before.
+                      WindowCase{"GivenBeyondTheList", PlotOptions::SampleRange{500, 600}, 500, 511,
+                                 600, "500 samples omitted"},
+                      WindowCase{"Whole", PlotOptions::SampleRange{0, 511}, 0, 511, 511, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct FrequencyWindowCase {
+  const char *name;
+  PlotOptions options;
+  AxisRange range; // the frequency panels' x range
+  size_t points;
+};
+
+class FrequencyWindow : public FigureOfABox,
+                        public ::testing::WithParamInterface<FrequencyWindowCase> {};
+
+TEST_P(FrequencyWindow, FrequencyPanelsDrawTheRange) {
+  const FrequencyWindowCase &c = GetParam();
+  send_all(numbers(std::vector<double>(512, 0.5)));
+  const Figure shown = figure(c.options);
+  for (size_t index = 0; index < 4; ++index) {
+    const Panel &panel = shown.panels[index];
+    EXPECT_DOUBLE_EQ(panel.x_range.low, c.range.low);
+    EXPECT_DOUBLE_EQ(panel.x_range.high, c.range.high);
+    const std::vector<CurvePiece> drawn = pieces(panel);
+    if (c.points == 0) {
+      EXPECT_TRUE(drawn.empty());
+      EXPECT_FALSE(panel.empty.empty());
+      continue;
+    }
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].x.size(), c.points);
+    EXPECT_GE(drawn[0].x.front(), c.range.low);
+    EXPECT_LE(drawn[0].x.back(), c.range.high);
+    EXPECT_FALSE(panel.x_ticks.empty());
+  }
+}
+
+PlotOptions frequency_range(AxisRange range, bool log, double sample_rate = 0) {
+  PlotOptions options;
+  options.frequency_range = range;
+  options.log_frequency = log;
+  options.sample_rate = sample_rate;
+  return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, FrequencyWindow,
+    ::testing::Values(
+        // f_i = i / 1024: 0.1 to 0.2 holds i = 103 to 204.
+        FrequencyWindowCase{"Normalised", frequency_range({0.1, 0.2}, false), {0.1, 0.2}, 102},
+        FrequencyWindowCase{
+            "Log", frequency_range({0.1, 0.2}, true), {std::log10(0.1), std::log10(0.2)}, 102},
+        // From 0 on a log axis: from f_1.
+        FrequencyWindowCase{"LogFromZero",
+                            frequency_range({0, 0.5}, true),
+                            {std::log10(1.0 / 1024), std::log10(0.5)},
+                            511},
+        FrequencyWindowCase{
+            "Hertz", frequency_range({4800, 9600}, false, 48000), {4800, 9600}, 102}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FigureOfABox, DegreesScaleThePhaseAlone) {
+  send_all(numbers({-std::numbers::pi, 0, std::numbers::pi / 2}));
+  PlotOptions options;
+  options.degrees = true;
+  const Figure shown = figure(options);
+  EXPECT_EQ(shown.panels[1].y_label, "phase (degrees)");
+  const std::vector<double> phase = pieces(shown.panels[1]).at(0).y;
+  ASSERT_EQ(phase.size(), 3u);
+  EXPECT_DOUBLE_EQ(phase[0], -180);
+  EXPECT_DOUBLE_EQ(phase[2], 90);
+  EXPECT_DOUBLE_EQ(pieces(shown.panels[2]).at(0).y[0], -std::numbers::pi);
+  EXPECT_EQ(panel(1).y_label, "phase (rad)");
+}
 
 TEST_F(FigureOfABox, ASampleRateGivesFrequenciesInHertz) {
   send_all(numbers({1, 2, 3, 4}));
@@ -440,6 +638,13 @@ TEST_F(FigureOfABox, ASampleRateGivesFrequenciesInHertz) {
   EXPECT_EQ(labels, (std::vector<std::string>{"0", "5k", "10k", "15k", "20k"}));
   // The sample axis keeps its samples.
   EXPECT_EQ(pieces(shown.panels[4]).at(0).x, (std::vector<double>{0, 1, 2, 3}));
+  // The delays get a second axis in ms, and say so; the others none.
+  for (size_t index = 0; index < 6; ++index) {
+    const bool delay = index == 2 || index == 3;
+    EXPECT_EQ(shown.panels[index].right_scale, delay ? 1000.0 / 48000 : 0) << index;
+    EXPECT_EQ(shown.panels[index].title.ends_with(", in ms on the right"), delay) << index;
+    EXPECT_EQ(panel(index).right_scale, 0) << index;
+  }
 }
 
 TEST_F(FigureOfABox, ALogAxisInHertzLabelsEveryDecade) {
@@ -482,13 +687,14 @@ TEST_F(FigureOfABox, ALongMessageFitsTheTitle) {
 struct NoteCase {
   const char *name;
   std::vector<double> values; // the phase panel's list
-  NoteCorner corner;
-  bool raised; // the range grew to make room
+  // The first corner that no curve crosses; none when every one is.
+  std::optional<NoteCorner> corner;
 };
 
 class NotePlacement : public FigureOfABox, public ::testing::WithParamInterface<NoteCase> {};
 
-// An unconnected outlet's note goes where no curve is.
+// An unconnected outlet's note goes where no curve is, or else where the
+// fewest lines are, over a background; the range is never raised for it.
 TEST_P(NotePlacement, NotesGoWhereNoCurveIs) {
   const NoteCase &c = GetParam();
   send_all(numbers(c.values));
@@ -496,26 +702,59 @@ TEST_P(NotePlacement, NotesGoWhereNoCurveIs) {
   box.outlets[1].sent->sequence = 0;
   const Panel shown = panel(1);
   ASSERT_FALSE(shown.notes.empty());
-  EXPECT_EQ(shown.note_box.corner, c.corner);
-  EXPECT_FALSE(crosses_curves(shown, shown.note_box));
+  EXPECT_EQ(shown.note_box.backed, !c.corner);
+  if (c.corner) {
+    EXPECT_EQ(shown.note_box.corner, *c.corner);
+    EXPECT_FALSE(crosses_curves(shown, shown.note_box));
+  } else {
+    for (const NoteCorner corner : {NoteCorner::top_right, NoteCorner::top_left,
+                                    NoteCorner::bottom_right, NoteCorner::bottom_left}) {
+      const NoteBox other = note_box(corner, shown.notes, panel_frame(1));
+      EXPECT_GT(crossings(shown, other), 0u);
+      EXPECT_LE(crossings(shown, shown.note_box), crossings(shown, other));
+    }
+  }
   double highest = -inf;
   for (const CurvePiece &piece : pieces(shown)) {
     highest = std::max(highest, *std::max_element(piece.y.begin(), piece.y.end()));
   }
-  // Above the curves, a raised range has room for the notes; an unraised
-  // one only its small margin.
   const double room = (shown.y_range.high - highest) / (shown.y_range.high - shown.y_range.low);
-  EXPECT_EQ(room > 0.1, c.raised) << room;
+  EXPECT_LT(room, 0.05);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Curves, NotePlacement,
     ::testing::Values(
-        NoteCase{"Falling", {10, 8, 6, 4, 2, 0, -2, -4}, NoteCorner::top_right, false},
-        NoteCase{"Rising", {-4, -2, 0, 2, 4, 6, 8, 10}, NoteCorner::top_left, false},
-        NoteCase{"Peak", {0, 2, 6, 10, 10, 6, 2, 0}, NoteCorner::top_right, true},
-        NoteCase{"Zigzag", {10, -4, 10, -4, 10, -4, 10, -4}, NoteCorner::top_right, true}),
+        NoteCase{"Falling", {10, 8, 6, 4, 2, 0, -2, -4}, NoteCorner::top_right},
+        NoteCase{"Rising", {-4, -2, 0, 2, 4, 6, 8, 10}, NoteCorner::bottom_right},
+        NoteCase{"RisingEarly", {-4, 10, 10, 10, 10, 10, 10, 10}, NoteCorner::bottom_right},
+        NoteCase{"HighThenDrop", {10, 10, 10, 10, 10, 10, 6, -4}, NoteCorner::bottom_left},
+        NoteCase{"Peak", {0, 2, 6, 10, 10, 6, 2, 0}, std::nullopt},
+        NoteCase{"Zigzag", {10, -4, 10, -4, 10, -4, 10, -4}, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Stems through every corner: the note goes above the frame, right of the
+// title, when it fits there; the range stays as it is.
+TEST_F(FigureOfABox, NotesGoAboveTheFrameWhenEveryCornerIsCrossed) {
+  std::vector<double> alternating(16);
+  for (size_t n = 0; n < alternating.size(); ++n) {
+    alternating[n] = n % 2 == 0 ? 1 : -1;
+  }
+  send_all(numbers(alternating));
+  box.outlets[5].connected = false;
+  const Panel step = panel(5);
+  ASSERT_EQ(step.notes, std::vector<std::string>{"outlet 5 not connected"});
+  EXPECT_EQ(step.note_box.corner, NoteCorner::above);
+  EXPECT_FALSE(step.note_box.backed);
+  EXPECT_EQ(step.note_box.bottom, 1);
+  EXPECT_GT(step.note_box.left, static_cast<double>(step.title.size()) * note_character_width /
+                                    (panel_frame(5).right - panel_frame(5).left));
+  // The margin and the markers' room only.
+  EXPECT_LT(step.y_range.high, 1.3);
+  EXPECT_EQ(lines_above(5, 1), 2u);
+  EXPECT_EQ(lines_above(0, 1), 2u);
+  EXPECT_EQ(lines_above(0, 2), 1u);
+}
 
 class Overlay : public FigureOfABox {
 protected:
@@ -554,6 +793,21 @@ TEST_F(Overlay, EveryPanelHasOneCurveABoxAndTheLegendTheirMessages) {
   // The time axis holds the longer list; notes name their box.
   EXPECT_GT(shown.panels[4].x_range.high, 3);
   EXPECT_EQ(shown.panels[2].notes, std::vector<std::string>{"g: outlet 2 not connected"});
+}
+
+// f's filter is unknown and its impulse response too short to tell; g's
+// list has its poles at 0.
+TEST_F(Overlay, StabilityIsSaidForEachBoxThatShowsIt) {
+  const Figure shown = overlay();
+  ASSERT_EQ(shown.stability.size(), 2u);
+  EXPECT_FALSE(shown.stability[0]);
+  EXPECT_EQ(shown.stability[1], "largest pole radius 0: stable");
+  std::string notes;
+  for (const std::string &line : shown.pole_zero.notes) {
+    notes += (notes.empty() ? "" : " ") + line;
+  }
+  EXPECT_NE(notes.find("g: pole radius 0: stable"), std::string::npos) << notes;
+  EXPECT_EQ(notes.find("f: pole"), std::string::npos) << notes;
 }
 
 TEST_F(Overlay, ABoxWithoutListsIsSaidWhereTheOtherDraws) {

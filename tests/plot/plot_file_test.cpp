@@ -4,6 +4,7 @@
 // frame; a PNG must have the page size and drawn curve pixels in every
 // panel. Lists with NaN and infinities still plot; files that cannot be
 // written are refused with a reason.
+#include "drawn_text.h"
 #include "plot_figure.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -388,8 +390,8 @@ TEST_F(PlotFile, PngOfTheTestFilterHasThePageSizeAndACurveInEveryPanel) {
 }
 
 TEST_F(PlotFile, TestFilterSvgHasEveryPointOfItsLists) {
-  const HostRun result = run({"--plot", "filter.svg", "--db-range", "1000", "-e", "new f sorvane",
-                              "-e", "send f buttertest_double"});
+  const HostRun result = run({"--plot", "filter.svg", "--db-range", "1000", "--time-range", "0",
+                              "511", "-e", "new f sorvane", "-e", "send f buttertest_double"});
   ASSERT_EQ(result.status, 0) << result.err;
   const Svg svg = read_svg(work / "filter.svg");
   EXPECT_EQ(count_of(svg.texts, "box f (sorvane): buttertest_double"), 1u);
@@ -450,9 +452,59 @@ send d2 fir lowpass 11 kaiser 6 0.3
   EXPECT_FALSE(curves_in(svg.second_curves, pole_zero_frame).empty());
 }
 
+// Legend and stem markers are none of the o and x of zeroes and poles; the
+// second box's poles are x's in its colour, like the first box's.
+TEST_F(PlotFile, OverlayMarksDifferFromZeroesAndPoles) {
+  const HostRun result = run({"--plot", "out.svg", "--overlay", "--time-range", "0", "20",
+                              fs::path(EXAMPLES_DIR) / "plots" / "bandpass.ovro"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string text = read_text(work / "out.svg");
+  size_t legend_marks = 0;
+  const PanelFrame legend = legend_frame();
+  for (const DrawnText &drawn : drawn_texts(text)) {
+    if (drawn.symbol == 0) {
+      continue;
+    }
+    EXPECT_NE(drawn.symbol, U'\u25cb') << "a circle at " << drawn.left << "," << drawn.bottom;
+    EXPECT_NE(drawn.symbol, U'\u00d7') << "an x at " << drawn.left << "," << drawn.bottom;
+    legend_marks += drawn.left > legend.left * figure_width ? 1 : 0;
+  }
+  EXPECT_EQ(legend_marks, 2u);
+  // Of the second box's marks in the pole-zero panel, the poles' strokes
+  // run diagonally: none is level or upright.
+  const Svg svg = read_svg(work / "out.svg");
+  size_t strokes = 0;
+  for (const std::vector<Point> &line : curves_in(svg.second_curves, pole_zero_frame)) {
+    if (line.size() == 2) {
+      ++strokes;
+      EXPECT_NE(line[0].x, line[1].x);
+      EXPECT_NE(line[0].y, line[1].y);
+    }
+  }
+  // Eight poles, two strokes each.
+  EXPECT_EQ(strokes, 16u);
+}
+
+TEST(SeriesStyle, The64FirstBoxesHaveTheirOwnColourAndDash) {
+  std::set<std::pair<size_t, size_t>> pairs;
+  for (size_t series = 0; series < 64; ++series) {
+    const SeriesStyle style = series_style(series);
+    EXPECT_LT(style.colour, series_colour_count);
+    EXPECT_LT(style.dash, series_dash_count);
+    EXPECT_LT(style.marker, series_marker_count);
+    EXPECT_TRUE(pairs.emplace(style.colour, style.dash).second) << series;
+  }
+  // The first eight differ in both.
+  for (size_t series = 0; series < 8; ++series) {
+    EXPECT_EQ(series_style(series).colour, series);
+    EXPECT_EQ(series_style(series).dash, series);
+  }
+}
+
 TEST_F(PlotFile, SampleRateAndLogFrequencyLabelHertz) {
-  const HostRun result = run({"--plot", "out.svg", "--samplerate", "48000", "--logfreq",
-                              fs::path(EXAMPLES_DIR) / "plots" / "peaking_eq.ovro"});
+  const HostRun result =
+      run({"--plot", "out.svg", "--samplerate", "48000", "--logfreq", "--time-range", "0", "2047",
+           fs::path(EXAMPLES_DIR) / "plots" / "peaking_eq.ovro"});
   ASSERT_EQ(result.status, 0) << result.err;
   const Svg svg = read_svg(work / "out.svg");
   EXPECT_TRUE(has_text_with(svg.texts, "box eq (sorvane) at 48000 Hz: list 1.04395"));
@@ -465,6 +517,131 @@ TEST_F(PlotFile, SampleRateAndLogFrequencyLabelHertz) {
     EXPECT_EQ(joined_points(curves_in(svg.curves, panel)), 2047u) << "panel " << panel;
   }
 }
+
+struct LayoutCase {
+  const char *name;
+  std::vector<std::string> args;
+};
+
+class PlotLayout : public PlotFile, public ::testing::WithParamInterface<LayoutCase> {};
+
+// No drawn text touches another, and every one lies on the page: the boxes
+// of the SVG's texts, measured with the font they are drawn in, keep a
+// pixel apart.
+TEST_P(PlotLayout, NoTextOverlapsAnotherAndNoMarkerIsCut) {
+  std::vector<std::string> args{"--plot", "out.svg"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const HostRun result = run(args);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<DrawnText> texts = drawn_texts(read_text(work / "out.svg"));
+  ASSERT_FALSE(texts.empty());
+  for (const auto &[a, b] : overlapping(texts, 1.0)) {
+    ADD_FAILURE() << "\"" << texts[a].text << "\" at " << texts[a].left << "," << texts[a].bottom
+                  << " overlaps \"" << texts[b].text << "\" at " << texts[b].left << ","
+                  << texts[b].bottom;
+  }
+  // Markers lie whole inside a panel's frame or the legend's, never cut
+  // by a frame's edge.
+  std::vector<PanelFrame> frames{legend_frame(false), legend_frame(true)};
+  for (size_t i = 0; i <= zoom_frame; ++i) {
+    frames.push_back(panel_frame(i));
+  }
+  for (const DrawnText &text : texts) {
+    EXPECT_TRUE(text.left >= 0 && text.right <= figure_width && text.bottom >= 0 &&
+                text.top <= figure_height)
+        << "\"" << text.text << "\" leaves the page";
+    if (text.symbol == 0) {
+      continue;
+    }
+    const bool inside = std::any_of(frames.begin(), frames.end(), [&](const PanelFrame &frame) {
+      return text.left >= frame.left * figure_width && text.right <= frame.right * figure_width &&
+             text.bottom >= frame.bottom * figure_height && text.top <= frame.top * figure_height;
+    });
+    EXPECT_TRUE(inside) << "a marker cut by a frame at " << text.left << "," << text.bottom;
+  }
+}
+
+const std::string peaking_eq = fs::path(EXAMPLES_DIR) / "plots" / "peaking_eq.ovro";
+
+// Twelve one-pole lowpasses in one overlay: more boxes than colours.
+std::vector<std::string> twelve_boxes() {
+  std::vector<std::string> args{"--overlay"};
+  for (int i = 1; i <= 12; ++i) {
+    const std::string box = "lowpass" + std::to_string(i);
+    const std::string pole = std::to_string(0.07 * i);
+    args.insert(args.end(),
+                {"-e", "new " + box + " sorvane @numpoints 64", "-e",
+                 "send " + box + " " + std::to_string(1 - 0.07 * i) + " 0 0 -" + pole + " 0"});
+  }
+  return args;
+}
+const std::string bandpass = fs::path(EXAMPLES_DIR) / "plots" / "bandpass.ovro";
+
+INSTANTIATE_TEST_SUITE_P(
+    Figures, PlotLayout,
+    ::testing::Values(
+        // Four decades of normalised frequency on a log axis.
+        LayoutCase{"LogFrequency",
+                   {"--logfreq", "-e", "new f sorvane @numpoints 2048", "-e",
+                    "send f 0.2 0.4 0.2 -0.5 0.3"}},
+        LayoutCase{"LogFrequencyInHertz", {"--logfreq", "--samplerate", "48000", peaking_eq}},
+        LayoutCase{"Overlay", {"--overlay", bandpass}},
+        LayoutCase{"Demo", {fs::path(EXAMPLES_DIR) / "demo.ovro"}},
+        LayoutCase{"FloatTestFilter", {"-e", "new f sorvane", "-e", "send f buttertest_float"}},
+        LayoutCase{"Growing", {"-e", "new f sorvane @numpoints 400", "-e", "send f 1 0 0 -10 0"}},
+        LayoutCase{"TwelveBoxes", twelve_boxes()},
+        // Stems up to the edges of both ranges.
+        LayoutCase{"Stems", {"-e", "new f sorvane @numpoints 20", "-e", "send f 1 0 0 1 0"}},
+        LayoutCase{"Ranges",
+                   {"--samplerate", "48000", "--freq-range", "500", "2000", "--degrees",
+                    "--time-range", "0", "40", peaking_eq}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct StabilityCase {
+  const char *name;
+  std::string message;
+  std::string note;  // on stderr after the box's name
+  std::string drawn; // the note's last line under the pole-zero panel
+  bool quiet = false;
+};
+
+class StabilityNote : public PlotFile, public ::testing::WithParamInterface<StabilityCase> {};
+
+TEST_P(StabilityNote, GoesOnThePlotAndOnStderr) {
+  const StabilityCase &c = GetParam();
+  std::vector<std::string> args{"--plot",        "out.svg", "-e",
+                                "new f sorvane", "-e",      "send f " + c.message};
+  if (c.quiet) {
+    args.push_back("--quiet");
+  }
+  const HostRun result = run(args);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string line = "ovro-host: box \"f\": " + c.note + "\n";
+  EXPECT_EQ(result.err.find(line) != std::string::npos, !c.quiet) << result.err;
+  const std::vector<DrawnText> texts = drawn_texts(read_text(work / "out.svg"));
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const DrawnText &text) {
+    return text.text.find(c.drawn) != std::string::npos;
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, StabilityNote,
+    ::testing::Values(
+        StabilityCase{"PolesInside", "0.2 0.4 0.2 -0.5 0.3", "largest pole radius 0.547723: stable",
+                      "0.547723: stable"},
+        StabilityCase{"PolesOutside", "1 0 0 -1.8 1.01", "largest pole radius 1.00499: unstable",
+                      "1.00499: unstable"},
+        StabilityCase{"DoublePoleOnTheCircle", "1 0 0 -2 1",
+                      "largest pole radius 1 (on the unit circle): unstable", "unstable"},
+        // The test filters' coefficients stay in the box: their impulse
+        // responses tell. The float one is unstable.
+        StabilityCase{"FloatTestFilter", "buttertest_float",
+                      "impulse response grows 1.28e+49 times: unstable", "unstable"},
+        StabilityCase{"DoubleTestFilter", "buttertest_double",
+                      "impulse response shows no growth in 512 samples", "512 samples"},
+        StabilityCase{"Quiet", "1 0 0 -1.8 1.01", "largest pole radius 1.00499: unstable",
+                      "1.00499: unstable", true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct UnstableCase {
   const char *name;
@@ -584,6 +761,39 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"SampleRateWithoutPlot", with_box({"--samplerate", "48000"}), 2, "--plot"},
         RefusalCase{"OverlayWithoutPlot", with_box({"--overlay"}), 2, "--plot"},
         RefusalCase{"DecibelRangeWithoutPlot", with_box({"--db-range", "60"}), 2, "--plot"},
+        RefusalCase{"CsvToAFolder", with_box({"--csv", "folder.svg"}), 1,
+                    "ovro-host: cannot write CSV \"folder.svg\": Is a directory"},
+        RefusalCase{"CsvInAMissingFolder", with_box({"--csv", "nosuch/out.csv"}), 1,
+                    "ovro-host: cannot write CSV \"nosuch/out.csv\": No such file or directory"},
+        RefusalCase{"CsvOfABoxOfAnotherKind",
+                    {"--csv", "out.csv", "-e", "new e echo", "-e", "send e 1"},
+                    1,
+                    "no CSV columns of box \"e\" (echo): it has 2 outlets"},
+        RefusalCase{"TimeRangeWithoutPlot", with_box({"--time-range", "0", "10"}), 2, "--plot"},
+        RefusalCase{"FrequencyRangeWithoutPlot", with_box({"--freq-range", "0", "0.1"}), 2,
+                    "--plot"},
+        RefusalCase{"DegreesWithoutPlot", with_box({"--degrees"}), 2, "--plot"},
+        RefusalCase{"TimeRangeBackwards",
+                    with_box({"--plot", "out.svg", "--time-range", "20", "10"}), 2,
+                    "--time-range: N0 N1 are sample indices with 0 <= N0 <= N1"},
+        RefusalCase{"TimeRangeNegative",
+                    with_box({"--plot", "out.svg", "--time-range", "-5", "10"}), 2, "--time-range"},
+        RefusalCase{"TimeRangeNotANumber",
+                    with_box({"--plot", "out.svg", "--time-range", "0", "many"}), 2,
+                    "--time-range"},
+        RefusalCase{"FrequencyRangeBeyondHalf",
+                    with_box({"--plot", "out.svg", "--freq-range", "0.1", "0.6"}), 2,
+                    "--freq-range: F0 F1 with 0 <= F0 < F1 <= 0.5 cycles/sample"},
+        RefusalCase{"FrequencyRangeEmpty",
+                    with_box({"--plot", "out.svg", "--freq-range", "0.2", "0.2"}), 2,
+                    "--freq-range"},
+        RefusalCase{"FrequencyRangeNaN",
+                    with_box({"--plot", "out.svg", "--freq-range", "nan", "0.2"}), 2,
+                    "--freq-range"},
+        RefusalCase{
+            "FrequencyRangeInHertzBeyondHalf",
+            with_box({"--plot", "out.svg", "--samplerate", "48000", "--freq-range", "0", "30000"}),
+            2, "--freq-range: F0 F1 with 0 <= F0 < F1 <= 24000 Hz, half the sample rate"},
         RefusalCase{"NegativeSampleRate", with_box({"--plot", "out.svg", "--samplerate", "-48000"}),
                     2, "--samplerate"},
         RefusalCase{"ZeroSampleRate", with_box({"--plot", "out.svg", "--samplerate", "0"}), 2,
@@ -604,6 +814,52 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "no plot of box \"e\" (echo): it has 2 outlets"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The lists in the file are the ones the host printed, point for point.
+TEST_F(PlotFile, CsvHoldsEveryListTheBoxSent) {
+  const HostRun result = run({"--csv", "out.csv", "--samplerate", "48000", "-e",
+                              "new f sorvane @numpoints 8", "-e", "send f 0.5 0 0 -0.5 0"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::istringstream csv(read_text(work / "out.csv"));
+  std::string header;
+  std::getline(csv, header);
+  EXPECT_EQ(header, "n,frequency,frequency_hz,f.magnitude,f.phase,f.phase_delay,f.group_delay,"
+                    "f.impulse,f.step");
+  std::vector<std::vector<std::string>> columns(9);
+  size_t rows = 0;
+  for (std::string line; std::getline(csv, line); ++rows) {
+    std::istringstream cells(line);
+    std::string cell;
+    for (size_t i = 0; std::getline(cells, cell, ','); ++i) {
+      columns.at(i).push_back(cell);
+    }
+  }
+  EXPECT_EQ(rows, 8u);
+  EXPECT_EQ(columns[1][1], "0.0625");
+  EXPECT_EQ(columns[2][7], "21000");
+  // "f OUTLET list V..." as printed.
+  std::istringstream printed(result.out);
+  for (std::string line; std::getline(printed, line);) {
+    std::istringstream words(line);
+    std::string box;
+    std::string selector;
+    size_t outlet = 0;
+    words >> box >> outlet >> selector;
+    std::vector<std::string> values;
+    for (std::string value; words >> value;) {
+      values.push_back(value);
+    }
+    EXPECT_EQ(columns.at(3 + outlet), values) << "outlet " << outlet;
+  }
+}
+
+TEST_F(PlotFile, CsvAndPlotFromOneRun) {
+  const HostRun result =
+      run({"--csv", "out.csv", "--plot", "out.svg", fs::path(EXAMPLES_DIR) / "demo.ovro"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::exists(work / "out.svg"));
+  EXPECT_EQ(read_text(work / "out.csv").rfind("n,frequency,f.magnitude,", 0), 0u);
+}
 
 TEST_F(PlotFile, AFailedPlotStillPrintsTheLists) {
   const HostRun result = run(with_box({"--plot", "nosuch/out.png"}));

@@ -1,6 +1,6 @@
 // Ticks of the frequency axes: the steps of a linear axis, every decade of a
-// log axis labelled at 1, 2 and 5, labels in k for Hz, and where a log axis
-// starts.
+// log axis labelled at 1, 2 and 5, fewer labels where they would touch,
+// labels in k for Hz, and where a log axis starts.
 #include "plot_ticks.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@ struct TicksCase {
   bool hertz;
   std::vector<std::string> labels;
   size_t ticks; // labelled and minor
+  // The axis's length in tick-label characters: about a panel's.
+  double characters = 45;
 };
 
 class FrequencyTicks : public ::testing::TestWithParam<TicksCase> {};
@@ -27,7 +29,7 @@ TEST_P(FrequencyTicks, LabelTheStepsInsideTheRange) {
   const AxisRange range =
       c.log ? AxisRange{std::log10(c.range.low), std::log10(c.range.high)} : c.range;
   const std::vector<AxisTick> ticks =
-      c.log ? log_ticks(range, c.hertz) : linear_ticks(range, c.hertz);
+      c.log ? log_ticks(range, c.hertz, c.characters) : linear_ticks(range, c.hertz, c.characters);
   std::vector<std::string> labels;
   double previous = -INFINITY;
   for (const AxisTick &tick : ticks) {
@@ -62,16 +64,34 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {0.0009, 0.5},
                   false,
-                  {"0.001", "0.002", "0.005", "0.01", "0.02", "0.05", "0.1", "0.2", "0.5"},
+                  // 0.001 and 0.002 would be 4.8 characters apart.
+                  {"0.001", "0.003", "0.01", "0.03", "0.1", "0.3"},
                   1 + 9 + 9 + 5},
         TicksCase{"LogUnderADecade", true, {0.06, 0.5}, false, {"0.1", "0.2", "0.5"}, 4 + 5},
-        TicksCase{"Empty", false, {1, 1}, false, {}, 0}),
+        TicksCase{"Empty", false, {1, 1}, false, {}, 0},
+        // Labels that would touch are thinned, on a short axis even to
+        // every other decade.
+        TicksCase{"LogFourDecades",
+                  true,
+                  {0.0001, 0.5},
+                  false,
+                  {"0.0001", "0.001", "0.01", "0.1"},
+                  9 + 9 + 9 + 5},
+        TicksCase{
+            "LogOneThree", true, {0.01, 0.5}, false, {"0.01", "0.03", "0.1", "0.3"}, 9 + 5, 25},
+        TicksCase{"LogEveryOtherDecade",
+                  true,
+                  {1e-8, 0.5},
+                  false,
+                  {"1e-08", "1e-06", "0.0001", "0.01"},
+                  9 * 7 + 5},
+        TicksCase{"LinearNarrow", false, {0, 24000}, true, {"0", "10k", "20k"}, 13, 12}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Spans at the ends of the double range still end their ticks.
 TEST(FrequencyTicks, ExtremeSpansGiveFewTicks) {
   for (const double high : {1e-320, 1e-300, 1e300, 1.7e308}) {
-    const std::vector<AxisTick> ticks = linear_ticks({0, high}, true);
+    const std::vector<AxisTick> ticks = linear_ticks({0, high}, true, 45);
     EXPECT_LE(ticks.size(), 30u) << high;
     for (const AxisTick &tick : ticks) {
       EXPECT_LE(tick.position, high * (1 + 1e-9)) << high;
