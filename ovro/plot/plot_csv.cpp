@@ -2,16 +2,15 @@
 #include "plot_csv.h"
 
 #include "format.h"
+#include "plot_draw.h"
+#include "plot_file.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string_view>
-#include <system_error>
 
 namespace {
 
@@ -145,18 +144,10 @@ bool write_csv(const std::vector<BoxRecord> &boxes, const std::filesystem::path 
       complete = false;
     }
   }
-  const std::string text = csv_table(written, sample_rate);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (file) {
-    file << text;
-    file.close();
-  }
-  if (!file) {
-    std::error_code ignored;
-    const std::string reason = std::filesystem::is_directory(path, ignored)
-                                   ? std::make_error_code(std::errc::is_a_directory).message()
-                                   : std::generic_category().message(errno);
-    err << "ovro-host: cannot write CSV \"" << path.generic_string() << "\": " << reason
+  try {
+    replace_file(path, csv_table(written, sample_rate));
+  } catch (const PlotError &error) {
+    err << "ovro-host: cannot write CSV \"" << path.generic_string() << "\": " << error.what()
         << std::endl;
     return false;
   }

@@ -1,5 +1,5 @@
 // The temporary file, the drawing process and the checks behind
-// write_plot_file.
+// write_plot_file and replace_file.
 #include "plot_file.h"
 
 #include "plot_draw.h"
@@ -150,6 +150,33 @@ void write_plot_file(const std::filesystem::path &path, PlotFormat format,
   std::string reason = draw_in_child(temporary, draw);
   if (reason.empty() && !is_complete(temporary, format)) {
     reason = "the file was cut short (the disk is full or the file size limit was reached)";
+  }
+  if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    reason = std::generic_category().message(errno);
+  }
+  if (!reason.empty()) {
+    std::filesystem::remove(temporary, ignored);
+    throw PlotError(reason);
+  }
+}
+
+void replace_file(const std::filesystem::path &path, std::string_view text) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) {
+    fail_errno(EISDIR);
+  }
+  const std::filesystem::path temporary = make_temporary(path);
+  std::string reason;
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    errno = 0;
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    if (!file) {
+      reason = errno != 0 ? std::generic_category().message(errno)
+                          : "the file was cut short (the disk is full or the file size "
+                            "limit was reached)";
+    }
   }
   if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
     reason = std::generic_category().message(errno);

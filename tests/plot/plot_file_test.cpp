@@ -869,11 +869,12 @@ TEST_F(PlotFile, AFailedPlotStillPrintsTheLists) {
 }
 
 #ifndef _WIN32
-// A plot is written to a temporary file beside it and put in place only when
-// complete: a full file system (a small tmpfs where the test may mount one,
-// else the file size limit), the file size limit and an address space too
-// small for the font libraries each fail with a message and status 1, leave
-// the earlier plot as it was and no temporary file behind.
+// A plot or CSV file is written to a temporary file beside it and put in
+// place only when complete: a full file system (a small tmpfs where the test
+// may mount one, else the file size limit), the file size limit and an
+// address space too small for the font libraries each fail with a message
+// and status 1, leave the earlier file as it was and no temporary file
+// behind.
 struct PlotWriteFailureCase {
   const char *name;
   const char *file;
@@ -913,13 +914,14 @@ TEST_P(PlotWriteFailure, KeepsTheEarlierPlot) {
     shell_prefix = std::string("ulimit ") + c.limit + "; ";
   }
   const fs::path plot = folder / c.file;
+  const bool csv = plot.extension() == ".csv";
   std::ofstream(plot) << "the earlier plot\n";
-  const HostRun result =
-      run({"--plot", plot.string(), "-e", "new f sorvane", "-e", "send f buttertest_double"});
+  const HostRun result = run({csv ? "--csv" : "--plot", plot.string(), "-e", "new f sorvane", "-e",
+                              "send f buttertest_double"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(
-      result.err.find("ovro-host: cannot write plot \"" + plot.generic_string() + "\": " + reason),
-      std::string::npos)
+  EXPECT_NE(result.err.find(std::string("ovro-host: cannot write ") + (csv ? "CSV" : "plot") +
+                            " \"" + plot.generic_string() + "\": " + reason),
+            std::string::npos)
       << result.err;
   EXPECT_EQ(read_text(plot), "the earlier plot\n");
   EXPECT_EQ(files_in(folder), std::vector<std::string>{c.file});
@@ -932,7 +934,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlotWriteFailureCase{"full_file_system_png", "plot.png", "tmpfs", "the file was cut short"},
         PlotWriteFailureCase{"file_size_limit_svg", "plot.svg", "-f 16", "the file was cut short"},
         PlotWriteFailureCase{"file_size_limit_png", "plot.png", "-f 16", "the file was cut short"},
-        PlotWriteFailureCase{"address_space_png", "plot.png", "-v 60000", ""}),
+        PlotWriteFailureCase{"address_space_png", "plot.png", "-v 60000", ""},
+        PlotWriteFailureCase{"full_file_system_csv", "table.csv", "tmpfs", ""},
+        PlotWriteFailureCase{"file_size_limit_csv", "table.csv", "-f 16", "File too large"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlotFile, AWrittenPlotReplacesTheEarlierOneReadableAsAnyFile) {
