@@ -1,13 +1,12 @@
 // Works out a figure from the lists that boxes sent: the points of each
-// panel, the values that cannot be drawn, the axis ranges, the ticks, the
-// notes and the roots of the pole-zero panel.
+// panel, the values that cannot be drawn, the axis ranges, the ticks and the
+// notes; the pole-zero panel comes from plot_pole_zero.
 #include "plot_figure.h"
 
 #include "format.h"
-#include "plot_filter.h"
 #include "plot_notes.h"
+#include "plot_pole_zero.h"
 #include "plot_settling.h"
-#include "plot_stability.h"
 #include "plot_text.h"
 #include "plot_ticks.h"
 
@@ -504,117 +503,6 @@ void fit_legend(Figure &figure, const std::vector<std::string> &entries, size_t 
   figure.legend_left_out = entries.size() - shown;
 }
 
-// The zoomed view of the roots when every one lies within zoom_reach of one
-// point of the unit circle: a square around them with a margin for marks
-// and counts.
-std::optional<ZoomView> zoom_view(const std::vector<RootSet> &sets) {
-  std::complex<double> sum = 0;
-  size_t count = 0;
-  for (const RootSet &set : sets) {
-    for (const std::vector<RootMark> *marks : {&set.zeroes, &set.poles}) {
-      for (const RootMark &mark : *marks) {
-        sum += mark.value;
-        ++count;
-      }
-    }
-  }
-  if (count == 0 || std::abs(sum) == 0) {
-    return std::nullopt;
-  }
-  const std::complex<double> near = sum / std::abs(sum);
-  double low_x = near.real();
-  double high_x = low_x;
-  double low_y = near.imag();
-  double high_y = low_y;
-  for (const RootSet &set : sets) {
-    for (const std::vector<RootMark> *marks : {&set.zeroes, &set.poles}) {
-      for (const RootMark &mark : *marks) {
-        if (!(std::abs(mark.value - near) <= zoom_reach)) {
-          return std::nullopt;
-        }
-        low_x = std::min(low_x, mark.value.real());
-        high_x = std::max(high_x, mark.value.real());
-        low_y = std::min(low_y, mark.value.imag());
-        high_y = std::max(high_y, mark.value.imag());
-      }
-    }
-  }
-  // Square, with the point of the circle in view, and a fifth of the
-  // width again around the roots.
-  const double half = std::max({high_x - low_x, high_y - low_y, 0.01}) * 0.7;
-  const double middle_x = low_x / 2 + high_x / 2;
-  const double middle_y = low_y / 2 + high_y / 2;
-  char title[80];
-  if (std::abs(near.imag()) < 1e-12) {
-    std::snprintf(title, sizeof title, "zoomed in near z = %.3g", near.real());
-  } else {
-    std::snprintf(title, sizeof title, "zoomed in near z = %.3g %c %.3gj", near.real(),
-                  near.imag() < 0 ? '-' : '+', std::abs(near.imag()));
-  }
-  return ZoomView{
-      near, {middle_x - half, middle_x + half}, {middle_y - half, middle_y + half}, title};
-}
-
-// Whether the box's filter is stable: from its poles, or else from the
-// impulse response it sent; nothing when neither tells.
-std::optional<std::string> stability(const KnownFilter &filter, const SeriesContext &context,
-                                     NoteLength length) {
-  if (filter.roots) {
-    return pole_stability(filter.roots->poles, length);
-  }
-  const OutletRecord &impulse = context.box->outlets.at(4);
-  if (!impulse.sent) {
-    return std::nullopt;
-  }
-  return impulse_stability(list_numbers(impulse.sent->values), length);
-}
-
-PoleZeroPanel make_pole_zero(const std::vector<SeriesContext> &series,
-                             std::vector<std::optional<std::string>> &stabilities) {
-  PoleZeroPanel panel;
-  panel.title = "zeroes (o) and poles (x)";
-  double extent = 1;
-  std::vector<std::string> unknown;
-  std::vector<std::string> stable_notes;
-  for (const SeriesContext &context : series) {
-    if (context.newest == nullptr) {
-      unknown.push_back(context.prefix + "no message sent");
-      stabilities.emplace_back();
-      continue;
-    }
-    const KnownFilter filter = known_filter(*context.newest);
-    stabilities.push_back(stability(filter, context, NoteLength::full));
-    if (stabilities.back()) {
-      // In an overlay the box's name goes first, and the note is brief.
-      stable_notes.push_back(context.prefix.empty()
-                                 ? *stabilities.back()
-                                 : context.prefix + *stability(filter, context, NoteLength::brief));
-    }
-    if (!filter.roots) {
-      unknown.push_back(context.prefix + filter.unknown);
-      continue;
-    }
-    RootSet set{context.index, filter.roots->zeroes, filter.roots->poles};
-    if (set.zeroes.empty() && set.poles.empty()) {
-      unknown.push_back(context.prefix + "no zeroes or poles: a constant gain");
-      continue;
-    }
-    for (const std::vector<RootMark> *marks : {&set.zeroes, &set.poles}) {
-      for (const RootMark &mark : *marks) {
-        extent = std::max({extent, std::abs(mark.value.real()), std::abs(mark.value.imag())});
-      }
-    }
-    panel.sets.push_back(std::move(set));
-  }
-  // Room beyond the outermost root for its mark and count.
-  const double half = extent * 1.4;
-  panel.range = {-half, half};
-  panel.zoom = zoom_view(panel.sets);
-  (panel.sets.empty() ? panel.empty : panel.notes) = std::move(unknown);
-  panel.notes.insert(panel.notes.end(), stable_notes.begin(), stable_notes.end());
-  return panel;
-}
-
 // Letters, digits, '.', '_' and '-' stay; everything else becomes '_'.
 std::string file_name_part(const std::string &name) {
   std::string part = name;
@@ -739,7 +627,14 @@ Figure make_figure(std::span<const BoxRecord *const> boxes, const PlotOptions &o
     fit_notes(panel.notes, panel_frame(i), lines_in(panel_frame(i)) - 1);
     place_notes(panel, panel_frame(i), lines_above(i, figure.title.size()));
   }
-  figure.pole_zero = make_pole_zero(series, figure.stability);
+  std::vector<PoleZeroSource> sources;
+  for (const SeriesContext &context : series) {
+    const OutletRecord &impulse = context.box->outlets.at(4);
+    sources.push_back(
+        {context.index, context.newest, context.prefix,
+         impulse.sent ? std::optional(list_numbers(impulse.sent->values)) : std::nullopt});
+  }
+  figure.pole_zero = make_pole_zero(sources, figure.stability);
   const PanelFrame legend = legend_frame(figure.pole_zero.zoom.has_value());
   // In an overlay, the notes leave at least half the room to the legend.
   const size_t legend_lines = lines_in(legend);
