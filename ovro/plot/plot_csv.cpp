@@ -2,8 +2,7 @@
 #include "plot_csv.h"
 
 #include "format.h"
-#include "plot_draw.h"
-#include "plot_file.h"
+#include "replace_file.h"
 
 #include <algorithm>
 #include <array>
@@ -144,10 +143,9 @@ bool write_csv(const std::vector<BoxRecord> &boxes, const std::filesystem::path 
       complete = false;
     }
   }
-  try {
-    replace_file(path, csv_table(written, sample_rate));
-  } catch (const PlotError &error) {
-    err << "ovro-host: cannot write CSV \"" << path.generic_string() << "\": " << error.what()
+  const std::string reason = replace_file(path, csv_table(written, sample_rate));
+  if (!reason.empty()) {
+    err << "ovro-host: cannot write CSV \"" << path.generic_string() << "\": " << reason
         << std::endl;
     return false;
   }

@@ -1,10 +1,9 @@
-// The temporary file, the drawing process and the checks behind
-// write_plot_file and replace_file.
+// The drawing process and the checks behind write_plot_file.
 #include "plot_file.h"
 
 #include "plot_draw.h"
+#include "replace_file.h"
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,33 +19,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 namespace {
 
 [[noreturn]] void fail_errno(int error) { throw PlotError(std::generic_category().message(error)); }
-
-// A new empty file beside the path, readable as a file the user creates
-// would be (mkstemp makes it private).
-std::filesystem::path make_temporary(const std::filesystem::path &path) {
-  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on
-  // "literal" + std::string.
-  std::string hidden = ".";
-  hidden += path.filename().string();
-  hidden += ".XXXXXX";
-  const std::string name = (path.parent_path() / hidden).string();
-  std::vector<char> text(name.begin(), name.end());
-  text.push_back('\0');
-  const int file = mkstemp(text.data());
-  if (file < 0) {
-    fail_errno(errno);
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(file, 0666 & ~mask);
-  close(file);
-  return std::filesystem::path(text.data());
-}
 
 // Whether the file ends as a whole file of the format does.
 bool is_complete(const std::filesystem::path &path, PlotFormat format) {
@@ -146,40 +122,17 @@ void write_plot_file(const std::filesystem::path &path, PlotFormat format,
   if (std::filesystem::is_directory(path, ignored)) {
     fail_errno(EISDIR);
   }
-  const std::filesystem::path temporary = make_temporary(path);
-  std::string reason = draw_in_child(temporary, draw);
+  std::filesystem::path temporary;
+  std::string reason = make_temporary(path, temporary);
+  if (!reason.empty()) {
+    throw PlotError(reason);
+  }
+  reason = draw_in_child(temporary, draw);
   if (reason.empty() && !is_complete(temporary, format)) {
     reason = "the file was cut short (the disk is full or the file size limit was reached)";
   }
-  if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    reason = std::generic_category().message(errno);
-  }
-  if (!reason.empty()) {
-    std::filesystem::remove(temporary, ignored);
-    throw PlotError(reason);
-  }
-}
-
-void replace_file(const std::filesystem::path &path, std::string_view text) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
-    fail_errno(EISDIR);
-  }
-  const std::filesystem::path temporary = make_temporary(path);
-  std::string reason;
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    errno = 0;
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-      reason = errno != 0 ? std::generic_category().message(errno)
-                          : "the file was cut short (the disk is full or the file size "
-                            "limit was reached)";
-    }
-  }
-  if (reason.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    reason = std::generic_category().message(errno);
+  if (reason.empty()) {
+    reason = rename_over(temporary, path);
   }
   if (!reason.empty()) {
     std::filesystem::remove(temporary, ignored);

@@ -1,5 +1,4 @@
-// Writing a plot or CSV file so that a failure never leaves a broken file
-// behind:
+// Writing a plot file so that a failure never leaves a broken file behind:
 // the plotting library draws into a temporary file in the same folder, in
 // a child process, so that its own exits and crashes when memory runs out
 // become a reported failure; the file is checked to be complete (an SVG's
@@ -11,7 +10,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <string_view>
 
 // Runs draw(temporary path) in a child process and puts the file in place.
 // Throws PlotError with the reason: the folder cannot be written, the child
@@ -19,9 +17,3 @@
 // wrote is incomplete (a full disk, the file size limit).
 void write_plot_file(const std::filesystem::path &path, PlotFormat format,
                      const std::function<void(const std::filesystem::path &)> &draw);
-
-// Writes the text to a temporary file in the same folder, checks that every
-// byte reached the file and only then renames it over the path. Throws
-// PlotError with the reason (the folder cannot be written, the disk is full,
-// the file size limit); an earlier file at the path survives.
-void replace_file(const std::filesystem::path &path, std::string_view text);

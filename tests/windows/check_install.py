@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Checks what `cmake --install` of the Windows build gives a user: exactly
 the host, the API library and the two modules, in the layout whose module folder
-the host finds by default, and a host that refuses --plot at once.
+the host finds by default, a host that refuses --plot at once, and a --csv
+table put in place over an earlier one.
 
 Usage: check_install.py --wine WINE64 --prefix WINEPREFIX INSTALLED_FOLDER
 Prints one line per check and exits 1 when any check fails."""
@@ -10,6 +11,7 @@ import argparse
 import os
 import subprocess
 import sys
+import tempfile
 
 from compare_wine import wine_environment
 
@@ -44,12 +46,12 @@ def main():
     expect(files == INSTALLED_FILES, "the install tree holds the host, OvroAPI.dll and the modules",
            f"holds {files}")
 
-    host = os.path.join(arguments.installed, "bin", "ovro-host.exe")
+    host = os.path.abspath(os.path.join(arguments.installed, "bin", "ovro-host.exe"))
     environment = wine_environment(arguments.prefix)
 
-    def run(*host_arguments):
+    def run(*host_arguments, folder=None):
         return subprocess.run([arguments.wine, host, *host_arguments], stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, env=environment,
+                              capture_output=True, text=True, env=environment, cwd=folder,
                               timeout=TIMEOUT_SECONDS, check=False)
 
     # The script would print six lists; refused, it must not run at all.
@@ -64,6 +66,25 @@ def main():
            "--help describes the options", f"status {usage.returncode}: {usage.stdout!r}")
     offered = [word for word in ("--plot", "--linear", "--logfreq") if word in usage.stdout]
     expect(not offered, "--help offers no plot option", f"offers {offered}")
+
+    # The table goes to a temporary file that is renamed over the earlier
+    # one; a folder that does not exist is a reported failure.
+    script = ["-e", "new f sorvane @numpoints 2", "-e", "send f 1 0 0 0 0"]
+    with tempfile.TemporaryDirectory() as folder:
+        table = os.path.join(folder, "out.csv")
+        with open(table, "w", encoding="utf-8") as earlier:
+            earlier.write("the earlier table\n")
+        csv = run("--csv", "out.csv", *script, folder=folder)
+        with open(table, encoding="utf-8") as written:
+            text = written.read()
+        expect(csv.returncode == 0 and text.startswith("n,frequency,f.magnitude,"),
+               "--csv replaces an earlier table", f"status {csv.returncode}: {csv.stderr!r}, {text!r}")
+        expect(os.listdir(folder) == ["out.csv"], "--csv leaves no temporary file",
+               f"the folder holds {os.listdir(folder)}")
+        missing = run("--csv", "nosuch/out.csv", *script, folder=folder)
+        expect(missing.returncode == 1 and 'cannot write CSV "nosuch/out.csv"' in missing.stderr,
+               "--csv into a missing folder fails with its reason",
+               f"status {missing.returncode}: {missing.stderr!r}")
 
     return 1 if failed else 0
 
