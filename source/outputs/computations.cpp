@@ -2,7 +2,7 @@
 // the work that two of them have in common done once: the step and the
 // impulse recursions run side by side, and the phase group and the
 // magnitude use one evaluation of the filter on the grid
-// (frequency_response.cpp), each pair in one block of working storage.
+// (frequency_response.cpp), each pair from the same working arrays.
 // Each group still sends all of its lists or none: when shared storage
 // cannot be had, the first group of the pair is dropped and the second runs
 // on its own.
@@ -18,22 +18,24 @@ namespace {
 void time_outputs_together(t_sorvane *x) {
   const int32_t n = sorvane_point_count(x);
   const auto size = static_cast<std::size_t>(n);
-  working_layout layout;
-  const int64_t step_at = working_layout_add<double>(layout, n);
-  const int64_t impulse_at = working_layout_add<double>(layout, n);
-  const int64_t atoms_at = working_layout_add<ovro_atom>(layout, 2 * int64_t{n});
-  std::byte *block = working_block_new(layout);
-  if (block == nullptr) {
-    sorvane_impulse(x);
-    return;
+  // Each array a request of its own, at most N atoms; the two lists are
+  // sent from the same atoms, one after the other.
+  auto *step = working_array_new<double>(n);
+  auto *impulse = working_array_new<double>(n);
+  ovro_atom *atoms = result_list_new(n);
+  const bool taken = step != nullptr && impulse != nullptr && atoms != nullptr;
+  if (taken) {
+    step_and_impulse_responses(sorvane_numerator(x), sorvane_denominator(x), {step, size},
+                               {impulse, size});
+    result_list_send(x->out_step, atoms, {step, size});
+    result_list_send(x->out_impulse, atoms, {impulse, size});
   }
-  const std::span<double> step{working_block_part<double>(block, step_at), size};
-  const std::span<double> impulse{working_block_part<double>(block, impulse_at), size};
-  auto *atoms = working_block_part<ovro_atom>(block, atoms_at);
-  step_and_impulse_responses(sorvane_numerator(x), sorvane_denominator(x), step, impulse);
-  result_list_send(x->out_step, atoms, step);
-  result_list_send(x->out_impulse, atoms + size, impulse);
-  sysmem_freeptr(block);
+  sysmem_freeptr(atoms);
+  sysmem_freeptr(impulse);
+  sysmem_freeptr(step);
+  if (!taken) {
+    sorvane_impulse(x);
+  }
 }
 
 } // namespace

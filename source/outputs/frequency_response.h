@@ -1,18 +1,28 @@
-// The instance's filter evaluated on the frequency grid, in whichever form
-// it holds it, and the one orchestration of the frequency group: allocate
-// one block, evaluate once, send the phase lists and the magnitude,
+// The instance's filter evaluated on the frequency grid a block of points
+// at a time, in whichever form it holds it, and the one orchestration of
+// the frequency group: take its arrays, evaluate block by block into the
+// raw phase and the magnitudes, send the phase lists and the magnitude,
 // release.
 #pragma once
 
 #include "box/sorvane.h"
 #include "response/complex.h"
+#include "response/grid_evaluation.h"
+#include "response/root_products.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-// The filter on the grid: numerator and denominator values in coefficient
-// form, zero and pole products in zero-pole form. |H| is
+// Points evaluated at a time. The room of a block (about 100 bytes a point:
+// units, running sums, double-double units, marks and the values) then
+// stays near 100 kB, inside the second-level cache beside the arrays the
+// block writes, and below the size from which heaps hand a block back to
+// the system on release, so that it is the same warm memory every message.
+inline constexpr int32_t frequency_block = 1024;
+
+// The filter on points of the grid: numerator and denominator values in
+// coefficient form, zero and pole products in zero-pole form. |H| is
 // |numerator| / |denominator| * 2^exponent in coefficient form, and
 // gain * |numerator| / |denominator| * 2^point_exponents[i] in zero-pole
 // form; the phase is arg numerator - arg denominator.
@@ -23,23 +33,42 @@ struct frequency_values {
   std::span<double> point_exponents;
 };
 
-// Evaluates into values on the grid of values.numerator.size() points.
-// Returns false, with nothing evaluated, when the host allocator cannot give
-// the working storage.
-bool sorvane_frequency_response(const t_sorvane *x, frequency_values &values);
+// The room of the evaluation on a grid of n points, one request from the
+// host allocator: the values of one block and the evaluation's workspace
+// with the grid's unit tables, built once.
+struct frequency_evaluation {
+  std::byte *storage = nullptr;
+  complex_value *numerator = nullptr;
+  complex_value *denominator = nullptr;
+  double *point_exponents = nullptr;
+  grid_blocks coefficients{};
+  zero_pole_blocks zero_pole{};
+};
+
+// Takes the room for a grid of n > 0 points; false, with nothing held,
+// where the host allocator cannot give it.
+bool frequency_evaluation_start(const t_sorvane *x, int32_t n, frequency_evaluation &evaluation);
+
+// Evaluates points first ... first + values.numerator.size() - 1 (at most
+// frequency_block of them) into values (the denominator and the point
+// exponents as long): the same bits as an evaluation of the whole grid.
+// values' spans may be those of the evaluation's room.
+void frequency_evaluation_block(const t_sorvane *x, const frequency_evaluation &evaluation,
+                                int32_t first, frequency_values &values);
+
+// Releases the room.
+void frequency_evaluation_end(frequency_evaluation &evaluation);
 
 // Working room of the phase group: five arrays of N doubles (the raw phase,
 // the half turns the unwrapping adds to it, and the three results) and the
-// atoms of its three lists.
+// atoms its three lists are sent from, one after the other.
 struct phase_storage {
   double *phi;
   double *half_turns;
   double *phase_response;
   double *phase_delay;
   double *group_delay;
-  ovro_atom *phase_atoms;
-  ovro_atom *phase_delay_atoms;
-  ovro_atom *group_delay_atoms;
+  ovro_atom *atoms;
 };
 
 // Working room of the magnitude: N doubles and the atoms of its list.
@@ -48,15 +77,9 @@ struct magnitude_storage {
   ovro_atom *atoms;
 };
 
-// The phase group (outlets 3, 2 and 1) and the magnitude (outlet 0) from
-// values already evaluated on the grid, in the room given; w holds the grid
-// and pi after it.
-void sorvane_phase_from_values(t_sorvane *x, std::span<const double> w,
-                               const frequency_values &values, const phase_storage &storage);
-void sorvane_magnitude_from_values(t_sorvane *x, const frequency_values &values,
-                                   const magnitude_storage &storage);
-// The same from the raw phase of size points already in storage.phi, and
-// from the magnitudes already in storage.magnitude.
+// The phase group (outlets 3, 2 and 1) from the raw phase of size points
+// already in storage.phi, and the magnitude (outlet 0) from the magnitudes
+// already in storage.magnitude; w holds the grid and pi after it.
 void sorvane_phase_from_angles(t_sorvane *x, std::span<const double> w, std::size_t size,
                                const phase_storage &storage);
 void sorvane_magnitude_send(t_sorvane *x, std::size_t size, const magnitude_storage &storage);

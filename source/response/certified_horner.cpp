@@ -246,7 +246,8 @@ certified_value certified_evaluate(std::span<const double> c, int32_t i, int32_t
 
 void certify_points(std::span<const double> c, const double *running,
                     std::span<const int32_t> points, const std::uint8_t *redo_for,
-                    std::uint8_t redo_bit, int32_t n, std::span<complex_value> values) {
+                    std::uint8_t redo_bit, int32_t first, int32_t n,
+                    std::span<complex_value> values) {
   for (const int32_t i : points) {
     if ((redo_for[i] & redo_bit) == 0) {
       continue;
@@ -260,7 +261,7 @@ void certify_points(std::span<const double> c, const double *running,
     for (int level = 0; level < certified_levels; ++level) {
       // The last level always runs.
       const certified_value v = evaluate_level(
-          c, i, n, running[i], level,
+          c, first + i, n, running[i], level,
           level + 1 == certified_levels ? std::numeric_limits<double>::infinity() : largest);
       if (!v.evaluated) {
         continue;

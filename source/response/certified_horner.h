@@ -112,10 +112,12 @@ certified_value certified_evaluate(std::span<const double> c, int32_t i, int32_t
 // the bound itself (which may underflow).
 bool certified_vouches(const certified_value &v);
 
-// The stage for one polynomial: for each listed point with redo_bit set in
-// redo_for, the double-double value in values[point] is kept where its
-// bound vouches; elsewhere the point is evaluated at each level in turn
-// until a bound vouches, or the last level's value is kept.
+// The stage for one polynomial on points first ... first + values.size() - 1
+// of the grid of n points: for each listed point (counted from first) with
+// redo_bit set in redo_for, the double-double value in values[point] is
+// kept where its bound vouches; elsewhere the point is evaluated at each
+// level in turn until a bound vouches, or the last level's value is kept.
 void certify_points(std::span<const double> c, const double *running,
                     std::span<const int32_t> points, const std::uint8_t *redo_for,
-                    std::uint8_t redo_bit, int32_t n, std::span<complex_value> values);
+                    std::uint8_t redo_bit, int32_t first, int32_t n,
+                    std::span<complex_value> values);

@@ -23,11 +23,11 @@ constexpr int32_t plain_block = 256;
 constexpr int32_t redo_block = 64;
 
 // Everything the evaluation keeps for a grid, carved from one block of
-// bytes: the unit tables, the plain units of every point, the plain
-// running sums of each polynomial at every point, one scaled coefficient
-// array, the scratch of the shifted basis, the double-double units of the
-// points to redo and their indices, and which polynomials each point must
-// be redone for.
+// bytes: the unit tables of the grid, then for the points of one call the
+// plain units, the plain running sums of each polynomial, the double-double
+// units of the points to redo and their indices, and which polynomials each
+// point must be redone for; and one scaled coefficient array and the
+// scratch of the shifted basis.
 struct grid_workspace {
   std::span<double> tables;
   double *unit_re;
@@ -53,8 +53,8 @@ struct workspace_layout {
   }
 };
 
-workspace_layout layout_for(int32_t n, std::size_t longest) {
-  return {unit_tables_size(n), static_cast<std::size_t>(grid_kernel_padded(n)), longest};
+workspace_layout layout_for(int32_t n, int32_t block, std::size_t longest) {
+  return {unit_tables_size(n), static_cast<std::size_t>(grid_kernel_padded(block)), longest};
 }
 
 grid_workspace carve(std::span<std::byte> bytes, const workspace_layout &l) {
@@ -90,11 +90,22 @@ struct polynomial {
   int index; // of its running sums in the workspace
 };
 
-// The plain units of every point, the padding repeating the last.
-void form_plain_units(const unit_tables &tables, const grid_workspace &w, int32_t n) {
-  plain_units_of_grid(tables, w.unit_re, w.unit_im);
-  std::fill(w.unit_re + n, w.unit_re + grid_kernel_padded(n), w.unit_re[n - 1]);
-  std::fill(w.unit_im + n, w.unit_im + grid_kernel_padded(n), w.unit_im[n - 1]);
+// The plain units of points first ... first + count - 1, the padding
+// repeating the last: of the whole grid by its mirrored pairs, of a part of
+// it by ranges (the same bits).
+void form_plain_units(const unit_tables &tables, const grid_workspace &w, int32_t first,
+                      int32_t count) {
+  if (first == 0 && count == tables.request.n_points) {
+    plain_units_of_grid(tables, w.unit_re, w.unit_im);
+    std::fill(w.unit_re + count, w.unit_re + grid_kernel_padded(count), w.unit_re[count - 1]);
+    std::fill(w.unit_im + count, w.unit_im + grid_kernel_padded(count), w.unit_im[count - 1]);
+    return;
+  }
+  // Each range but the last fills whole vectors; the last pads its own.
+  for (int32_t done = 0; done < count; done += plain_units_block) {
+    plain_units_of_range(tables, first + done, std::min(plain_units_block, count - done),
+                         w.unit_re + done, w.unit_im + done);
+  }
 }
 
 // Literal sums x = c[0] + sum c[k] re(u^k), y = sum c[k] im(u^k), the powers
@@ -196,9 +207,12 @@ void double_double_stage(const grid_kernels &kernels, const double *c, int32_t n
   }
 }
 
-// The points that either polynomial must redo, listed (padded by repeating
-// the last), and their double-double units; returns how many.
-int32_t list_redo_points(const unit_tables &tables, const grid_workspace &w, int32_t n) {
+// The points of the call (counted from first) that either polynomial must
+// redo, listed (padded by repeating the last), and their double-double
+// units, formed a run of listed points at a time at their indices on the
+// grid; returns how many.
+int32_t list_redo_points(const unit_tables &tables, const grid_workspace &w, int32_t first,
+                         int32_t n) {
   int32_t count = 0;
   for (int32_t i = next_marked_point(w.redo_for, 0, n, 0xff); i < n;
        i = next_marked_point(w.redo_for, i + 1, n, 0xff)) {
@@ -209,26 +223,34 @@ int32_t list_redo_points(const unit_tables &tables, const grid_workspace &w, int
     for (int32_t j = count; j < padded; ++j) {
       w.redo_points[j] = w.redo_points[count - 1];
     }
-    unit_values_at(tables, {w.redo_points, static_cast<std::size_t>(padded)}, w.redo_units);
+    // A multiple of every lane count, as unit_values_at asks of each run.
+    constexpr int32_t run = 256;
+    int32_t on_grid[run];
+    for (int32_t done = 0; done < padded; done += run) {
+      const int32_t listed = std::min(run, padded - done);
+      for (int32_t j = 0; j < listed; ++j) {
+        on_grid[j] = first + w.redo_points[done + j];
+      }
+      const unit_value_parts out{w.redo_units.re_hi + done, w.redo_units.re_lo + done,
+                                 w.redo_units.im_hi + done, w.redo_units.im_lo + done};
+      unit_values_at(tables, {on_grid, static_cast<std::size_t>(listed)}, out);
+    }
   }
   return count;
 }
 
-// Evaluates the polynomials (one or two) of a call; returns their
-// exponents in the same order.
-void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> workspace,
+// Evaluates the polynomials (one or two) of a call at points first ...
+// first + values.size() - 1 of the grid of the tables, in the room that
+// grid_blocks_start carved; returns their exponents in the same order.
+void evaluate(const grid_blocks &blocks, std::span<const polynomial> polynomials, int32_t first,
               int32_t *exponents) {
   const std::size_t points = polynomials.front().values.size();
   const auto n = static_cast<int32_t>(points);
-  std::size_t longest = 0;
-  for (const polynomial &p : polynomials) {
-    longest = std::max(longest, p.coefficients.size());
-  }
-  const workspace_layout layout = layout_for(n, longest);
-  const grid_workspace w = carve(workspace, layout);
-  const unit_tables tables = unit_tables_build(n, w.tables);
-  form_plain_units(tables, w, n);
-  std::memset(w.redo_for, 0, layout.padded_points);
+  const unit_tables &tables = blocks.tables;
+  const grid_workspace w = carve(blocks.workspace, layout_for(tables.request.n_points, blocks.block,
+                                                              blocks.longest_coefficients));
+  form_plain_units(tables, w, first, n);
+  std::memset(w.redo_for, 0, static_cast<std::size_t>(grid_kernel_padded(n)));
   const grid_kernels &kernels = grid_kernels_chosen();
   // Each polynomial's scaled array is formed again for stage 4, so that one
   // array of room serves both.
@@ -247,7 +269,7 @@ void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> work
                           poly.redo_bit, poly.values);
     }
   }
-  const int32_t redo_count = list_redo_points(tables, w, n);
+  const int32_t redo_count = list_redo_points(tables, w, first, n);
   if (redo_count == 0) {
     return;
   }
@@ -259,7 +281,7 @@ void evaluate(std::span<const polynomial> polynomials, std::span<std::byte> work
                           redo_count, poly);
       certify_points(scaled, w.running[poly.index],
                      {w.redo_points, static_cast<std::size_t>(redo_count)}, w.redo_for,
-                     poly.redo_bit, n, poly.values);
+                     poly.redo_bit, first, tables.request.n_points, poly.values);
     }
   }
 }
@@ -274,7 +296,21 @@ double plain_error_bound(double running, double unit_re, double unit_im) {
 }
 
 std::size_t grid_evaluation_workspace_size(int32_t n, std::size_t longest_coefficients) {
-  return n <= 0 ? 0 : layout_for(n, longest_coefficients).bytes();
+  return grid_block_workspace_size(n, n, longest_coefficients);
+}
+
+std::size_t grid_block_workspace_size(int32_t n, int32_t block, std::size_t longest_coefficients) {
+  return n <= 0 ? 0 : layout_for(n, std::min(block, n), longest_coefficients).bytes();
+}
+
+grid_blocks grid_blocks_start(int32_t n, int32_t block, std::size_t longest_coefficients,
+                              std::span<std::byte> workspace) {
+  grid_blocks blocks{{}, std::min(block, n), longest_coefficients, workspace};
+  if (n > 0) {
+    const grid_workspace w = carve(workspace, layout_for(n, blocks.block, longest_coefficients));
+    blocks.tables = unit_tables_build(n, w.tables);
+  }
+  return blocks;
 }
 
 int32_t grid_evaluate(std::span<const double> coefficients, std::span<std::byte> workspace,
@@ -282,9 +318,11 @@ int32_t grid_evaluate(std::span<const double> coefficients, std::span<std::byte>
   if (values.empty()) {
     return 0;
   }
+  const auto n = static_cast<int32_t>(values.size());
+  const grid_blocks blocks = grid_blocks_start(n, n, coefficients.size(), workspace);
   const polynomial polynomials[] = {{coefficients, values, 1, 0}};
   int32_t exponent = 0;
-  evaluate(polynomials, workspace, &exponent);
+  evaluate(blocks, polynomials, 0, &exponent);
   return exponent;
 }
 
@@ -293,12 +331,24 @@ grid_filter_exponents grid_evaluate_filter(std::span<const double> numerator,
                                            std::span<std::byte> workspace,
                                            std::span<complex_value> numerator_values,
                                            std::span<complex_value> denominator_values) {
+  const auto n = static_cast<int32_t>(numerator_values.size());
+  const grid_blocks blocks =
+      grid_blocks_start(n, n, std::max(numerator.size(), denominator.size()), workspace);
+  return grid_evaluate_filter_block(blocks, numerator, denominator, 0, numerator_values,
+                                    denominator_values);
+}
+
+grid_filter_exponents grid_evaluate_filter_block(const grid_blocks &blocks,
+                                                 std::span<const double> numerator,
+                                                 std::span<const double> denominator, int32_t first,
+                                                 std::span<complex_value> numerator_values,
+                                                 std::span<complex_value> denominator_values) {
   if (numerator_values.empty()) {
     return {0, 0};
   }
   const polynomial polynomials[] = {{numerator, numerator_values, 1, 0},
                                     {denominator, denominator_values, 2, 1}};
   int32_t exponents[2] = {0, 0};
-  evaluate(polynomials, workspace, exponents);
+  evaluate(blocks, polynomials, first, exponents);
   return {exponents[0], exponents[1]};
 }

@@ -82,6 +82,7 @@
 
 #include "response/complex.h"
 #include "response/precision.h"
+#include "response/unit_values.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,22 @@ double plain_error_bound(double running, double unit_re, double unit_im);
 // Bytes of workspace that grid_evaluate_filter needs for a grid of n points
 // and coefficient arrays of at most longest_coefficients values each.
 std::size_t grid_evaluation_workspace_size(int32_t n, std::size_t longest_coefficients);
+
+// The same for evaluating the grid of n points in calls of at most block
+// points each (grid_evaluate_filter_block): the unit tables of the grid and
+// the room of one call.
+std::size_t grid_block_workspace_size(int32_t n, int32_t block, std::size_t longest_coefficients);
+
+// The unit tables of a grid, built once in the head of a workspace of
+// grid_block_workspace_size bytes, and the room of the calls after them.
+struct grid_blocks {
+  unit_tables tables;
+  int32_t block;
+  std::size_t longest_coefficients;
+  std::span<std::byte> workspace;
+};
+grid_blocks grid_blocks_start(int32_t n, int32_t block, std::size_t longest_coefficients,
+                              std::span<std::byte> workspace);
 
 // One polynomial on the grid of n = values.size() points: values[i] *
 // 2^exponent (the exponent returned) is its value at point i, as for
@@ -121,3 +138,12 @@ grid_filter_exponents grid_evaluate_filter(std::span<const double> numerator,
                                            std::span<std::byte> workspace,
                                            std::span<complex_value> numerator_values,
                                            std::span<complex_value> denominator_values);
+
+// grid_evaluate_filter on points first ... first + numerator_values.size()
+// - 1 (at most blocks.block of them) of the grid of blocks: each value the
+// same bits as there, and the same exponents.
+grid_filter_exponents grid_evaluate_filter_block(const grid_blocks &blocks,
+                                                 std::span<const double> numerator,
+                                                 std::span<const double> denominator, int32_t first,
+                                                 std::span<complex_value> numerator_values,
+                                                 std::span<complex_value> denominator_values);

@@ -237,8 +237,9 @@ void exact_points(const root_product_grid &grid, std::span<const double> roots, 
   double re_lo[block];
   double im_hi[block];
   double im_lo[block];
+  // The units at the points' indices on the whole grid.
   for (int32_t j = 0; j < padded; ++j) {
-    padded_points[j] = points[std::min(j, listed - 1)];
+    padded_points[j] = grid.first + points[std::min(j, listed - 1)];
   }
   unit_values_at(grid.tables, {padded_points, static_cast<std::size_t>(padded)},
                  {re_hi, re_lo, im_hi, im_lo});
@@ -256,7 +257,7 @@ std::size_t root_product_grid_size(int32_t n) {
 }
 
 root_product_grid root_product_grid_build(int32_t n, std::span<double> storage) {
-  root_product_grid grid{n, nullptr, nullptr, {}};
+  root_product_grid grid{n, nullptr, nullptr, {}, 0};
   if (n <= 0) {
     return grid;
   }
@@ -299,7 +300,8 @@ void grid_root_products_plain(const root_product_grid &grid, std::span<const dou
 void root_product_exact(const root_product_grid &grid, std::span<const double> roots,
                         std::size_t count, int32_t i, complex_value &mantissa, double &exponent) {
   count = std::min(count, roots.size() / 2);
-  exact_points(grid, roots, count, &i, 1, &mantissa, &exponent);
+  const int32_t in_view = i - grid.first;
+  exact_points(grid, roots, count, &in_view, 1, &mantissa, &exponent);
 }
 
 void grid_root_products(const root_product_grid &grid, std::span<const double> roots,
@@ -358,6 +360,55 @@ void grid_zero_pole_products(std::span<const double> zeroes, std::size_t zero_co
   const std::size_t grid_size = root_product_grid_size(n);
   const root_product_grid grid = root_product_grid_build(n, workspace.first(grid_size));
   const std::span<double> pole_exponents = workspace.subspan(grid_size, ratio_exponents.size());
+  grid_root_products(grid, zeroes, zero_count, zero_mantissas, ratio_exponents);
+  grid_root_products(grid, poles, pole_count, pole_mantissas, pole_exponents);
+  for (std::size_t i = 0; i < ratio_exponents.size(); ++i) {
+    ratio_exponents[i] -= pole_exponents[i];
+  }
+}
+
+std::size_t zero_pole_block_workspace_size(int32_t n, int32_t block) {
+  return n <= 0 ? 0
+                : unit_tables_size(n) +
+                      3 * static_cast<std::size_t>(grid_kernel_padded(std::min(block, n)));
+}
+
+zero_pole_blocks zero_pole_blocks_start(int32_t n, int32_t block, std::span<double> workspace) {
+  zero_pole_blocks blocks{{}, std::min(block, n), workspace};
+  if (n > 0) {
+    blocks.tables = unit_tables_build(n, workspace.first(unit_tables_size(n)));
+  }
+  return blocks;
+}
+
+void grid_zero_pole_products_block(const zero_pole_blocks &blocks, std::span<const double> zeroes,
+                                   std::size_t zero_count, std::span<const double> poles,
+                                   std::size_t pole_count, int32_t first,
+                                   std::span<complex_value> zero_mantissas,
+                                   std::span<complex_value> pole_mantissas,
+                                   std::span<double> ratio_exponents) {
+  const auto n = static_cast<int32_t>(ratio_exponents.size());
+  if (n == 0) {
+    return;
+  }
+  // After the tables: the cosines and sines of the call's points, padded as
+  // root_product_grid_build pads them, and the pole exponents.
+  const auto padded = static_cast<std::size_t>(grid_kernel_padded(blocks.block));
+  double *cosines = blocks.workspace.data() + unit_tables_size(blocks.tables.request.n_points);
+  double *sines = cosines + padded;
+  const std::span<double> pole_exponents{sines + padded, ratio_exponents.size()};
+  // Each range but the last fills whole vectors; the last pads its own,
+  // which the padding below then sets.
+  for (int32_t done = 0; done < n; done += plain_units_block) {
+    plain_units_of_range(blocks.tables, first + done, std::min(plain_units_block, n - done),
+                         cosines + done, sines + done);
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    sines[i] = -sines[i];
+  }
+  std::fill(cosines + n, cosines + grid_kernel_padded(n), 1.0);
+  std::fill(sines + n, sines + grid_kernel_padded(n), 0.0);
+  const root_product_grid grid{n, cosines, sines, blocks.tables, first};
   grid_root_products(grid, zeroes, zero_count, zero_mantissas, ratio_exponents);
   grid_root_products(grid, poles, pole_count, pole_mantissas, pole_exponents);
   for (std::size_t i = 0; i < ratio_exponents.size(); ++i) {

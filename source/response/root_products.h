@@ -122,14 +122,17 @@ struct root_factor_run {
   double other_error;
 };
 
-// What the products on one grid of n points share: the plain units of
-// every point, and the tables of the double-double units they were formed
-// from. Lives in caller storage of root_product_grid_size(n) doubles.
+// What the products on n points of a grid share: the plain units of those
+// points, and the tables of the double-double units they were formed from.
+// The points are first ... first + n - 1 of the grid of the tables (first
+// is 0 where the view holds the whole grid). Lives in caller storage of
+// root_product_grid_size(n) doubles.
 struct root_product_grid {
   int32_t n;
   const double *cosines;
   const double *sines;
   unit_tables tables;
+  int32_t first;
 };
 
 std::size_t root_product_grid_size(int32_t n);
@@ -166,3 +169,24 @@ void grid_zero_pole_products(std::span<const double> zeroes, std::size_t zero_co
                              std::span<double> workspace, std::span<complex_value> zero_mantissas,
                              std::span<complex_value> pole_mantissas,
                              std::span<double> ratio_exponents);
+
+// The same products on a grid of n points in calls of at most block points
+// each: the unit tables of the grid, built once in the head of a workspace
+// of zero_pole_block_workspace_size(n, block) doubles, and the room of one
+// call after them.
+struct zero_pole_blocks {
+  unit_tables tables;
+  int32_t block;
+  std::span<double> workspace;
+};
+std::size_t zero_pole_block_workspace_size(int32_t n, int32_t block);
+zero_pole_blocks zero_pole_blocks_start(int32_t n, int32_t block, std::span<double> workspace);
+
+// grid_zero_pole_products on points first ... first + ratio_exponents.size()
+// - 1 (at most blocks.block of them): the same bits as there.
+void grid_zero_pole_products_block(const zero_pole_blocks &blocks, std::span<const double> zeroes,
+                                   std::size_t zero_count, std::span<const double> poles,
+                                   std::size_t pole_count, int32_t first,
+                                   std::span<complex_value> zero_mantissas,
+                                   std::span<complex_value> pole_mantissas,
+                                   std::span<double> ratio_exponents);

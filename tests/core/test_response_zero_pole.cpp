@@ -7,12 +7,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <ostream>
 #include <vector>
 
 namespace {
+
+// The instance's filter on the grid of values.numerator.size() points,
+// block by block as the frequency group evaluates it.
+bool evaluate_grid(const t_sorvane *x, frequency_values &values) {
+  const auto n = static_cast<int32_t>(values.numerator.size());
+  frequency_evaluation evaluation;
+  if (!frequency_evaluation_start(x, n, evaluation)) {
+    return false;
+  }
+  for (int32_t first = 0; first < n; first += frequency_block) {
+    const auto at = static_cast<std::size_t>(first);
+    const auto count = static_cast<std::size_t>(std::min(frequency_block, n - first));
+    frequency_values block{values.numerator.subspan(at, count),
+                           values.denominator.subspan(at, count), 0,
+                           values.point_exponents.subspan(at, count)};
+    frequency_evaluation_block(x, evaluation, first, block);
+    values.exponent = block.exponent;
+  }
+  frequency_evaluation_end(evaluation);
+  return true;
+}
 
 struct ZeroPoleCase {
   const char *name;
@@ -50,7 +73,7 @@ TEST_P(ZeroPoleProducts, UseOnlyStoredRoots) {
   std::vector<complex_value> p(points);
   std::vector<double> point_exponents(points);
   frequency_values values{z, p, 99, point_exponents};
-  ASSERT_TRUE(sorvane_frequency_response(&x, values));
+  ASSERT_TRUE(evaluate_grid(&x, values));
   EXPECT_EQ(values.exponent, 0);
 
   std::vector<complex_value> expected_z(points);
@@ -121,7 +144,7 @@ TEST_P(ZeroPoleExact, MagnitudeAndPhaseWithinTheTarget) {
   std::vector<complex_value> p(points);
   std::vector<double> point_exponents(points);
   frequency_values values{z, p, 0, point_exponents};
-  ASSERT_TRUE(sorvane_frequency_response(&x, values));
+  ASSERT_TRUE(evaluate_grid(&x, values));
   std::vector<double> magnitude(points);
   std::vector<double> phase(points);
   zero_pole_magnitude(c.gain, z, p, point_exponents, magnitude);
