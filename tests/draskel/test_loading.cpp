@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include <sys/wait.h>
@@ -69,7 +70,23 @@ int load_with_failure(int64_t k) {
   return broken;
 }
 
+// Whether failing_new's operator new is the one in use: a tool that puts its
+// own in place (valgrind) leaves no allocation to make fail.
+bool allocations_can_fail() {
+  failing_new::fail_allocation(1);
+  try {
+    ::operator delete(::operator new(1));
+  } catch (const std::bad_alloc &) {
+  }
+  const bool injected = failing_new::refused();
+  failing_new::fail_allocation(0);
+  return injected;
+}
+
 TEST(DraskelLoading, AFailedSetUpRegistersNoClassAndSaysSo) {
+  if (!allocations_can_fail()) {
+    GTEST_SKIP() << "operator new is not this program's own here";
+  }
   for (int64_t k = 1;; ++k) {
     const pid_t child = fork();
     ASSERT_NE(child, -1);
