@@ -100,7 +100,7 @@ std::string fir_request_problem(const fir_request &request) {
     return "a highpass or bandstop filter needs an odd tap count (an even-length linear-phase "
            "filter has a zero at half the sample rate)";
   }
-  if (std::string window = window_spec_problem(request.window); !window.empty()) {
+  if (std::string window = window_problem(request.window); !window.empty()) {
     return window;
   }
   if (request.window.symmetry != window_symmetry::symmetric) {

@@ -15,7 +15,7 @@
 struct fir_request {
   filter_response response;
   int taps;
-  window_spec window;
+  window_shape window;
   double edges[2];
 };
 
@@ -25,7 +25,7 @@ inline constexpr int fir_taps_limit = 32767;
 // first problem found: taps outside 1..fir_taps_limit; highpass or bandstop
 // with an even tap count (the response must pass half the sample rate,
 // where an even-length symmetric filter has a zero); an edge outside (0, 1),
-// not finite, or edges not rising; a window problem (window_spec_problem) or
+// not finite, or edges not rising; a window problem (window_problem) or
 // a periodic window; a window that leaves no gain at the centre of the
 // first passband (e.g. Hann or Bartlett with 2 taps, which are all zeros),
 // so that the taps cannot be scaled (SciPy divides by zero there). Throws

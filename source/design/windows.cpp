@@ -95,7 +95,7 @@ void fill_kaiser(double beta, std::span<double> out) {
 }
 
 // The symmetric window of length out.size() >= 2.
-void fill_symmetric(const window_spec &window, std::span<double> out) {
+void fill_symmetric(const window_shape &window, std::span<double> out) {
   switch (window.kind) {
   case window_kind::rectangular:
     std::fill(out.begin(), out.end(), 1.0);
@@ -120,7 +120,7 @@ void fill_symmetric(const window_spec &window, std::span<double> out) {
 
 } // namespace
 
-std::string window_spec_problem(const window_spec &window) {
+std::string window_problem(const window_shape &window) {
   if (window.kind == window_kind::kaiser &&
       !(std::isfinite(window.kaiser_beta) && window.kaiser_beta >= 0)) {
     return "the Kaiser window's beta must be a finite number >= 0";
@@ -128,7 +128,7 @@ std::string window_spec_problem(const window_spec &window) {
   return {};
 }
 
-void fill_window(const window_spec &window, std::span<double> out) {
+void fill_window(const window_shape &window, std::span<double> out) {
   if (out.size() <= 1) {
     std::fill(out.begin(), out.end(), 1.0);
     return;

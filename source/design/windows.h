@@ -16,7 +16,7 @@ enum class window_symmetry { symmetric, periodic };
 
 // kaiser_beta is read for window_kind::kaiser only; it must be finite and
 // >= 0 there (0 gives the rectangular window).
-struct window_spec {
+struct window_shape {
   window_kind kind;
   double kaiser_beta = 0;
   window_symmetry symmetry = window_symmetry::symmetric;
@@ -24,10 +24,10 @@ struct window_spec {
 
 // Empty when the window can be filled, else a short English description of
 // the problem (a Kaiser beta that is negative or not finite).
-std::string window_spec_problem(const window_spec &window);
+std::string window_problem(const window_shape &window);
 
 // Writes the window of length M = out.size() into out (M == 0 writes
-// nothing, M == 1 writes 1). Precondition: window_spec_problem(window) is
+// nothing, M == 1 writes 1). Precondition: window_problem(window) is
 // empty. The cosine windows follow SciPy's sum of cosines over
 // linspace(-pi, pi, M), Bartlett is 2n/(M-1) up to the middle and
 // 2 - 2n/(M-1) after it, both as numpy rounds them. Kaiser is
@@ -36,4 +36,4 @@ std::string window_spec_problem(const window_spec &window);
 // within about 2), and finite for every finite beta (SciPy overflows to NaN
 // above beta ~ 700). Throws std::bad_alloc for a periodic window whose work
 // array cannot be allocated.
-void fill_window(const window_spec &window, std::span<double> out);
+void fill_window(const window_shape &window, std::span<double> out);

@@ -1,5 +1,5 @@
 // Reads one of the JSON fixtures that make_spectral_fixtures.py writes from
-// SciPy, maps their window names onto window_spec and names Kaiser betas.
+// SciPy, maps their window names onto window_shape and names Kaiser betas.
 #pragma once
 
 #include "design/windows.h"

@@ -118,7 +118,7 @@ constexpr filter_response lowpass = filter_response::lowpass;
 constexpr filter_response highpass = filter_response::highpass;
 constexpr filter_response bandpass = filter_response::bandpass;
 constexpr filter_response bandstop = filter_response::bandstop;
-constexpr window_spec hamming{window_kind::hamming};
+constexpr window_shape hamming{window_kind::hamming};
 
 INSTANTIATE_TEST_SUITE_P(
     cases, design_fir_problem,

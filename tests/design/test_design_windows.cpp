@@ -16,7 +16,7 @@ namespace {
 
 struct window_case {
   std::string name;
-  window_spec spec;
+  window_shape shape;
   std::vector<double> expected;
 };
 
@@ -56,11 +56,11 @@ class design_window : public testing::TestWithParam<window_case> {};
 TEST_P(design_window, matches_reference) {
   const window_case &c = GetParam();
   std::vector<double> w(c.expected.size(), std::numeric_limits<double>::quiet_NaN());
-  fill_window(c.spec, w);
+  fill_window(c.shape, w);
   constexpr double eps = std::numeric_limits<double>::epsilon();
   for (std::size_t i = 0; i < w.size(); ++i) {
     const double tolerance =
-        c.spec.kind == window_kind::kaiser
+        c.shape.kind == window_kind::kaiser
             ? 8 * eps * std::abs(c.expected[i]) + std::numeric_limits<double>::min()
             : eps;
     EXPECT_NEAR(w[i], c.expected[i], tolerance) << "index " << i;
@@ -94,7 +94,7 @@ TEST(design_window_kaiser, huge_beta_stays_finite) {
 
 struct problem_case {
   std::string name;
-  window_spec spec;
+  window_shape shape;
   bool valid;
 };
 
@@ -104,7 +104,7 @@ class design_window_problem : public testing::TestWithParam<problem_case> {};
 
 TEST_P(design_window_problem, is_found) {
   const problem_case &c = GetParam();
-  const std::string problem = window_spec_problem(c.spec);
+  const std::string problem = window_problem(c.shape);
   if (c.valid) {
     EXPECT_EQ(problem, "");
   } else {
