@@ -72,8 +72,8 @@
 // form of the step changes the factors; derive them again here and run
 // test_grid_evaluation_bound, whose tables hold the bound to account
 // (bound at least the true error everywhere; points near the threshold
-// must come back exact, which fails when the factors are halved or the
-// tolerance loosened to 1e-9). The true error stays within about a quarter
+// must come back exact, which fails when the factors are 3 % smaller or
+// the tolerance loosened to 1e-9). The true error stays within about a quarter
 // of the bound on every filter tried, so the first table alone passes
 // factors down to about a quarter of these; only the derivation above
 // says what is sound. A looser tolerance must keep the 6.1e-11 above

@@ -106,18 +106,21 @@ INSTANTIATE_TEST_SUITE_P(
         bound_case{"double_zero_near_minus_one", {1.0 - 0x1p-44, 2.0, 1.0}, 32767}),
     [](const ::testing::TestParamInfo<bound_case> &info) { return info.param.name; });
 
-// Points whose plain bound lies between 1.2 and 1.81 times the acceptance
+// Points whose plain bound lies between 1.007 and 1.81 times the acceptance
 // threshold (found by a search over the grid, with the factors as derived):
 // the plain value there is off by more than 1e-13 (some 1e-12), and the
 // evaluation must give the value exact to 1e-14 instead, as the later
-// stages do. A bound half as large would accept these points as they are,
-// and this test fails.
+// stages do. A bound even a few percent too small accepts the nearest of
+// these points as they are, and this test fails.
 TEST_P(NearTheThreshold, PointsComeBackExact) {
   const threshold_case &c = GetParam();
   const quad_complex exact = exact_value(c.coefficients, c.point, c.n);
   const double size = modulus(exact);
   const plain_point plain = plain_stage(c.coefficients, c.n)[static_cast<std::size_t>(c.point)];
   ASSERT_GT(distance(plain.value, exact), 1e-13 * size) << "the plain value is exact already";
+  const double threshold = acceptance_tolerance * std::hypot(plain.value.re, plain.value.im);
+  EXPECT_GT(plain.bound, threshold);
+  EXPECT_LT(plain.bound, 1.81 * threshold);
   std::vector<std::byte> workspace(grid_evaluation_workspace_size(c.n, c.coefficients.size()));
   std::vector<complex_value> values(static_cast<std::size_t>(c.n));
   const int32_t exponent = grid_evaluate(c.coefficients, workspace, values);
@@ -133,5 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                       threshold_case{"test_denominator_777_at_283", test_denominator(), 777, 283},
                       threshold_case{"test_denominator_777_at_289", test_denominator(), 777, 289},
                       threshold_case{"test_numerator_512_at_322", test_numerator(), 512, 322},
-                      threshold_case{"test_numerator_512_at_326", test_numerator(), 512, 326}),
+                      threshold_case{"test_numerator_512_at_326", test_numerator(), 512, 326},
+                      // Bounds 1.007, 1.022, 1.011, 1.007 and 1.033 times the threshold.
+                      threshold_case{"test_denominator_777_at_292", test_denominator(), 777, 292},
+                      threshold_case{"test_denominator_2048_at_769", test_denominator(), 2048, 769},
+                      threshold_case{"test_denominator_4096_at_1539", test_denominator(), 4096,
+                                     1539},
+                      threshold_case{"test_numerator_777_at_485", test_numerator(), 777, 485},
+                      threshold_case{"test_numerator_4096_at_2559", test_numerator(), 4096, 2559}),
     [](const ::testing::TestParamInfo<threshold_case> &info) { return info.param.name; });
