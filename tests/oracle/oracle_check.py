@@ -206,17 +206,32 @@ def delay_lists(f, points):
     return errors
 
 
-def check(filters, sizes, command, title):
+def run_driver(command, text, runner_used):
+    """The driver's output. A failed run is reported with its status and the
+    end of its stderr; under a runner (Wine) a run that failed before the
+    driver wrote anything, which is the runner failing to start, is tried once
+    more."""
+    for attempt in (1, 2):
+        run = subprocess.run(command, input=text, capture_output=True, text=True, check=False)
+        if run.returncode == 0:
+            return run.stdout
+        print(f"  the driver exited with status {run.returncode} (attempt {attempt}); "
+              f"stderr ends: {run.stderr[-2000:]!r}")
+        if not runner_used or run.stdout:
+            break
+    sys.exit(1)
+
+
+def check(filters, sizes, command, title, runner_used):
     print(f"{title}:")
     lines = [driver_line(f, n) for f in filters for n in f.get("sizes", sizes)]
-    run = subprocess.run(command, input="\n".join(lines) + "\n", capture_output=True,
-                         text=True, check=True)
+    run_stdout = run_driver(command, "\n".join(lines) + "\n", runner_used)
     by_name = {f["name"]: f for f in filters}
     checked = {}
     failures = 0
     worst = Worst()
     worst_plain = Worst()
-    for line in run.stdout.splitlines():
+    for line in run_stdout.splitlines():
         result = json.loads(line)
         f = by_name[result["name"]]
         cls = filter_class(f["name"])
@@ -305,7 +320,8 @@ def main():
     for file in args.files.split(","):
         filters = json.loads((HERE / file).read_text())["filters"][shard::shards]
         if filters:
-            summaries[SUMMARY_KEYS.get(file, file)] = check(filters, sizes, command, file)
+            summary = check(filters, sizes, command, file, bool(args.runner))
+            summaries[SUMMARY_KEYS.get(file, file)] = summary
     if args.summary:
         pathlib.Path(args.summary).write_text(json.dumps(summaries, indent=1) + "\n")
     passed = bool(summaries) and all(s["points"] > 0 and s["failures"] == 0
