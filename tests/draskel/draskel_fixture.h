@@ -4,6 +4,8 @@
 // recorded, and registered dictionaries are read back through OvroAPI.
 #pragma once
 
+#include "../module/module_box_test.h"
+
 #include <ovro/ovro.h>
 
 #include <gtest/gtest.h>
@@ -45,29 +47,9 @@ inline ovro_atom sym(const char *text) {
   return a;
 }
 
-class DraskelBox : public ::testing::Test {
+class DraskelBox : public ModuleBoxTest<DraskelBox> {
 protected:
-  static void SetUpTestSuite() {
-    char error[256] = {0};
-    ASSERT_EQ(ovro_module_load(DRASKEL_MODULE_PATH, error, sizeof error), OVRO_ERR_NONE) << error;
-  }
-
-  void SetUp() override {
-    ovro_console_set_handler(&DraskelBox::on_console, this);
-    ovro_set_send_observer(&DraskelBox::on_send, this);
-    blocks_before = ovro_sysmem_live_blocks();
-  }
-
-  void TearDown() override {
-    for (void *box : boxes) {
-      object_free(box);
-    }
-    boxes.clear();
-    ovro_sysmem_fail_request(0);
-    ovro_set_send_observer(nullptr, nullptr);
-    ovro_console_set_handler(nullptr, nullptr);
-    EXPECT_EQ(ovro_sysmem_live_blocks(), blocks_before) << "blocks leaked";
-  }
+  static void SetUpTestSuite() { load_module(DRASKEL_MODULE_PATH); }
 
   // A box with a dictionary name, or the default one when name is null.
   void *make_box(const char *name = nullptr) {
@@ -75,20 +57,7 @@ protected:
     if (name != nullptr) {
       args = {sym("@name"), sym(name)};
     }
-    void *box = ovro_box_new(gensym("draskel"), static_cast<int64_t>(args.size()), args.data());
-    if (box != nullptr) {
-      boxes.push_back(box);
-    }
-    return box;
-  }
-
-  void delete_box(void *box) {
-    std::erase(boxes, box);
-    object_free(box);
-  }
-
-  static int64_t send(void *box, const char *selector, const std::vector<ovro_atom> &args) {
-    return ovro_send(box, gensym(selector), static_cast<int64_t>(args.size()), args.data());
+    return make_box_of("draskel", args);
   }
 
   // The entries of the dictionary registered under name, or nothing.
@@ -157,19 +126,12 @@ protected:
     return lists;
   }
 
-  std::vector<void *> boxes;
   std::vector<SentMessage> sent;
-  std::vector<std::string> console;
-  int64_t blocks_before = 0;
 
 private:
-  static void on_console(void *context, ovro_object *, const char *text) {
-    static_cast<DraskelBox *>(context)->console.emplace_back(text);
-  }
+  friend class ModuleBoxTest<DraskelBox>;
 
-  static void on_send(void *context, ovro_outlet *from, ovro_symbol *selector, int64_t argc,
-                      const ovro_atom *argv) {
-    static_cast<DraskelBox *>(context)->sent.push_back(
-        {ovro_outlet_index(from), selector->name, std::vector<ovro_atom>(argv, argv + argc)});
+  void record(int64_t outlet, const char *selector, int64_t argc, const ovro_atom *argv) {
+    sent.push_back({outlet, selector, std::vector<ovro_atom>(argv, argv + argc)});
   }
 };

@@ -4,6 +4,8 @@
 // every list the box sends is recorded in arrival order, connected or not.
 #pragma once
 
+#include "module_box_test.h"
+
 #include <ovro/ovro.h>
 
 #include <gtest/gtest.h>
@@ -18,48 +20,12 @@ struct SentList {
   std::vector<double> values;
 };
 
-class SorvaneBox : public ::testing::Test {
+class SorvaneBox : public ModuleBoxTest<SorvaneBox> {
 protected:
-  static void SetUpTestSuite() {
-    char error[256] = {0};
-    ASSERT_EQ(ovro_module_load(SORVANE_MODULE_PATH, error, sizeof error), OVRO_ERR_NONE) << error;
-  }
-
-  void SetUp() override {
-    ovro_console_set_handler(&SorvaneBox::on_console, this);
-    ovro_set_send_observer(&SorvaneBox::on_send, this);
-    blocks_before = ovro_sysmem_live_blocks();
-  }
-
-  void TearDown() override {
-    for (void *box : boxes) {
-      object_free(box);
-    }
-    boxes.clear();
-    ovro_sysmem_fail_request(0);
-    ovro_set_send_observer(nullptr, nullptr);
-    ovro_console_set_handler(nullptr, nullptr);
-    EXPECT_EQ(ovro_sysmem_live_blocks(), blocks_before) << "blocks leaked";
-  }
+  static void SetUpTestSuite() { load_module(SORVANE_MODULE_PATH); }
 
   // A box created with the given box arguments (words as the host parses them).
-  void *make_box(const std::vector<ovro_atom> &args = {}) {
-    void *box = ovro_box_new(gensym("sorvane"), static_cast<int64_t>(args.size()), args.data());
-    if (box != nullptr) {
-      boxes.push_back(box);
-    }
-    return box;
-  }
-
-  // Deletes a box made by make_box before the test ends.
-  void delete_box(void *box) {
-    std::erase(boxes, box);
-    object_free(box);
-  }
-
-  static int64_t send(void *box, const char *selector, const std::vector<ovro_atom> &args = {}) {
-    return ovro_send(box, gensym(selector), static_cast<int64_t>(args.size()), args.data());
-  }
+  void *make_box(const std::vector<ovro_atom> &args = {}) { return make_box_of("sorvane", args); }
 
   static int64_t send_list(void *box, const std::vector<double> &values) {
     std::vector<ovro_atom> atoms(values.size());
@@ -106,22 +72,16 @@ protected:
     return none;
   }
 
-  std::vector<void *> boxes;
   std::vector<SentList> sent;
-  std::vector<std::string> console;
-  int64_t blocks_before = 0;
 
 private:
-  static void on_console(void *context, ovro_object *, const char *text) {
-    static_cast<SorvaneBox *>(context)->console.emplace_back(text);
-  }
+  friend class ModuleBoxTest<SorvaneBox>;
 
-  static void on_send(void *context, ovro_outlet *from, ovro_symbol *selector, int64_t argc,
-                      const ovro_atom *argv) {
-    SentList s{ovro_outlet_index(from), selector->name, {}};
+  void record(int64_t outlet, const char *selector, int64_t argc, const ovro_atom *argv) {
+    SentList s{outlet, selector, {}};
     for (int64_t i = 0; i < argc; ++i) {
       s.values.push_back(atom_getfloat(&argv[i]));
     }
-    static_cast<SorvaneBox *>(context)->sent.push_back(std::move(s));
+    sent.push_back(std::move(s));
   }
 };
