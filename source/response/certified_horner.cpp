@@ -5,6 +5,7 @@
 #include "response/certified_horner.h"
 
 #include "response/fixed_point.h"
+#include "response/fixed_unit_values.h"
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
 
@@ -18,86 +19,6 @@ namespace {
 
 constexpr double sqrt_two = 1.4142135623730951;
 constexpr double smallest_subnormal = 0x1p-1074;
-
-// Halvings of w before the series, and the squarings after it.
-constexpr int unit_halvings = 16;
-// The largest y = w / 2^16 of a grid (w < pi), rounded up.
-constexpr double largest_halved_w = 0x1.921fb54442d19p-15;
-// Terms of the series the tables hold at most (the longest level needs 61).
-constexpr int most_series_terms = 72;
-
-template <int limbs> struct fixed_unit {
-  fixed_complex<limbs> value;
-  double error; // delta, in ulps
-  bool is_one;
-};
-
-template <int limbs> fixed_number<limbs> fixed_one() {
-  fixed_number<limbs> one{};
-  one.limb[limbs - 1] = 1;
-  return one;
-}
-
-// 1 / n! for n < count, each by one truncated division from the one before
-// (within 2 ulp), where count is the first n at which largest_halved_w^n /
-// n!, formed the same way, is 0: every later term of the series lies below
-// 2.1 ulp in all. Built once per precision, on first use.
-template <int limbs> struct reciprocal_factorials {
-  std::array<fixed_number<limbs>, most_series_terms> value;
-  int count;
-};
-
-template <int limbs> const reciprocal_factorials<limbs> &series_coefficients() {
-  static const reciprocal_factorials<limbs> table = [] {
-    reciprocal_factorials<limbs> t{};
-    bool exact = true;
-    const fixed_number<limbs> y = fixed_from_double<limbs>(largest_halved_w, exact);
-    fixed_number<limbs> reciprocal = fixed_one<limbs>();
-    fixed_number<limbs> term = fixed_one<limbs>();
-    for (std::uint32_t n = 0; n < most_series_terms; ++n) {
-      if (n > 0) {
-        reciprocal = fixed_div_whole(reciprocal, n);
-        term = fixed_div_whole(fixed_mul(y, term), n);
-      }
-      if (fixed_is_zero(term)) {
-        break;
-      }
-      t.value[n] = reciprocal;
-      t.count = static_cast<int>(n) + 1;
-    }
-    return t;
-  }();
-  return table;
-}
-
-// e^{-jw} for the grid's double w in [0, pi), and its error bound: cos y
-// and sin y of y = w / 2^16 by Horner's rule in y^2 over the tables (no
-// division), e^{-jy} = cos y - j sin y squared sixteen times.
-template <int limbs> fixed_unit<limbs> unit_of(double w) {
-  if (w == 0.0) {
-    return {{fixed_one<limbs>(), {}}, 0.0, true};
-  }
-  const reciprocal_factorials<limbs> &c = series_coefficients<limbs>();
-  bool exact = true;
-  const fixed_number<limbs> y = fixed_from_double<limbs>(std::ldexp(w, -unit_halvings), exact);
-  const fixed_number<limbs> x = fixed_mul(y, y); // exact: y has at most 2 limbs of bits
-  // cos y = c0 - x (c2 - x (c4 - ...)), sin y = y (c1 - x (c3 - x (...))).
-  const int last_even = (c.count - 1) & ~1;
-  const int last_odd = c.count % 2 == 0 ? c.count - 1 : c.count - 2;
-  fixed_number<limbs> cosine = c.value[static_cast<std::size_t>(last_even)];
-  for (int n = last_even - 2; n >= 0; n -= 2) {
-    cosine = fixed_sub(c.value[static_cast<std::size_t>(n)], fixed_mul(x, cosine));
-  }
-  fixed_number<limbs> sine = c.value[static_cast<std::size_t>(last_odd)];
-  for (int n = last_odd - 2; n >= 1; n -= 2) {
-    sine = fixed_sub(c.value[static_cast<std::size_t>(n)], fixed_mul(x, sine));
-  }
-  fixed_complex<limbs> z{cosine, fixed_neg(fixed_mul(y, sine))};
-  for (int s = 0; s < unit_halvings; ++s) {
-    z = fixed_complex_square(z);
-  }
-  return {z, std::ldexp(10.0 + 2.0 * sqrt_two, unit_halvings) * 1.001, false};
-}
 
 // u^gap by squarings, exact for gap 1: within gap (delta + 2 sqrt 2 ulp)
 // of the exact power (each product adds 2 sqrt 2 ulp to the errors of its
@@ -175,7 +96,7 @@ template <int limbs>
 certified_value evaluate_at(std::span<const double> c, double w, double running,
                             double largest_value) {
   constexpr int fraction_bits = 64 * (limbs - 1);
-  const fixed_unit<limbs> u = unit_of<limbs>(w);
+  const fixed_unit<limbs> u = fixed_unit_of<limbs>(w);
   // Where even the largest value the point can have would leave this
   // level's bound above the tolerance, the level is not run (steps are at
   // most the coefficients).

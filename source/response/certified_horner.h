@@ -42,15 +42,8 @@
 //   2^-100 of the circle), and the unit's and powers' errors reach the value
 //   through the partial values: the sum over the steps of g |r| is at most
 //   the sum of the moduli of the dense partial values, 1.0005 R, so they add
-//   1.001 (delta + 2 sqrt 2 ulp) R. The unit comes
-//   from the series of cos y and sin y, y = w / 2^16 (exact, as is y^2), by
-//   Horner's rule in y^2 over tables of 1 / n! (each within 2 ulp, from one
-//   truncated division of the one before), as many terms as leave the rest
-//   below 2.1 ulp for every y of a grid: each step adds at most 3 ulp, and
-//   y^2 < 2^-28 keeps them from growing, so cos y errs by at most 6.3 ulp and
-//   sin y by 7.3; e^{-jy} within 10 ulp is then squared sixteen times (each
-//   squaring doubles the error and adds 2 sqrt 2 ulp): delta <= 2^16 (10 +
-//   2 sqrt 2) 1.001 ulp. At w = 0 the unit is exactly 1
+//   1.001 (delta + 2 sqrt 2 ulp) R. The unit (fixed_unit_values.h) errs by
+//   at most delta = 2^16 (10 + 2 sqrt 2) 1.001 ulp. At w = 0 it is exactly 1
 //   and every product exact: only inexact coefficients count.
 //   The rounding of the value to plain parts adds u |v|, and 2^-1074 for a
 //   part that is subnormal.

@@ -6,6 +6,9 @@
 #include "response/root_products.h"
 
 #include "response/double_double.h"
+#include "response/fixed_point.h"
+#include "response/fixed_unit_values.h"
+#include "response/grid.h"
 #include "response/grid_kernels.h"
 #include "response/root_products_kernels.h"
 
@@ -34,6 +37,19 @@ constexpr double squares_underflow = 0x1p-1060;
 // a few u each, with room to spare.
 constexpr double circle_bound_shrink = 0.99;
 constexpr double circle_bound_grow = 1.01;
+// What the double-double arithmetic of one factor can add to a product's
+// relative error: the factor's own sum (3 u^2), the complex product (two
+// products of 7 u^2 and a sum of 3 u^2, 7 sqrt 2 + 3 < 13 u^2), and at the
+// fixed-point levels the u^2 of the conversion: 17 u^2, claimed as 32.
+constexpr double exact_rounding_per_factor = 32.0 * unit_roundoff * unit_roundoff;
+// The error of a factor's parts that underflow in the scaling by sigma or
+// in the conversion from fixed point, with room to spare.
+constexpr double exact_underflow_error = 0x1p-1072;
+// Roots with a part this large take the double-double unit's factors at
+// every level (fixed point holds whole parts below 2^62).
+constexpr double fixed_root_limit = 0x1p60;
+// The conversion's (1 + u) ulp a part, rounded up.
+constexpr double fixed_conversion_margin = 1.001;
 
 using dd = double_double<double>;
 
@@ -198,39 +214,143 @@ struct exact_unit {
   dd im;
 };
 
-// The product at one point from its double-double unit.
-void exact_product(std::span<const double> roots, std::size_t count, const exact_unit &e,
-                   complex_value &mantissa, double &exponent) {
+// One factor sigma (e - r) of a product past the plain pass, in
+// double-double, and a bound on its absolute error: ulps 2^-bits (kept
+// apart, since at the longest level it lies below the range of a double)
+// and exact_underflow_error.
+struct exact_factor {
+  dd re;
+  dd im;
+  double ulps;
+  int bits;
+};
+
+// The factor from the double-double unit: sigma e is exact but for
+// underflow, and e is within double_double_unit_error a part.
+exact_factor factor_from_unit(const exact_unit &e, const scaled_root &r) {
+  return {dd_add(dd{e.re.hi * r.sigma, e.re.lo * r.sigma}, dd{r.neg_re, 0.0}),
+          dd_add(dd{e.im.hi * r.sigma, e.im.lo * r.sigma}, dd{r.neg_im, 0.0}), sqrt_two * r.sigma,
+          104};
+}
+
+// x as a normalised double-double: hi the nearest double, lo the nearest
+// double to the rest after hi truncated to the fixed grid, so within
+// (1 + u) ulp + u^2 |x| of x; exact is cleared unless hi + lo is x.
+template <int limbs> dd fixed_to_double_double(const fixed_number<limbs> &x, bool &exact) {
+  const double hi = fixed_to_double(x);
+  bool hi_exact = true;
+  const fixed_number<limbs> rest = fixed_sub(x, fixed_from_double<limbs>(hi, hi_exact));
+  const double lo = fixed_to_double(rest);
+  bool lo_exact = true;
+  const fixed_number<limbs> lo_fixed = fixed_from_double<limbs>(lo, lo_exact);
+  exact = exact && hi_exact && lo_exact && fixed_is_zero(fixed_sub(rest, lo_fixed));
+  return fast_two_sum(hi, lo);
+}
+
+// The factor from the fixed-point unit u of e^{-jw} (error delta ulps):
+// e - r in fixed point, exact but for the truncation of r onto the grid,
+// then to double-double and scaled by sigma. A root with a part beyond
+// fixed_root_limit takes the double-double unit's factor, whose error is
+// then below 2^-160 of the factor.
+template <int limbs>
+exact_factor factor_from_fixed_unit(const fixed_unit<limbs> &u, const exact_unit &e,
+                                    const scaled_root &r, double re, double im) {
+  if (!(std::fabs(re) < fixed_root_limit && std::fabs(im) < fixed_root_limit)) {
+    return factor_from_unit(e, r);
+  }
+  bool root_exact = true;
+  const fixed_number<limbs> d_re = fixed_sub(u.value.re, fixed_from_double<limbs>(re, root_exact));
+  // The unit is e^{-jw}; the factor wants e^{jw}.
+  const fixed_number<limbs> d_im =
+      fixed_neg(fixed_add(u.value.im, fixed_from_double<limbs>(im, root_exact)));
+  bool converted_exact = true;
+  const dd f_re = fixed_to_double_double(d_re, converted_exact);
+  const dd f_im = fixed_to_double_double(d_im, converted_exact);
+  const double ulps = u.error + (root_exact ? 0.0 : sqrt_two) +
+                      (converted_exact ? 0.0 : sqrt_two * fixed_conversion_margin);
+  return {dd{f_re.hi * r.sigma, f_re.lo * r.sigma}, dd{f_im.hi * r.sigma, f_im.lo * r.sigma},
+          ulps * r.sigma, 64 * (limbs - 1)};
+}
+
+// The product of every root's factor, in double-double, renormalised
+// whenever it leaves exact_product_low ... exact_product_high, and its
+// relative error bound (root_products.h): each factor's ulps 2^-bits and
+// underflow over the larger part of its modulus, the arithmetic's
+// rounding per factor, the final rounding to plain parts.
+template <typename FactorOf>
+bounded_root_product product_of_factors(std::span<const double> roots, std::size_t count,
+                                        FactorOf factor_of) {
   dd p_re{1.0, 0.0};
   dd p_im{0.0, 0.0};
   double shift = 0.0;
+  double relative = 0.0;
   for (std::size_t k = 0; k < count; ++k) {
-    const scaled_root r = scale_root(roots[2 * k], roots[2 * k + 1]);
-    const dd f_re = dd_add(dd{e.re.hi * r.sigma, e.re.lo * r.sigma}, dd{r.neg_re, 0.0});
-    const dd f_im = dd_add(dd{e.im.hi * r.sigma, e.im.lo * r.sigma}, dd{r.neg_im, 0.0});
-    const dd re = dd_add(dd_mul(p_re, f_re), dd_neg(dd_mul(p_im, f_im)));
-    const dd im = dd_add(dd_mul(p_im, f_re), dd_mul(p_re, f_im));
-    p_re = re;
-    p_im = im;
+    const double re = roots[2 * k];
+    const double im = roots[2 * k + 1];
+    const scaled_root r = scale_root(re, im);
+    const exact_factor f = factor_of(r, re, im);
+    const double larger = std::max(std::fabs(f.re.hi), std::fabs(f.im.hi));
+    if (larger == 0.0 && f.ulps == 0.0) {
+      // An exact zero factor: the product is exactly 0.
+      return {{0.0, 0.0}, 0.0, 0.0};
+    }
+    relative += std::ldexp(f.ulps / larger, -f.bits) + exact_underflow_error / larger;
+    const dd next_re = dd_add(dd_mul(p_re, f.re), dd_neg(dd_mul(p_im, f.im)));
+    const dd next_im = dd_add(dd_mul(p_im, f.re), dd_mul(p_re, f.im));
+    p_re = next_re;
+    p_im = next_im;
     shift += r.shift;
-    const double larger = std::max(std::fabs(p_re.hi), std::fabs(p_im.hi));
-    if (larger < exact_product_low || larger > exact_product_high) {
-      const normalising_power<double> power = normalising_power_of(larger);
+    const double product_larger = std::max(std::fabs(p_re.hi), std::fabs(p_im.hi));
+    if (product_larger < exact_product_low || product_larger > exact_product_high) {
+      const normalising_power<double> power = normalising_power_of(product_larger);
       p_re = {p_re.hi * power.scale, p_re.lo * power.scale};
       p_im = {p_im.hi * power.scale, p_im.lo * power.scale};
       shift += power.exponent;
     }
   }
-  mantissa = {p_re.hi + p_re.lo, p_im.hi + p_im.lo};
-  exponent = shift;
-  normalise(mantissa.re, mantissa.im, exponent);
+  bounded_root_product product{{p_re.hi + p_re.lo, p_im.hi + p_im.lo}, shift, 0.0};
+  normalise(product.mantissa.re, product.mantissa.im, product.exponent);
+  product.bound =
+      plain_bound_margin * (relative + static_cast<double>(count) * exact_rounding_per_factor) +
+      2.0 * unit_roundoff;
+  return product;
 }
 
-// The listed points' products in double-double (at most `block` points),
-// point j's in mantissas[j] and exponents[j].
-void exact_points(const root_product_grid &grid, std::span<const double> roots, std::size_t count,
-                  const int32_t *points, int32_t listed, complex_value *mantissas,
-                  double *exponents) {
+bounded_root_product double_double_product(std::span<const double> roots, std::size_t count,
+                                           const exact_unit &e) {
+  return product_of_factors(
+      roots, count, [&](const scaled_root &r, double, double) { return factor_from_unit(e, r); });
+}
+
+template <int limbs>
+bounded_root_product fixed_point_product(std::span<const double> roots, std::size_t count,
+                                         const exact_unit &e, double w) {
+  const fixed_unit<limbs> u = fixed_unit_of<limbs>(w);
+  return product_of_factors(roots, count, [&](const scaled_root &r, double re, double im) {
+    return factor_from_fixed_unit(u, e, r, re, im);
+  });
+}
+
+// The product at level 0 (double-double units) or level 1 (the unit in
+// fixed point of five limbs, 256 bits of fraction).
+bounded_root_product product_at_level(std::span<const double> roots, std::size_t count,
+                                      const exact_unit &e, double w, int level) {
+  if (level == 0) {
+    return double_double_product(roots, count, e);
+  }
+  return fixed_point_product<5>(roots, count, e, w);
+}
+
+// The grid's own w at point index (counted on the whole grid).
+double grid_w(const root_product_grid &grid, int32_t index) {
+  return grid_normalised_frequency(index, 1.0 / static_cast<double>(grid.tables.request.n_points)) *
+         grid_two_pi;
+}
+
+// The double-double units of the listed points (at most `block`), the
+// stage giving e^{-jw} and the factors wanting e^{jw}.
+void exact_units(const root_product_grid &grid, const int32_t *points, int32_t listed,
+                 exact_unit *units) {
   const int32_t padded = grid_kernel_padded(listed);
   int32_t padded_points[block];
   double re_hi[block];
@@ -244,9 +364,25 @@ void exact_points(const root_product_grid &grid, std::span<const double> roots, 
   unit_values_at(grid.tables, {padded_points, static_cast<std::size_t>(padded)},
                  {re_hi, re_lo, im_hi, im_lo});
   for (int32_t j = 0; j < listed; ++j) {
-    // The stage gives e^{-jw}; the factors want e^{jw}.
-    const exact_unit e{{re_hi[j], re_lo[j]}, {-im_hi[j], -im_lo[j]}};
-    exact_product(roots, count, e, mantissas[j], exponents[j]);
+    units[j] = {{re_hi[j], re_lo[j]}, {-im_hi[j], -im_lo[j]}};
+  }
+}
+
+// The listed points' products past the plain pass (at most `block`
+// points), point j's in mantissas[j] and exponents[j]: in double-double,
+// and where its bound does not vouch, from the fixed-point unit.
+void exact_points(const root_product_grid &grid, std::span<const double> roots, std::size_t count,
+                  const int32_t *points, int32_t listed, complex_value *mantissas,
+                  double *exponents) {
+  exact_unit units[block];
+  exact_units(grid, points, listed, units);
+  for (int32_t j = 0; j < listed; ++j) {
+    bounded_root_product p = double_double_product(roots, count, units[j]);
+    if (!(p.bound <= acceptance_tolerance)) {
+      p = fixed_point_product<5>(roots, count, units[j], grid_w(grid, grid.first + points[j]));
+    }
+    mantissas[j] = p.mantissa;
+    exponents[j] = p.exponent;
   }
 }
 
@@ -297,11 +433,14 @@ void grid_root_products_plain(const root_product_grid &grid, std::span<const dou
   }
 }
 
-void root_product_exact(const root_product_grid &grid, std::span<const double> roots,
-                        std::size_t count, int32_t i, complex_value &mantissa, double &exponent) {
+bounded_root_product root_product_at_level(const root_product_grid &grid,
+                                           std::span<const double> roots, std::size_t count,
+                                           int32_t i, int level) {
   count = std::min(count, roots.size() / 2);
   const int32_t in_view = i - grid.first;
-  exact_points(grid, roots, count, &in_view, 1, &mantissa, &exponent);
+  exact_unit e;
+  exact_units(grid, &in_view, 1, &e);
+  return product_at_level(roots, count, e, grid_w(grid, i), level);
 }
 
 void grid_root_products(const root_product_grid &grid, std::span<const double> roots,

@@ -2,7 +2,8 @@
 // exact for any finite roots: each product is carried as a mantissa and a
 // power-of-two exponent, so that no finite roots overflow or underflow it,
 // and a point whose plain product is not known to be good enough is formed
-// again in double-double.
+// again in double-double, and where that is not known to be good enough
+// either, from a unit in fixed point.
 //
 // Error analysis of the plain pass (u = unit_roundoff = 2^-53, round to
 // nearest, no fused operations):
@@ -48,13 +49,38 @@
 // m_k below 2^-20 alone gives a bound above the tolerance (a_k is at least
 // u / 2 where sigma_k > 1/4, and m_k is at least 1/4 where sigma_k <= 1/4).
 //
-// The double-double pass: the factors from the double-double unit (within
-// double_double_unit_error = 2^-104 a part) minus the exactly scaled roots, the products in
-// double-double, renormalised whenever they leave 2^-400 ... 2^400. Its
-// relative error is about 2^-104 sum_k 1 / |f_k| plus a few u^2 a factor:
-// where the product is at least 1e-20 of prod(1 + |r_k|), every |f_k| is at
-// least 1e-20 of (1 + |r_k|) sigma_k >= 1e-20, so the error stays below
-// about 1e-11.
+// The double-double pass: the factors f^_k from the double-double unit
+// (within double_double_unit_error = 2^-104 a part) minus the exactly
+// scaled roots, the products in double-double, renormalised by powers of
+// two whenever they leave 2^-400 ... 2^400. A factor errs by at most
+// a_k = sqrt 2 sigma_k 2^-104 from the unit, an underflow of at most
+// 2^-1072 in its scaling, and 3 u^2 of itself in its sum; a complex
+// product of double-double values errs by at most (7 sqrt 2 + 3) u^2 of
+// itself (two products of 7 u^2 each and their sum); the rounding to
+// plain parts and the renormalisation of the mantissa add 2 u. So the
+// relative error is at most, to first order,
+//   sum_k (a_k + 2^-1072) / m_k + 17 n u^2 + 2 u,
+// m_k the larger part of |f^_k|; the pass claims the sum with 32 n u^2 for
+// the rounding, the whole times plain_bound_margin (as above, for the
+// second-order terms while the bound is below the tolerance).
+// The fixed-point pass: where that bound is above acceptance_tolerance the
+// point is formed again from the unit in fixed point of 256 bits of
+// fraction (fixed_unit_values.h, within delta ulp, about 2^-236): e - r in
+// fixed point, exact but for the truncation of r onto the grid (below
+// sqrt 2 ulp), then to double-double (within sqrt 2 (1 + u) ulp and u^2 of
+// itself), scaled by sigma and multiplied as above: a_k = sigma_k (delta +
+// 2 sqrt 2 1.001) ulp, less where the truncation or the conversion is
+// exact. A root with a part of 2^60 or more takes the double-double unit's
+// factor (its term is then below 2^-160). At w = 0 the unit is exactly 1:
+// a factor that is exactly 0 there, with r exact in fixed point, makes the
+// product exactly 0.
+// The limit: the fixed-point product is kept whatever its bound; its bound
+// is above the tolerance only where the roots' terms 2^-236 sigma_k / m_k
+// sum to 3e-11, which needs a root within some 2^-200 of the unit of a
+// grid point. A double root comes nowhere near that: the closest found,
+// the rounded unit (6.123233995736766e-17, 1) of w = fl(pi/2) on every
+// even grid, lies 2.4e-33 (2^-108) from it; over every grid up to 3,100
+// points the next closest lies 1.2e-20 from its unit.
 //
 // Magnitude and phase: two products within acceptance_tolerance each, their moduli, the
 // ratio, the gain and atan2 add a few u; the magnitude is then within 1e-10
@@ -155,9 +181,17 @@ void grid_root_products_plain(const root_product_grid &grid, std::span<const dou
                               std::size_t count, std::span<complex_value> mantissas,
                               std::span<double> exponents, std::span<double> bounds);
 
-// The double-double pass alone at point i, for finite roots.
-void root_product_exact(const root_product_grid &grid, std::span<const double> roots,
-                        std::size_t count, int32_t i, complex_value &mantissa, double &exponent);
+// The product at point i by one pass past the plain pass, for finite
+// roots: level 0 in double-double, level 1 from the fixed-point unit; with
+// the relative error bound the pass claims.
+struct bounded_root_product {
+  complex_value mantissa;
+  double exponent;
+  double bound;
+};
+bounded_root_product root_product_at_level(const root_product_grid &grid,
+                                           std::span<const double> roots, std::size_t count,
+                                           int32_t i, int level);
 
 // Both products of a zero-pole filter on a grid of n points, sharing one
 // grid: the zero and pole mantissas, and ratio_exponents[i], the zero

@@ -62,9 +62,9 @@ struct exact_value {
 
 exact_value exact_at(product_grid &g, const std::vector<double> &roots, std::size_t count,
                      std::size_t i) {
-  exact_value v{};
-  root_product_exact(g.grid, roots, count, static_cast<int32_t>(i), v.mantissa, v.exponent);
-  return v;
+  const bounded_root_product p =
+      root_product_at_level(g.grid, roots, count, static_cast<int32_t>(i), 0);
+  return {p.mantissa, p.exponent};
 }
 
 // |a 2^ea - b 2^eb| / |b 2^eb|.
@@ -76,6 +76,9 @@ double relative_difference(complex_value a, double ea, const exact_value &b) {
 }
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// cos(fl(pi/2)) rounded: with 1 the nearest double pair to the unit of
+// w = fl(pi/2), the middle point of every even grid.
+constexpr double rounded_half_pi_re = 6.123233995736766e-17;
 constexpr double not_a_number = std::numeric_limits<double>::quiet_NaN();
 
 struct roots_case {
@@ -232,6 +235,65 @@ TEST_P(ExactProducts, EveryPointWithinTheToleranceOfTheDoubleDoubleProduct) {
   }
 }
 
+namespace {
+
+// The first-order terms of the double-double pass's bound at point i:
+// sqrt 2 sigma_k 2^-104 over the larger part of each scaled factor
+// sigma_k (e^{jw} - r_k), each factor taken here from the fixed-point
+// pass on its root alone.
+double double_double_first_order_terms(const product_grid &g, const std::vector<double> &roots,
+                                       std::size_t count, std::size_t i) {
+  double sum = 0.0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const double re = roots[2 * k];
+    const double im = roots[2 * k + 1];
+    const double larger = std::fmax(std::fabs(re), std::fabs(im));
+    const int shift = larger < 1.0 ? 0 : std::ilogb(1.0 + larger);
+    const std::vector<double> root = {re, im};
+    const bounded_root_product f =
+        root_product_at_level(g.grid, root, 1, static_cast<int32_t>(i), 1);
+    const double f_larger =
+        std::ldexp(std::fmax(std::fabs(f.mantissa.re), std::fabs(f.mantissa.im)),
+                   static_cast<int>(f.exponent) - shift);
+    sum += std::sqrt(2.0) * std::ldexp(1.0, -shift) * 0x1p-104 / f_larger;
+  }
+  return sum;
+}
+
+} // namespace
+
+// Past the plain pass: the double-double bound covers its error against
+// the fixed-point product (whose own bound is a few u), and its
+// first-order terms; the fixed-point bound vouches wherever the
+// double-double one does not.
+TEST_P(ExactProducts, DoubleDoubleBoundCoversItsErrorAndItsFirstOrderTerms) {
+  const auto &c = GetParam();
+  if (!all_finite(std::span(c.roots).first(2 * c.count))) {
+    GTEST_SKIP() << "roots that are not finite take the textbook products";
+  }
+  product_grid g(c.n);
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto at = static_cast<int32_t>(i);
+    const bounded_root_product dd = root_product_at_level(g.grid, c.roots, c.count, at, 0);
+    const bounded_root_product fixed = root_product_at_level(g.grid, c.roots, c.count, at, 1);
+    if (fixed.mantissa.re == 0.0 && fixed.mantissa.im == 0.0) {
+      EXPECT_EQ(fixed.bound, 0.0);
+      continue;
+    }
+    EXPECT_LE(fixed.bound, acceptance_tolerance);
+    if (std::isfinite(dd.bound)) {
+      EXPECT_LE(relative_difference(dd.mantissa, dd.exponent, {fixed.mantissa, fixed.exponent}),
+                dd.bound + fixed.bound);
+    }
+    // Where the bound is small the pass's factors are those of the exact
+    // unit to within it, and so are the larger parts it divides by.
+    if (dd.bound <= 100.0 * acceptance_tolerance) {
+      EXPECT_GE(dd.bound, (1.0 - 1e-8) * double_double_first_order_terms(g, c.roots, c.count, i));
+    }
+  }
+}
+
 TEST_P(ExactProducts, EveryEntryGivesThePortableBits) {
   if (grid_kernel_table().size() == 1) {
     GTEST_SKIP() << "this processor runs the portable entry alone: no other entry to compare";
@@ -281,7 +343,27 @@ std::vector<roots_case> exact_cases() {
       // near the diagonals are tracked and those near the axes are not.
       {"two_hundred_roots_beyond_the_prepared", ring(200, 0.99, 0.2), 200, 256},
       {"hundred_fifty_roots_at_minus_one", repeated_root(-1.0, 0.0, 150), 150, 256},
+      // The rounded unit of w = fl(pi/2), point 256 of 512, twice with its
+      // conjugate: 2.4e-33 from the unit, far inside the double-double
+      // unit's own error bound.
+      {"rounded_unit_of_half_pi", conjugate(repeated_root(rounded_half_pi_re, 1.0, 2)), 3, 512},
   };
+  // The rounded units of grid points as roots, some 1e-17 from the units:
+  // points that the double-double pass keeps with a bound well above its
+  // rounding, and where the closest found to a unit but the middle point's
+  // lies, 1.2e-20 at point 1247 of 2545.
+  for (const int32_t n : {512, 2545}) {
+    const product_grid g(n);
+    std::vector<double> rounded_units;
+    for (const int32_t i : {1, 37, 100, 171, 300, 411, 500, 1247}) {
+      if (i < n) {
+        rounded_units.push_back(g.grid.cosines[i]);
+        rounded_units.push_back(g.grid.sines[i]);
+      }
+    }
+    cases.push_back({"rounded_units_of_points_of_" + std::to_string(n), rounded_units,
+                     rounded_units.size() / 2, n});
+  }
   // Radius 1 - 10^-k on grid point 100 of 512 and half a step off it: from
   // roots bounded once for the whole circle (k = 3), past those at the edge
   // of that bound (k = 4), to roots that bring points into the
@@ -336,3 +418,49 @@ TEST_P(NearThreshold, BoundCoversTheErrorAndKeptPointsAreWithinTolerance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, NearThreshold, ::testing::Values(0.5, 0.9, 1.0, 1.1, 2.0));
+
+// The rounded unit of w = fl(pi/2) as a root of multiplicity k, at the
+// middle point of even grids: its factor e^{jw} - r is 2.4e-33, where the
+// double-double unit is vouched for only to 2^-104 a part, so the point
+// goes to the fixed-point unit, whose product is held to the factor from
+// mpmath at 400 bits raised to the k-th power.
+struct rounded_unit_case {
+  int32_t n;
+  std::size_t multiplicity;
+};
+
+class RoundedUnitRoot : public ::testing::TestWithParam<rounded_unit_case> {};
+
+TEST_P(RoundedUnitRoot, MiddlePointTakesTheFixedPointUnitAndIsExact) {
+  const auto [n, k] = GetParam();
+  product_grid g(n);
+  const std::vector<double> roots = repeated_root(rounded_half_pi_re, 1.0, k);
+  const auto middle = static_cast<std::size_t>(n / 2);
+  const products final = final_products(g, roots, k);
+  const bounded_root_product dd =
+      root_product_at_level(g.grid, roots, k, static_cast<int32_t>(middle), 0);
+  const bounded_root_product fixed =
+      root_product_at_level(g.grid, roots, k, static_cast<int32_t>(middle), 1);
+  EXPECT_GT(dd.bound, acceptance_tolerance);
+  EXPECT_LE(fixed.bound, acceptance_tolerance);
+  EXPECT_TRUE(same_value(final.mantissas[middle].re, fixed.mantissa.re));
+  EXPECT_TRUE(same_value(final.mantissas[middle].im, fixed.mantissa.im));
+  EXPECT_EQ(final.exponents[middle], fixed.exponent);
+  // e^{jw} - r = (-1.4973849048591698156e-33, -1.8746997283273219933e-33),
+  // here times 2^108 so that its powers stay in range.
+  complex_value power{1.0, 0.0};
+  const complex_value factor{std::ldexp(-1.4973849048591698156e-33, 108),
+                             std::ldexp(-1.8746997283273219933e-33, 108)};
+  for (std::size_t j = 0; j < k; ++j) {
+    power = {power.re * factor.re - power.im * factor.im,
+             power.re * factor.im + power.im * factor.re};
+  }
+  EXPECT_LE(relative_difference(final.mantissas[middle], final.exponents[middle],
+                                {power, -108.0 * static_cast<double>(k)}),
+            1e-15 * static_cast<double>(k));
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, RoundedUnitRoot,
+                         ::testing::Values(rounded_unit_case{512, 1}, rounded_unit_case{512, 8},
+                                           rounded_unit_case{32766, 2},
+                                           rounded_unit_case{4096, 5}));

@@ -29,6 +29,13 @@ def near_unit_pair(distance, point, n, offset):
             [r * math.cos(angle), -r * math.sin(angle)]]
 
 
+def rounded_unit(point, n):
+    """The unit e^{jw} of grid point point of n, each part rounded to nearest:
+    the nearest double pair to it."""
+    w = ((point * (1.0 / n)) * 0.5) * (2.0 * math.pi)
+    return [math.cos(w), math.sin(w)]
+
+
 def main():
     zpk20 = json.loads((BENCH_DATA / "zpk20.json").read_text())
     filters = [
@@ -50,6 +57,16 @@ def main():
         {"name": "forty_near_unit_poles", "gain": 1e-5, "zeroes": ring(8, 1.2, 0.01),
          "poles": ring(40, 0.999, 0.02)},
     ]
+    # Zeroes at the rounded units of grid points of 512, 1e-17 from their
+    # units; the middle point's, (6.123233995736766e-17, 1), lies 2.4e-33 from
+    # the unit of w = fl(pi/2), closer than double-double holds the unit.
+    for points in ((256,), (37, 100, 171, 256, 411)):
+        zeroes = []
+        for point in points:
+            re, im = rounded_unit(point, 512)
+            zeroes += [[re, im], [re, -im], [re, im]]
+        filters.append({"name": "rounded_unit_zeroes_at_" + "_".join(map(str, points)) + "_of_512",
+                        "gain": 1.0, "zeroes": zeroes, "poles": [[0.5, 0.0]] * len(zeroes)})
     for k in range(6, 13):
         for where, offset in (("on", 0.0), ("off", 0.5)):
             filters.append({"name": f"radius_1_minus_1e-{k}_{where}_point_100_of_512", "gain": 1.0,
