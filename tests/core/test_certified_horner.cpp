@@ -3,7 +3,9 @@
 // cos and sin, the values at the deep zeroes of comb powers (K-fold zeroes
 // within 1e-16 of grid points) against their closed forms, and the bounds
 // of the double-double stage and of each fixed-point level against the
-// true error, measured on the longest level.
+// true error, measured on the longest level; and points whose bound at the
+// double-double stage or at the 256- or 512-bit level lies just above or
+// below the acceptance threshold, where the evaluation must stop or go on.
 #include "quad_reference.h"
 #include "response/certified_horner.h"
 #include "response/fixed_point.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -321,3 +324,98 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"random_taps", scaled(random_coefficients(100, 3)), 300},
                       BoundCase{"zero_near_one", scaled({1.0, -(1.0 - 0x1p-40)}), 4096}),
     [](const ::testing::TestParamInfo<BoundCase> &info) { return info.param.name; });
+
+namespace {
+
+// A point whose bound at one stage lies next to the acceptance threshold:
+// the comb power (1 - z^-3)^K, scaled, with a tap t at z^-1 (a zero
+// coefficient of the comb), at point 518 of the grid of 777, where w lies
+// within 1e-16 of 2 pi / 3, a K-fold zero of the comb. The value there is
+// t e^{-jw} plus some (6e-16)^K, so t sets it, and with it the ratio of the
+// stage's bound to acceptance_tolerance |v|, in steps of 1e-16.
+struct ThresholdCase {
+  std::string name;
+  int k;
+  double tap;
+  int stage;        // -1 for the double-double stage, else the fixed-point level
+  double least_gap; // the stated range of bound / (tolerance |v|) - 1
+  double most_gap;
+};
+
+void PrintTo(const ThresholdCase &c, std::ostream *os) { *os << c.name; }
+
+class NearTheThresholds : public ::testing::TestWithParam<ThresholdCase> {};
+
+constexpr int32_t threshold_grid = 777;
+constexpr int32_t threshold_point = 518;
+
+bool same_bits(const complex_value &a, const complex_value &b) {
+  return std::bit_cast<std::uint64_t>(a.re) == std::bit_cast<std::uint64_t>(b.re) &&
+         std::bit_cast<std::uint64_t>(a.im) == std::bit_cast<std::uint64_t>(b.im);
+}
+
+} // namespace
+
+// The stage's bound lies in the point's stated range and covers its true
+// error (against the longest level), and the evaluation gives the value of
+// the stage after it where that range lies above the threshold, the
+// stage's own value where it lies below; the two differ in their bits at
+// each of these points, so a bound that crossed the threshold shows here
+// even without the range.
+TEST_P(NearTheThresholds, DecideTheWalk) {
+  const ThresholdCase &c = GetParam();
+  std::vector<double> b = scaled(comb_power(3, c.k));
+  b[1] = c.tap;
+  const auto at = static_cast<std::size_t>(threshold_point);
+  const dd_points dd = double_double_stage(b, threshold_grid);
+  const auto level_value = [&](int level) {
+    return certified_evaluate(b, threshold_point, threshold_grid, dd.running[at], level);
+  };
+  complex_value own = dd.values[at];
+  double bound = double_double_error_bound(dd.running[at], own);
+  if (c.stage >= 0) {
+    const certified_value v = level_value(c.stage);
+    own = v.value;
+    bound = std::ldexp(v.ulps, -v.fraction_bits) + v.rounding;
+  }
+  const double gap = bound / (acceptance_tolerance * std::hypot(own.re, own.im)) - 1.0;
+  EXPECT_GE(gap, c.least_gap);
+  EXPECT_LE(gap, c.most_gap);
+  const certified_value reference = level_value(2);
+  ASSERT_TRUE(certified_vouches(reference));
+  EXPECT_LE(error_against(own, reference.value), bound);
+  const complex_value next = level_value(c.stage + 1).value;
+  ASSERT_FALSE(same_bits(own, next)) << "the point cannot tell the stages apart";
+  std::vector<std::byte> workspace(grid_evaluation_workspace_size(threshold_grid, b.size()));
+  std::vector<complex_value> values(static_cast<std::size_t>(threshold_grid));
+  ASSERT_EQ(grid_evaluate(b, workspace, values), 0);
+  EXPECT_TRUE(same_bits(values[at], c.least_gap > 0.0 ? next : own))
+      << values[at].re << " " << values[at].im;
+}
+
+// Taps found by bisection on t for a gap of +-2e-8 and +-0.02, then the
+// nearest t (stepping down by thousands of doubles) at which the stage's
+// value and the next one's differ. A bound 2e-8 smaller or larger moves a
+// point across: each of these terms is far more (relative to the bound):
+// the u |v| of the double-double bound (3.7e-6), of a level's rounding
+// (3.7e-6), 3.84 (steps + 1) (6.1e-6 at 256 bits, 3.7e-6 at 512), the
+// 2 sqrt 2 beside delta (3.4e-6). A constant 3 % smaller moves the points
+// 2 % above the threshold below it as well.
+INSTANTIATE_TEST_SUITE_P(
+    Points, NearTheThresholds,
+    ::testing::Values(
+        ThresholdCase{"double_double_above", 2, 0x1.cf6f2303604efp-60, -1, 1.9e-8, 2.1e-8},
+        ThresholdCase{"double_double_2_percent_above", 2, 0x1.c658df81b11cep-60, -1, 0.0199,
+                      0.0201},
+        ThresholdCase{"double_double_below", 2, 0x1.cf6f243a61fafp-60, -1, -2.1e-8, -1.9e-8},
+        ThresholdCase{"double_double_2_percent_below", 2, 0x1.d8e45aeee116fp-60, -1, -0.0201,
+                      -0.0199},
+        ThresholdCase{"bits_256_above", 8, 0x1.7451563499c24p-199, 0, 1.9e-8, 2.1e-8},
+        ThresholdCase{"bits_256_2_percent_above", 8, 0x1.6d0471601eb68p-199, 0, 0.0199, 0.0201},
+        ThresholdCase{"bits_256_below", 8, 0x1.7451572e73fc4p-199, 0, -2.1e-8, -1.9e-8},
+        ThresholdCase{"bits_256_2_percent_below", 8, 0x1.7bea84239b49ep-199, 0, -0.0201, -0.0199},
+        ThresholdCase{"bits_512_above", 10, 0x1.74511a99c6438p-454, 1, 1.9e-8, 2.1e-8},
+        ThresholdCase{"bits_512_2_percent_above", 10, 0x1.6d0436f070632p-454, 1, 0.0199, 0.0201},
+        ThresholdCase{"bits_512_below", 10, 0x1.74511b93a20b1p-454, 1, -2.1e-8, -1.9e-8},
+        ThresholdCase{"bits_512_2_percent_below", 10, 0x1.7bea475156f14p-454, 1, -0.0201, -0.0199}),
+    [](const ::testing::TestParamInfo<ThresholdCase> &info) { return info.param.name; });
