@@ -404,13 +404,14 @@ TEST_P(NearTheThresholds, DecideTheWalk) {
 }
 
 // Taps found by bisection on t for a gap of +-2e-8 and +-0.02, then the
-// nearest t (stepping down by thousands of doubles) at which the stage's
-// value and the next one's differ. A bound 2e-8 smaller or larger moves a
-// point across: each of these terms is far more (relative to the bound):
-// the u |v| of the double-double bound (3.7e-6), of a level's rounding
-// (3.7e-6), 3.84 (steps + 1) (6.1e-6 at 256 bits, 3.7e-6 at 512), the
-// 2 sqrt 2 beside delta (3.4e-6). A constant 3 % smaller moves the points
-// 2 % above the threshold below it as well.
+// nearest smaller t, in steps of 1000 doubles, at which the stage's value
+// and the next one's differ. A bound that changed by more than 2e-8 of
+// itself moves a point across the threshold, and so does a 3 % change of
+// each of the smaller terms: the u |v| of the double-double bound and of a
+// level's rounding (3.7e-6 of the bound), 3.84 (steps + 1) (6.1e-6 at 256
+// bits, 3.7e-6 at 512), the 2 sqrt 2 beside delta (3.4e-6), or their
+// loss. A constant 3 % smaller moves the points 2 % above the threshold
+// across as well.
 INSTANTIATE_TEST_SUITE_P(
     Tapped, NearTheThresholds,
     ::testing::Values(
