@@ -63,7 +63,9 @@
 // What a change requires: another form of the double-double step changes
 // dd_bound_factor; another unit algorithm changes the delta above; run
 // test_certified_horner, which holds each bound to account against 113-bit
-// and exact references at points near each threshold.
+// and exact references, and pins it at points 2e-8 and 2 % either side of
+// each threshold (a bound changed by more than 2e-8 of itself fails
+// there: find those points again for the new bound).
 #pragma once
 
 #include "response/complex.h"

@@ -3,7 +3,9 @@
 // cos and sin, the values at the deep zeroes of comb powers (K-fold zeroes
 // within 1e-16 of grid points) against their closed forms, and the bounds
 // of the double-double stage and of each fixed-point level against the
-// true error, measured on the longest level.
+// true error, measured on the longest level; and points whose bound at the
+// double-double stage or at the 256- or 512-bit level lies just above or
+// below the acceptance threshold, where the evaluation must stop or go on.
 #include "quad_reference.h"
 #include "response/certified_horner.h"
 #include "response/fixed_point.h"
@@ -14,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -321,3 +325,124 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"random_taps", scaled(random_coefficients(100, 3)), 300},
                       BoundCase{"zero_near_one", scaled({1.0, -(1.0 - 0x1p-40)}), 4096}),
     [](const ::testing::TestParamInfo<BoundCase> &info) { return info.param.name; });
+
+namespace {
+
+// A point whose bound at one stage lies next to the acceptance threshold,
+// with the stated range of bound / (acceptance_tolerance |v|) - 1 there.
+struct ThresholdCase {
+  std::string name;
+  std::vector<double> c; // scaled
+  int32_t n;
+  int32_t point;
+  int stage; // -1 for the double-double stage, else the fixed-point level
+  double least_gap;
+  double most_gap;
+};
+
+void PrintTo(const ThresholdCase &c, std::ostream *os) { *os << c.name; }
+
+class NearTheThresholds : public ::testing::TestWithParam<ThresholdCase> {};
+
+bool same_bits(const complex_value &a, const complex_value &b) {
+  return std::bit_cast<std::uint64_t>(a.re) == std::bit_cast<std::uint64_t>(b.re) &&
+         std::bit_cast<std::uint64_t>(a.im) == std::bit_cast<std::uint64_t>(b.im);
+}
+
+// Point 518 of the grid of 777, where w lies within 1e-16 of 2 pi / 3, a
+// K-fold zero of the comb power (1 - z^-3)^K (scaled), with a tap t at
+// z^-1, a zero coefficient of the comb: the value there is t e^{-jw} plus
+// some (6e-16)^K, so t sets it, and with it the ratio, in steps of 1e-16.
+ThresholdCase tapped(std::string name, int k, double tap, int stage, double least_gap,
+                     double most_gap) {
+  std::vector<double> c = scaled(comb_power(3, k));
+  c[1] = tap;
+  return {std::move(name), std::move(c), 777, 518, stage, least_gap, most_gap};
+}
+
+// Point i of the grid of n on the comb power (1 - z^-M)^K, scaled.
+ThresholdCase comb_point(std::string name, int m, int k, int32_t n, int32_t i, int stage,
+                         double least_gap, double most_gap) {
+  return {std::move(name), scaled(comb_power(m, k)), n, i, stage, least_gap, most_gap};
+}
+
+} // namespace
+
+// The stage's bound lies in the point's stated range and covers its true
+// error (against the longest level), and the evaluation gives the value of
+// the stage after it where that range lies above the threshold, the
+// stage's own value where it lies below; the two differ in their bits at
+// each of these points, so a bound that crossed the threshold shows here
+// even without the range.
+TEST_P(NearTheThresholds, DecideTheWalk) {
+  const ThresholdCase &c = GetParam();
+  const auto at = static_cast<std::size_t>(c.point);
+  const dd_points dd = double_double_stage(c.c, c.n);
+  const auto level_value = [&](int level) {
+    return certified_evaluate(c.c, c.point, c.n, dd.running[at], level);
+  };
+  complex_value own = dd.values[at];
+  double bound = double_double_error_bound(dd.running[at], own);
+  if (c.stage >= 0) {
+    const certified_value v = level_value(c.stage);
+    own = v.value;
+    bound = std::ldexp(v.ulps, -v.fraction_bits) + v.rounding;
+  }
+  const double gap = bound / (acceptance_tolerance * std::hypot(own.re, own.im)) - 1.0;
+  EXPECT_GE(gap, c.least_gap);
+  EXPECT_LE(gap, c.most_gap);
+  const certified_value reference = level_value(2);
+  ASSERT_TRUE(certified_vouches(reference));
+  EXPECT_LE(error_against(own, reference.value), bound);
+  const complex_value next = level_value(c.stage + 1).value;
+  ASSERT_FALSE(same_bits(own, next)) << "the point cannot tell the stages apart";
+  std::vector<std::byte> workspace(grid_evaluation_workspace_size(c.n, c.c.size()));
+  std::vector<complex_value> values(static_cast<std::size_t>(c.n));
+  ASSERT_EQ(grid_evaluate(c.c, workspace, values), 0);
+  EXPECT_TRUE(same_bits(values[at], c.least_gap > 0.0 ? next : own))
+      << values[at].re << " " << values[at].im;
+}
+
+// Taps found by bisection on t for a gap of +-2e-8 and +-0.02, then the
+// nearest smaller t, in steps of 1000 doubles, at which the stage's value
+// and the next one's differ. A bound that changed by more than 2e-8 of
+// itself moves a point across the threshold, and so does a 3 % change of
+// each of the smaller terms: the u |v| of the double-double bound and of a
+// level's rounding (3.7e-6 of the bound), 3.84 (steps + 1) (6.1e-6 at 256
+// bits, 3.7e-6 at 512), the 2 sqrt 2 beside delta (3.4e-6), or their
+// loss. A constant 3 % smaller moves the points 2 % above the threshold
+// across as well.
+INSTANTIATE_TEST_SUITE_P(
+    Tapped, NearTheThresholds,
+    ::testing::Values(
+        tapped("double_double_above", 2, 0x1.cf6f2303604efp-60, -1, 1.9e-8, 2.1e-8),
+        tapped("double_double_2_percent_above", 2, 0x1.c658df81b11cep-60, -1, 0.0199, 0.0201),
+        tapped("double_double_below", 2, 0x1.cf6f243a61fafp-60, -1, -2.1e-8, -1.9e-8),
+        tapped("double_double_2_percent_below", 2, 0x1.d8e45aeee116fp-60, -1, -0.0201, -0.0199),
+        tapped("bits_256_above", 8, 0x1.7451563499c24p-199, 0, 1.9e-8, 2.1e-8),
+        tapped("bits_256_2_percent_above", 8, 0x1.6d0471601eb68p-199, 0, 0.0199, 0.0201),
+        tapped("bits_256_below", 8, 0x1.7451572e73fc4p-199, 0, -2.1e-8, -1.9e-8),
+        tapped("bits_256_2_percent_below", 8, 0x1.7bea84239b49ep-199, 0, -0.0201, -0.0199),
+        tapped("bits_512_above", 10, 0x1.74511a99c6438p-454, 1, 1.9e-8, 2.1e-8),
+        tapped("bits_512_2_percent_above", 10, 0x1.6d0436f070632p-454, 1, 0.0199, 0.0201),
+        tapped("bits_512_below", 10, 0x1.74511b93a20b1p-454, 1, -2.1e-8, -1.9e-8),
+        tapped("bits_512_2_percent_below", 10, 0x1.7bea475156f14p-454, 1, -0.0201, -0.0199)),
+    [](const ::testing::TestParamInfo<ThresholdCase> &info) { return info.param.name; });
+
+// Points of comb powers as they are, found by a search over (1 - z^-M)^K
+// for M up to 64, K up to 12 and grids of 6 to 4000 points (and over
+// expanded CIC numerators and notch powers, whose points are no nearer):
+// the nearest to each threshold, within 0.08 to 2.5 % of it, on the side
+// each range says. No such point lies within 3 % of the 512-bit threshold,
+// nor below the 256-bit one: the values at these zeroes take few distinct
+// sizes, which is why the table above tunes a tap.
+INSTANTIATE_TEST_SUITE_P(
+    Combs, NearTheThresholds,
+    ::testing::Values(
+        comb_point("double_double_m7_k10_n1024_at_291", 7, 10, 1024, 291, -1, 0.0007, 0.0009),
+        comb_point("double_double_m8_k8_n2048_at_511", 8, 8, 2048, 511, -1, 0.012, 0.013),
+        comb_point("double_double_m8_k10_n3000_at_1496", 8, 10, 3000, 1496, -1, -0.026, -0.025),
+        comb_point("double_double_m24_k9_n1024_at_171", 24, 9, 1024, 171, -1, -0.0031, -0.0029),
+        comb_point("bits_256_m24_k4_n12_at_4", 24, 4, 12, 4, 0, 0.0038, 0.0040),
+        comb_point("bits_256_m32_k4_n12_at_9", 32, 4, 12, 9, 0, 0.0041, 0.0043)),
+    [](const ::testing::TestParamInfo<ThresholdCase> &info) { return info.param.name; });
