@@ -1,7 +1,6 @@
 // The double-double bound and the fixed-point escalation of the grid
-// evaluation: the unit values in fixed point, Horner's rule over them, the
-// bounds, and the walk up the levels. certified_horner.h holds the error
-// analysis.
+// evaluation: Horner's rule over the fixed-point units, the bounds, and
+// the walk up the levels. certified_horner.h holds the error analysis.
 #include "response/certified_horner.h"
 
 #include "response/fixed_point.h"
@@ -9,10 +8,7 @@
 #include "response/grid.h"
 #include "response/grid_evaluation.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -93,19 +89,9 @@ double arithmetic_ulps(int steps, double delta, double running) {
 }
 
 template <int limbs>
-certified_value evaluate_at(std::span<const double> c, double w, double running,
-                            double largest_value) {
+certified_value evaluate_at(std::span<const double> c, double w, double running) {
   constexpr int fraction_bits = 64 * (limbs - 1);
   const fixed_unit<limbs> u = fixed_unit_of<limbs>(w);
-  // Where even the largest value the point can have would leave this
-  // level's bound above the tolerance, the level is not run (steps are at
-  // most the coefficients).
-  if (!u.is_one) {
-    const double least = std::ldexp(arithmetic_ulps(0, u.error, running), -fraction_bits);
-    if (least > 1.01 * acceptance_tolerance * (largest_value + least)) {
-      return {{}, arithmetic_ulps(0, u.error, running), fraction_bits, 0.0, false};
-    }
-  }
   int steps = 0;
   int inexact = 0;
   const fixed_complex<limbs> r = sparse_horner(c, u.value, steps, inexact);
@@ -119,29 +105,23 @@ certified_value evaluate_at(std::span<const double> c, double w, double running,
       rounding += smallest_subnormal;
     }
   }
-  return {v, ulps, fraction_bits, rounding, true};
-}
-
-certified_value evaluate_level(std::span<const double> c, int32_t i, int32_t n, double running,
-                               int level, double largest_value) {
-  const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
-  switch (level) {
-  case 0:
-    return evaluate_at<5>(c, w, running, largest_value);
-  case 1:
-    return evaluate_at<9>(c, w, running, largest_value);
-  default:
-    return evaluate_at<19>(c, w, running, largest_value);
-  }
-}
-
-// The largest modulus the exact value can have, given a value and its
-// bound (infinite where the bound lies below the range of a double).
-double largest_value(const certified_value &v) {
-  return complex_modulus(v.value) + std::ldexp(v.ulps, -v.fraction_bits) + v.rounding;
+  return {v, ulps, fraction_bits, rounding};
 }
 
 } // namespace
+
+certified_value certified_evaluate(std::span<const double> c, int32_t i, int32_t n, double running,
+                                   int level) {
+  const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+  switch (level) {
+  case 0:
+    return evaluate_at<5>(c, w, running);
+  case 1:
+    return evaluate_at<9>(c, w, running);
+  default:
+    return evaluate_at<19>(c, w, running);
+  }
+}
 
 double double_double_error_bound(double running, const complex_value &v) {
   return dd_bound_factor * unit_roundoff * unit_roundoff * running +
@@ -160,11 +140,6 @@ bool certified_vouches(const certified_value &v) {
   return room >= 0.0 && v.ulps <= std::ldexp(room, v.fraction_bits);
 }
 
-certified_value certified_evaluate(std::span<const double> c, int32_t i, int32_t n, double running,
-                                   int level) {
-  return evaluate_level(c, i, n, running, level, std::numeric_limits<double>::infinity());
-}
-
 void certify_points(std::span<const double> c, const double *running,
                     std::span<const int32_t> points, const std::uint8_t *redo_for,
                     std::uint8_t redo_bit, int32_t first, int32_t n,
@@ -178,20 +153,12 @@ void certify_points(std::span<const double> c, const double *running,
     if (bound_vouches(dd_bound, values[at])) {
       continue;
     }
-    double largest = complex_modulus(values[at]) + dd_bound;
     for (int level = 0; level < certified_levels; ++level) {
-      // The last level always runs.
-      const certified_value v = evaluate_level(
-          c, first + i, n, running[i], level,
-          level + 1 == certified_levels ? std::numeric_limits<double>::infinity() : largest);
-      if (!v.evaluated) {
-        continue;
-      }
+      const certified_value v = certified_evaluate(c, first + i, n, running[i], level);
       values[at] = v.value;
       if (certified_vouches(v)) {
         break;
       }
-      largest = std::min(largest, largest_value(v));
     }
   }
 }

@@ -47,10 +47,6 @@
 //   and every product exact: only inexact coefficients count.
 //   The rounding of the value to plain parts adds u |v|, and 2^-1074 for a
 //   part that is subnormal.
-// - A level is not run where even the largest value the point can have
-//   (the last value found plus its bound) would leave the level's least
-//   bound above the tolerance: it could not vouch, so the result is as if it
-//   had run. The last level always runs.
 // - Acceptance is the other stages': the bound at most
 //   acceptance_tolerance |v|, so what grid_evaluation.h derives from the
 //   tolerance holds here too.
@@ -98,7 +94,6 @@ struct certified_value {
   double ulps;
   int fraction_bits;
   double rounding;
-  bool evaluated; // false where the level was not run (certify_points)
 };
 certified_value certified_evaluate(std::span<const double> c, int32_t i, int32_t n, double running,
                                    int level);
