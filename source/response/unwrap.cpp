@@ -1,10 +1,13 @@
-// Phase unwrapping passes, phase delay and group delay, in whole counts of
-// half turns added to the raw phase once (unwrap.h). The jump decisions are
-// the literal ones: each difference is that of the two elements as they
-// stand, here formed exactly enough from their raw phases and counts. The
-// counts change only at jumps, so each pass finds its jumps by blocks of
-// differences and fills the stretches between them in loops without a
-// branch, the count's multiple of pi formed once a stretch.
+// Phase unwrapping, phase delay and group delay in one sweep, in whole
+// counts of half turns added to the raw phase once (unwrap.h). The jump
+// decisions are the literal ones: each difference is that of the two
+// elements as they stand, here formed exactly enough from their raw phases
+// and counts. The counts change only at events, elements whose raw
+// difference to the one before is beyond pi/2 (a whole-turn jump is one
+// beyond pi). The sweep looks for events by blocks of differences a short
+// stretch ahead and fills each stretch between them in loops without a
+// branch, the counts' multiples of pi formed once a stretch, while the
+// stretch is still in the first-level cache.
 #include "response/unwrap.h"
 
 #include "response/double_double.h"
@@ -49,51 +52,109 @@ double jump_step(double d, double threshold, double step) { return d > threshold
 // Differences looked at together, with no branch between them.
 constexpr std::size_t jump_block = 8;
 
-// The first l >= from whose raw difference to element l - 1 is beyond the
-// threshold, or where counts (when given) differ from element l - 1, or
-// phi.size(). A block at a time, as the arrays rarely jump.
-std::size_t next_event(std::span<const double> phi, const double *counts, std::size_t from,
-                       double threshold) {
-  const auto event = [&](std::size_t k) {
-    return is_jump(phi[k] - phi[k - 1], threshold) ||
-           (counts != nullptr && counts[k] != counts[k - 1]);
-  };
+// Elements looked ahead for an event before the stretch up to it is
+// filled: 4 kB of each array, so that the fill finds the raw phase and the
+// grid where the look ahead left them.
+constexpr std::size_t sweep_length = 512;
+
+// The first l in from ... to - 1 whose raw difference to element l - 1 is
+// beyond pi/2, or to. A block at a time, as the arrays rarely jump.
+std::size_t next_event(std::span<const double> phi, std::size_t from, std::size_t to) {
   std::size_t l = from;
-  for (; l + jump_block <= phi.size(); l += jump_block) {
+  for (; l + jump_block <= to; l += jump_block) {
     bool any = false;
     for (std::size_t k = l; k < l + jump_block; ++k) {
-      any |= is_jump(phi[k] - phi[k - 1], threshold);
-      if (counts != nullptr) {
-        any |= counts[k] != counts[k - 1];
-      }
+      any |= is_jump(phi[k] - phi[k - 1], grid_half_pi);
     }
     if (any) {
       break;
     }
   }
-  for (; l < phi.size(); ++l) {
-    if (event(l)) {
+  for (; l < to; ++l) {
+    if (is_jump(phi[l] - phi[l - 1], grid_half_pi)) {
       return l;
     }
   }
-  return phi.size();
+  return to;
 }
 
-// turned[j] = phi[j] + m pi for first <= j < last, each rounded once (phi
-// itself where m is 0).
-template <typename Store>
-void fill_turned(std::span<const double> phi, std::size_t first, std::size_t last, double m,
-                 Store store) {
-  if (m == 0.0) {
-    for (std::size_t j = first; j < last; ++j) {
-      store(j, phi[j]);
-    }
-    return;
-  }
-  const double_double<double> offset = half_turns_offset(m);
+// The counts of the elements from the last event on: whole, that of the
+// whole turns alone, and all, that of both rules, with their multiples of
+// pi.
+struct stretch_counts {
+  double whole = 0.0;
+  double all = 0.0;
+  double_double<double> whole_offset{0.0, 0.0};
+  double_double<double> all_offset{0.0, 0.0};
+};
+
+struct phase_group {
+  std::span<const double> phi;
+  std::span<const double> w;
+  std::span<double> response;
+  std::span<double> phase_delay;
+  std::span<double> group_delay;
+};
+
+// phi + offset rounded once where turned, phi itself where not.
+template <bool turned> double turned_by(double phi, double_double<double> offset) {
+  return turned ? add_offset(phi, 0.0, offset) : phi;
+}
+
+// Elements first ... last - 1 (first >= 1) of a stretch whose counts are
+// those of the element before, so that each group delay is that of the raw
+// difference.
+template <bool whole_turned, bool all_turned>
+void fill_counted(const phase_group &g, std::size_t first, std::size_t last,
+                  const stretch_counts &k) {
+  const double *phi = g.phi.data();
+  const double *w = g.w.data();
   for (std::size_t j = first; j < last; ++j) {
-    store(j, add_offset(phi[j], 0.0, offset));
+    g.response[j] = turned_by<whole_turned>(phi[j], k.whole_offset);
+    g.phase_delay[j] = -(turned_by<all_turned>(phi[j], k.all_offset) / w[j]);
+    g.group_delay[j] = (-1.0 / (w[j] - w[j - 1])) * (phi[j] - phi[j - 1]);
   }
+}
+
+void fill_stretch(const phase_group &g, std::size_t first, std::size_t last,
+                  const stretch_counts &k) {
+  if (k.whole == 0.0) {
+    k.all == 0.0 ? fill_counted<false, false>(g, first, last, k)
+                 : fill_counted<false, true>(g, first, last, k);
+  } else {
+    k.all == 0.0 ? fill_counted<true, false>(g, first, last, k)
+                 : fill_counted<true, true>(g, first, last, k);
+  }
+}
+
+// Both decisions at event l, each on the difference of l to l - 1 as they
+// stand under its rule, the counts from l on, and the three values of l.
+void take_event(const phase_group &g, std::size_t l, stretch_counts &k) {
+  const double phi = g.phi[l];
+  const double before = g.phi[l - 1];
+  const double d = phi - before;
+  const double whole_before = k.whole;
+  const double all_before = k.all;
+  if (is_jump(d, grid_pi)) {
+    k.whole += jump_step(d, grid_pi, 2.0);
+    k.whole_offset = half_turns_offset(k.whole);
+  }
+  // The half-turn rule sees the whole turns taken here, and shares with
+  // element l - 1 every half turn before.
+  const double d_whole =
+      k.whole == whole_before ? d : difference_across_turns(phi, before, k.whole, whole_before);
+  k.all += k.whole - whole_before;
+  if (is_jump(d_whole, grid_half_pi)) {
+    k.all += jump_step(d_whole, grid_half_pi, 1.0);
+  }
+  if (k.all != all_before) {
+    k.all_offset = half_turns_offset(k.all);
+  }
+  const double d_all =
+      k.all == all_before ? d : difference_across_turns(phi, before, k.all, all_before);
+  g.response[l] = unwrap_turned_phase(phi, k.whole);
+  g.phase_delay[l] = -(unwrap_turned_phase(phi, k.all) / g.w[l]);
+  g.group_delay[l] = (-1.0 / (g.w[l] - g.w[l - 1])) * d_all;
 }
 
 } // namespace
@@ -102,105 +163,36 @@ double unwrap_turned_phase(double phi, double half_turns) {
   return half_turns == 0.0 ? phi : add_offset(phi, 0.0, half_turns_offset(half_turns));
 }
 
-void unwrap_whole_turns(std::span<const double> phi, std::span<double> half_turns,
-                        std::span<double> phase_response) {
-  // Both elements carry the same turns when the difference is taken, so it
-  // is the difference of their raw phases.
+void unwrap_phase_group(std::span<const double> phi, std::span<const double> w,
+                        std::span<double> phase_response, std::span<double> phase_delay,
+                        std::span<double> group_delay) {
   const std::size_t n = phi.size();
-  const auto fill = [&](std::size_t first, std::size_t last, double m) {
-    std::fill(half_turns.begin() + static_cast<std::ptrdiff_t>(first),
-              half_turns.begin() + static_cast<std::ptrdiff_t>(last), m);
-    fill_turned(phi, first, last, m, [&](std::size_t j, double v) { phase_response[j] = v; });
-  };
-  double m = 0.0;
-  std::size_t first = 0;
-  while (first < n) {
-    const std::size_t jump = next_event(phi, nullptr, first + 1, grid_pi);
-    fill(first, jump, m);
-    if (jump == n) {
-      return;
-    }
-    m += jump_step(phi[jump] - phi[jump - 1], grid_pi, 2.0);
-    first = jump;
-  }
-}
-
-void unwrap_half_turns(std::span<const double> phi, std::span<double> half_turns,
-                       std::span<const double> w, std::span<double> phase_delay) {
-  const std::size_t n = phi.size();
-  if (n == 1) {
-    phase_delay[0] = 0.0;
-    return;
-  }
   if (n == 0) {
     return;
   }
-  phase_delay[0] = -(unwrap_turned_phase(phi[1], half_turns[1]) / w[1]);
-  const auto fill = [&](std::size_t first, std::size_t last, double m) {
-    std::fill(half_turns.begin() + static_cast<std::ptrdiff_t>(first),
-              half_turns.begin() + static_cast<std::ptrdiff_t>(last), m);
-    fill_turned(phi, first, last, m,
-                [&](std::size_t j, double v) { phase_delay[j] = -(v / w[j]); });
-  };
-  // Between events the whole-turn counts agree and nothing jumps: each
-  // element keeps the count of the one before (before, and whole_before
-  // before this pass). At an event, the whole-turn count plus this pass's
-  // shift so far, and one step where the difference as it stands jumps.
-  // half_turns[l] still holds the whole-turn count of every l not yet
-  // filled.
-  double shift = 0.0;
-  double before = half_turns[0]; // the final count of element l - 1
-  double whole_before = half_turns[0];
-  std::size_t first = 1;
-  double m_first = half_turns[1];
-  std::size_t l = 1;
-  while (l < n) {
-    const std::size_t event = next_event(phi, half_turns.data(), l, grid_half_pi);
-    if (event == n) {
-      break;
-    }
-    const double whole = half_turns[event];
-    double m = whole + shift;
-    const double d = whole == whole_before
-                         ? phi[event] - phi[event - 1]
-                         : difference_across_turns(phi[event], phi[event - 1], m, before);
-    if (is_jump(d, grid_half_pi)) {
-      const double step = jump_step(d, grid_half_pi, 1.0);
-      shift += step;
-      m += step;
-    }
-    if (event == first) {
-      m_first = m;
-    } else if (m != m_first) {
-      fill(first, event, m_first);
-      first = event;
-      m_first = m;
-    }
-    whole_before = whole;
-    before = m;
-    l = event + 1;
-  }
-  fill(first, n, m_first);
-}
-
-void group_delay(std::span<const double> phi, std::span<const double> half_turns,
-                 std::span<const double> w, std::span<double> delay) {
-  const std::size_t n = phi.size();
-  if (n < 2) {
-    if (n == 1) {
-      delay[0] = 0.0;
-    }
+  phase_response[0] = phi[0];
+  if (n == 1) {
+    phase_delay[0] = 0.0;
+    group_delay[0] = 0.0;
     return;
   }
-  for (std::size_t q = 1; q < n; ++q) {
-    delay[q] = (-1.0 / (w[q] - w[q - 1])) * (phi[q] - phi[q - 1]);
-  }
-  // Where the counts differ, the difference across their turns.
-  for (std::size_t q = 1; q < n; ++q) {
-    if (half_turns[q] != half_turns[q - 1]) {
-      delay[q] = (-1.0 / (w[q] - w[q - 1])) *
-                 difference_across_turns(phi[q], phi[q - 1], half_turns[q], half_turns[q - 1]);
+  const double first_step = phi[1] - phi[0];
+  phase_delay[0] =
+      -(unwrap_turned_phase(
+            phi[1], is_jump(first_step, grid_pi) ? jump_step(first_step, grid_pi, 2.0) : 0.0) /
+        w[1]);
+  const phase_group g{phi, w, phase_response, phase_delay, group_delay};
+  stretch_counts k;
+  std::size_t l = 1;
+  while (l < n) {
+    const std::size_t ahead = std::min(n, l + sweep_length);
+    const std::size_t event = next_event(phi, l, ahead);
+    fill_stretch(g, l, event, k);
+    l = event;
+    if (event < ahead) {
+      take_event(g, event, k);
+      ++l;
     }
   }
-  delay[0] = delay[1];
+  group_delay[0] = group_delay[1];
 }
