@@ -4,14 +4,15 @@
 // elements as they stand, here formed exactly enough from their raw phases
 // and counts. The counts change only at events, elements whose raw
 // difference to the one before is beyond pi/2 (a whole-turn jump is one
-// beyond pi). The sweep looks for events by blocks of differences a short
-// stretch ahead and fills each stretch between them in loops without a
-// branch, the counts' multiples of pi formed once a stretch, while the
-// stretch is still in the first-level cache.
+// beyond pi). The sweep fills blocks without an event through the kernel
+// table (unwrap_kernels.h), the counts' multiples of pi formed once an
+// event, and takes a block with one element by element.
 #include "response/unwrap.h"
 
 #include "response/double_double.h"
 #include "response/grid.h"
+#include "response/grid_kernels.h"
+#include "response/unwrap_stretch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,28 +50,10 @@ bool is_jump(double d, double threshold) { return std::fabs(d) > threshold; }
 // The step of a jump d: -step above the threshold, +step below.
 double jump_step(double d, double threshold, double step) { return d > threshold ? -step : step; }
 
-// Differences looked at together, with no branch between them.
-constexpr std::size_t jump_block = 8;
-
-// Elements looked ahead for an event before the stretch up to it is
-// filled: 4 kB of each array, so that the fill finds the raw phase and the
-// grid where the look ahead left them.
-constexpr std::size_t sweep_length = 512;
-
 // The first l in from ... to - 1 whose raw difference to element l - 1 is
-// beyond pi/2, or to. A block at a time, as the arrays rarely jump.
-std::size_t next_event(std::span<const double> phi, std::size_t from, std::size_t to) {
-  std::size_t l = from;
-  for (; l + jump_block <= to; l += jump_block) {
-    bool any = false;
-    for (std::size_t k = l; k < l + jump_block; ++k) {
-      any |= is_jump(phi[k] - phi[k - 1], grid_half_pi);
-    }
-    if (any) {
-      break;
-    }
-  }
-  for (; l < to; ++l) {
+// beyond pi/2, or to.
+std::size_t next_event(const double *phi, std::size_t from, std::size_t to) {
+  for (std::size_t l = from; l < to; ++l) {
     if (is_jump(phi[l] - phi[l - 1], grid_half_pi)) {
       return l;
     }
@@ -78,66 +61,30 @@ std::size_t next_event(std::span<const double> phi, std::size_t from, std::size_
   return to;
 }
 
-// The counts of the elements from the last event on: whole, that of the
-// whole turns alone, and all, that of both rules, with their multiples of
-// pi.
-struct stretch_counts {
-  double whole = 0.0;
-  double all = 0.0;
-  double_double<double> whole_offset{0.0, 0.0};
-  double_double<double> all_offset{0.0, 0.0};
-};
-
-struct phase_group {
-  std::span<const double> phi;
-  std::span<const double> w;
-  std::span<double> response;
-  std::span<double> phase_delay;
-  std::span<double> group_delay;
-};
-
-// phi + offset rounded once where turned, phi itself where not.
-template <bool turned> double turned_by(double phi, double_double<double> offset) {
-  return turned ? add_offset(phi, 0.0, offset) : phi;
-}
-
-// Elements first ... last - 1 (first >= 1) of a stretch whose counts are
-// those of the element before, so that each group delay is that of the raw
-// difference.
-template <bool whole_turned, bool all_turned>
-void fill_counted(const phase_group &g, std::size_t first, std::size_t last,
-                  const stretch_counts &k) {
-  const double *phi = g.phi.data();
-  const double *w = g.w.data();
+// Elements first ... last - 1 (first >= 1) whose counts are those of the
+// element before, so that each group delay is that of the raw difference.
+void fill_counted(const unwrap_arrays &a, std::size_t first, std::size_t last,
+                  const unwrap_counts &k) {
   for (std::size_t j = first; j < last; ++j) {
-    g.response[j] = turned_by<whole_turned>(phi[j], k.whole_offset);
-    g.phase_delay[j] = -(turned_by<all_turned>(phi[j], k.all_offset) / w[j]);
-    g.group_delay[j] = (-1.0 / (w[j] - w[j - 1])) * (phi[j] - phi[j - 1]);
-  }
-}
-
-void fill_stretch(const phase_group &g, std::size_t first, std::size_t last,
-                  const stretch_counts &k) {
-  if (k.whole == 0.0) {
-    k.all == 0.0 ? fill_counted<false, false>(g, first, last, k)
-                 : fill_counted<false, true>(g, first, last, k);
-  } else {
-    k.all == 0.0 ? fill_counted<true, false>(g, first, last, k)
-                 : fill_counted<true, true>(g, first, last, k);
+    a.response[j] = unwrap_turned_phase(a.phi[j], k.whole);
+    a.phase_delay[j] = -(unwrap_turned_phase(a.phi[j], k.all) / a.w[j]);
+    a.group_delay[j] = (-1.0 / (a.w[j] - a.w[j - 1])) * (a.phi[j] - a.phi[j - 1]);
   }
 }
 
 // Both decisions at event l, each on the difference of l to l - 1 as they
 // stand under its rule, the counts from l on, and the three values of l.
-void take_event(const phase_group &g, std::size_t l, stretch_counts &k) {
-  const double phi = g.phi[l];
-  const double before = g.phi[l - 1];
+void take_event(const unwrap_arrays &a, std::size_t l, unwrap_counts &k) {
+  const double phi = a.phi[l];
+  const double before = a.phi[l - 1];
   const double d = phi - before;
   const double whole_before = k.whole;
   const double all_before = k.all;
   if (is_jump(d, grid_pi)) {
     k.whole += jump_step(d, grid_pi, 2.0);
-    k.whole_offset = half_turns_offset(k.whole);
+    const double_double<double> offset = half_turns_offset(k.whole);
+    k.whole_high = offset.hi;
+    k.whole_low = offset.lo;
   }
   // The half-turn rule sees the whole turns taken here, and shares with
   // element l - 1 every half turn before.
@@ -148,13 +95,15 @@ void take_event(const phase_group &g, std::size_t l, stretch_counts &k) {
     k.all += jump_step(d_whole, grid_half_pi, 1.0);
   }
   if (k.all != all_before) {
-    k.all_offset = half_turns_offset(k.all);
+    const double_double<double> offset = half_turns_offset(k.all);
+    k.all_high = offset.hi;
+    k.all_low = offset.lo;
   }
   const double d_all =
       k.all == all_before ? d : difference_across_turns(phi, before, k.all, all_before);
-  g.response[l] = unwrap_turned_phase(phi, k.whole);
-  g.phase_delay[l] = -(unwrap_turned_phase(phi, k.all) / g.w[l]);
-  g.group_delay[l] = (-1.0 / (g.w[l] - g.w[l - 1])) * d_all;
+  a.response[l] = unwrap_turned_phase(phi, k.whole);
+  a.phase_delay[l] = -(unwrap_turned_phase(phi, k.all) / a.w[l]);
+  a.group_delay[l] = (-1.0 / (a.w[l] - a.w[l - 1])) * d_all;
 }
 
 } // namespace
@@ -181,16 +130,22 @@ void unwrap_phase_group(std::span<const double> phi, std::span<const double> w,
       -(unwrap_turned_phase(
             phi[1], is_jump(first_step, grid_pi) ? jump_step(first_step, grid_pi, 2.0) : 0.0) /
         w[1]);
-  const phase_group g{phi, w, phase_response, phase_delay, group_delay};
-  stretch_counts k;
+  const unwrap_arrays arrays{phi.data(), w.data(), phase_response.data(), phase_delay.data(),
+                             group_delay.data()};
+  const grid_kernels &kernels = grid_kernels_chosen();
+  unwrap_counts k{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   std::size_t l = 1;
   while (l < n) {
-    const std::size_t ahead = std::min(n, l + sweep_length);
-    const std::size_t event = next_event(phi, l, ahead);
-    fill_stretch(g, l, event, k);
+    l += static_cast<std::size_t>(kernels.unwrap_quiet_blocks(arrays, k, static_cast<int32_t>(l),
+                                                              static_cast<int32_t>(n - l)));
+    // The block where the quiet ones end, or the elements after the last
+    // whole block, element by element.
+    const std::size_t end = std::min(n, l + static_cast<std::size_t>(grid_kernel_lanes));
+    const std::size_t event = next_event(phi.data(), l, end);
+    fill_counted(arrays, l, event, k);
     l = event;
-    if (event < ahead) {
-      take_event(g, event, k);
+    if (event < end) {
+      take_event(arrays, event, k);
       ++l;
     }
   }

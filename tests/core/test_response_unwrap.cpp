@@ -3,9 +3,11 @@
 // element-by-element form in 113-bit arithmetic on long arrays with many
 // jumps: the same decisions, the same counts, each value within half an ulp
 // (and a hair) of the raw phase plus its turns; and the sweep against the
-// three passes it replaced (unwrap_two_pass.h), bit for bit, on arrays made
-// to meet both rules at once, the thresholds exactly, NaN and infinities.
+// three passes it replaced (unwrap_two_pass.h), bit for bit through every
+// entry of the kernel table, on arrays made to meet both rules at once, the
+// thresholds exactly, NaN and infinities.
 #include "response/grid.h"
+#include "response/grid_kernels.h"
 #include "response/unwrap.h"
 #include "unwrap_two_pass.h"
 
@@ -330,11 +332,11 @@ UnwrapRun three_passes(const std::vector<double> &phi, const std::vector<double>
   return run;
 }
 
-// The sweep and the three passes on phi give the same bits in every element
-// of every list, a NaN's included.
+// The sweep through every entry of the kernel table and the three passes
+// on phi give the same bits in every element of every list, a NaN's
+// included.
 void expect_same_bits(const std::vector<double> &phi) {
   const std::vector<double> w = grid_of(phi.size());
-  const UnwrapRun sweep = unwrap_all(phi, w);
   const UnwrapRun passes = three_passes(phi, w);
   const auto same = [&](const char *list, const std::vector<double> &a,
                         const std::vector<double> &b) {
@@ -344,9 +346,15 @@ void expect_same_bits(const std::vector<double> &phi) {
           << list << " element " << i << ": " << a[i] << " against " << b[i];
     }
   };
-  same("phase response", sweep.response, passes.response);
-  same("phase delay", sweep.phase_delay, passes.phase_delay);
-  same("group delay", sweep.group, passes.group);
+  for (const grid_kernels &entry : grid_kernel_table()) {
+    SCOPED_TRACE(entry.name);
+    grid_kernels_force(&entry);
+    const UnwrapRun sweep = unwrap_all(phi, w);
+    grid_kernels_force(nullptr);
+    same("phase response", sweep.response, passes.response);
+    same("phase delay", sweep.phase_delay, passes.phase_delay);
+    same("group delay", sweep.group, passes.group);
+  }
 }
 
 // Raw phase steps at the rules' edges: the thresholds exactly and an ulp
@@ -415,7 +423,8 @@ struct BitsCase {
 void PrintTo(const BitsCase &c, std::ostream *os) { *os << c.name; }
 
 // 1100 points of drift with one jump just beyond pi at each of the given
-// elements: events at the edges of the sweep's look ahead.
+// elements: events at the edges of the sweep's blocks (which start at
+// element 1 and after each event) and after the last whole block.
 std::vector<double> jumps_at(std::initializer_list<std::size_t> elements) {
   std::vector<double> phi(1100);
   for (std::size_t i = 1; i < phi.size(); ++i) {
@@ -458,12 +467,13 @@ INSTANTIATE_TEST_SUITE_P(
         BitsCase{"half_turn_at_every_element",
                  {0.0, 0.6 * pi, 1.2 * pi, 1.8 * pi, 2.4 * pi, 3.0 * pi, 3.6 * pi, 4.2 * pi,
                   4.8 * pi, 5.4 * pi, 6.0 * pi}},
-        BitsCase{"events_at_the_look_ahead_edges", jumps_at({511, 512, 513, 1024, 1099})},
+        BitsCase{"events_at_block_edges", jumps_at({8, 9, 16, 17, 511, 512, 513, 1024, 1099})},
         BitsCase{"events_in_the_first_block", jumps_at({1, 2, 7, 8, 9})}),
     [](const ::testing::TestParamInfo<BitsCase> &info) { return info.param.name; });
 
 TEST(SweepAgainstThreePasses, SameBitsOnRandomEdges) {
-  // Events at nearly every element, a few a block, and a few a look ahead.
+  // Events at nearly every element, about one a block, and one in many
+  // blocks.
   for (const int event_rate : {2, 12, 900}) {
     for (const std::size_t n : {2, 3, 9, 17, 513, 1025, 4099}) {
       for (uint64_t seed = 1; seed <= 20; ++seed) {
