@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace {
 
@@ -125,6 +126,7 @@ void unwrap_phase_group(std::span<const double> phi, std::span<const double> w,
     group_delay[0] = 0.0;
     return;
   }
+  // Element 0's phase delay: element 1 under the whole-turn rule alone.
   const double first_step = phi[1] - phi[0];
   phase_delay[0] =
       -(unwrap_turned_phase(
