@@ -62,13 +62,22 @@ std::size_t next_event(const double *phi, std::size_t from, std::size_t to) {
   return to;
 }
 
+// phi as it stands under the whole count and under the count of both rules:
+// unwrap_turned_phase from the multiples of pi the counts hold.
+double turned_whole(double phi, const unwrap_counts &k) {
+  return k.whole == 0.0 ? phi : add_offset(phi, 0.0, {k.whole_high, k.whole_low});
+}
+double turned_all(double phi, const unwrap_counts &k) {
+  return k.all == 0.0 ? phi : add_offset(phi, 0.0, {k.all_high, k.all_low});
+}
+
 // Elements first ... last - 1 (first >= 1) whose counts are those of the
 // element before, so that each group delay is that of the raw difference.
 void fill_counted(const unwrap_arrays &a, std::size_t first, std::size_t last,
                   const unwrap_counts &k) {
   for (std::size_t j = first; j < last; ++j) {
-    a.response[j] = unwrap_turned_phase(a.phi[j], k.whole);
-    a.phase_delay[j] = -(unwrap_turned_phase(a.phi[j], k.all) / a.w[j]);
+    a.response[j] = turned_whole(a.phi[j], k);
+    a.phase_delay[j] = -(turned_all(a.phi[j], k) / a.w[j]);
     a.group_delay[j] = (-1.0 / (a.w[j] - a.w[j - 1])) * (a.phi[j] - a.phi[j - 1]);
   }
 }
@@ -102,8 +111,8 @@ void take_event(const unwrap_arrays &a, std::size_t l, unwrap_counts &k) {
   }
   const double d_all =
       k.all == all_before ? d : difference_across_turns(phi, before, k.all, all_before);
-  a.response[l] = unwrap_turned_phase(phi, k.whole);
-  a.phase_delay[l] = -(unwrap_turned_phase(phi, k.all) / a.w[l]);
+  a.response[l] = turned_whole(phi, k);
+  a.phase_delay[l] = -(turned_all(phi, k) / a.w[l]);
   a.group_delay[l] = (-1.0 / (a.w[l] - a.w[l - 1])) * d_all;
 }
 
@@ -143,12 +152,14 @@ void unwrap_phase_group(std::span<const double> phi, std::span<const double> w,
     // The block where the quiet ones end, or the elements after the last
     // whole block, element by element.
     const std::size_t end = std::min(n, l + static_cast<std::size_t>(grid_kernel_lanes));
-    const std::size_t event = next_event(phi.data(), l, end);
-    fill_counted(arrays, l, event, k);
-    l = event;
-    if (event < end) {
-      take_event(arrays, event, k);
-      ++l;
+    while (l < end) {
+      const std::size_t event = next_event(phi.data(), l, end);
+      fill_counted(arrays, l, event, k);
+      l = event;
+      if (event < end) {
+        take_event(arrays, event, k);
+        ++l;
+      }
     }
   }
   group_delay[0] = group_delay[1];
