@@ -27,13 +27,12 @@ std::size_t evaluation_bytes(const t_sorvane *x, int32_t n) {
 }
 
 // The arrays of the frequency group beyond the evaluation: the grid (with
-// pi after it), the raw phase and the four arrays of the phase group, the
+// pi after it), the raw phase and the three lists of the phase group, the
 // magnitudes, and one array of atoms that the lists are sent from in turn.
 // Each is a request of its own of at most N + 1 doubles or N atoms.
 struct group_arrays {
   double *w = nullptr;
   double *phi = nullptr;
-  double *half_turns = nullptr;
   double *phase_response = nullptr;
   double *phase_delay = nullptr;
   double *group_delay = nullptr;
@@ -45,7 +44,7 @@ struct group_arrays {
   bool take(int32_t n, bool phase, bool magnitude_chosen) {
     bool taken = (atoms = result_list_new(n)) != nullptr;
     if (phase) {
-      for (double **array : {&phi, &half_turns, &phase_response, &phase_delay, &group_delay}) {
+      for (double **array : {&phi, &phase_response, &phase_delay, &group_delay}) {
         taken = taken && (*array = working_array_new<double>(n)) != nullptr;
       }
       taken = taken && (w = working_array_new<double>(n + 1)) != nullptr;
@@ -60,10 +59,10 @@ struct group_arrays {
   }
 
   void release() {
-    for (void *array : {static_cast<void *>(atoms), static_cast<void *>(phi),
-                        static_cast<void *>(half_turns), static_cast<void *>(phase_response),
-                        static_cast<void *>(phase_delay), static_cast<void *>(group_delay),
-                        static_cast<void *>(w), static_cast<void *>(magnitude)}) {
+    for (void *array :
+         {static_cast<void *>(atoms), static_cast<void *>(phi), static_cast<void *>(phase_response),
+          static_cast<void *>(phase_delay), static_cast<void *>(group_delay),
+          static_cast<void *>(w), static_cast<void *>(magnitude)}) {
       sysmem_freeptr(array);
     }
     *this = {};
@@ -199,8 +198,8 @@ void sorvane_frequency_group(t_sorvane *x, bool phase, bool magnitude) {
     if (evaluated && phase) {
       radian_frequency_grid(n, {arrays.w, size + 1});
       sorvane_phase_from_angles(x, {arrays.w, size + 1}, size,
-                                {arrays.phi, arrays.half_turns, arrays.phase_response,
-                                 arrays.phase_delay, arrays.group_delay, arrays.atoms});
+                                {arrays.phi, arrays.phase_response, arrays.phase_delay,
+                                 arrays.group_delay, arrays.atoms});
     }
     if (evaluated && magnitude) {
       sorvane_magnitude_send(x, size, {arrays.magnitude, arrays.atoms});

@@ -59,12 +59,11 @@ void frequency_evaluation_block(const t_sorvane *x, const frequency_evaluation &
 // Releases the room.
 void frequency_evaluation_end(frequency_evaluation &evaluation);
 
-// Working room of the phase group: five arrays of N doubles (the raw phase,
-// the half turns the unwrapping adds to it, and the three results) and the
-// atoms its three lists are sent from, one after the other.
+// Working room of the phase group: four arrays of N doubles (the raw phase
+// and the three results) and the atoms its three lists are sent from, one
+// after the other.
 struct phase_storage {
   double *phi;
-  double *half_turns;
   double *phase_response;
   double *phase_delay;
   double *group_delay;

@@ -15,6 +15,7 @@
 #include "response/shifted_horner_kernels.h"
 #include "response/taylor_tables_kernels.h"
 #include "response/unit_values_kernels.h"
+#include "response/unwrap_kernels.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ template <typename Lane> constexpr grid_kernels make_entry(const char *name) {
           .raw_phase = raw_phase_angles<Lane>,
           .root_factors = root_factors<Lane>,
           .coefficient_magnitude = coefficient_magnitude_ratio<Lane>,
-          .raw_phase_and_magnitude = raw_phase_and_magnitude<Lane>};
+          .raw_phase_and_magnitude = raw_phase_and_magnitude<Lane>,
+          .unwrap_quiet_blocks = unwrap_quiet_blocks<Lane>};
 }
 
 } // namespace

@@ -1,17 +1,20 @@
-// The kernels of the grid evaluation, chosen in one place. Each kernel text
-// (taylor_tables_kernels.h, unit_values_kernels.h, plain_horner_kernels.h,
-// shifted_horner_kernels.h, double_double_horner_kernels.h,
-// phase_angles_kernels.h, magnitude_values_kernels.h,
-// phase_magnitude_kernels.h, root_products_kernels.h) is instantiated once per lane type; a table
-// entry, made by make_entry<Lane> (grid_kernel_entry.h), holds one instantiation of every kernel.
-// The table lists the portable entry first and after it each vector entry the processor and the
-// operating system support (probed once, grid_kernels.cpp), narrowest first. Every entry gives the
-// same bits.
+// The kernels of the grid evaluation and of the unwrapping sweep, chosen in
+// one place. Each kernel text (taylor_tables_kernels.h,
+// unit_values_kernels.h, plain_horner_kernels.h, shifted_horner_kernels.h,
+// double_double_horner_kernels.h, phase_angles_kernels.h,
+// magnitude_values_kernels.h, phase_magnitude_kernels.h,
+// root_products_kernels.h, unwrap_kernels.h) is instantiated once per lane
+// type; a table entry, made by make_entry<Lane> (grid_kernel_entry.h), holds
+// one instantiation of every kernel. The table lists the portable entry
+// first and after it each vector entry the processor and the operating
+// system support (probed once, grid_kernels.cpp), narrowest first. Every
+// entry gives the same bits.
 #pragma once
 
 #include "response/complex.h"
 #include "response/root_products.h"
 #include "response/unit_values.h"
+#include "response/unwrap_stretch.h"
 
 #include <cstdint>
 #include <span>
@@ -84,6 +87,10 @@ struct grid_kernels {
                                   double *phi, double *magnitude, int32_t count,
                                   double (*point_magnitude)(const complex_value &,
                                                             const complex_value &, double));
+  // The unwrapping sweep's quiet blocks from element first on, at most
+  // count elements; returns the elements filled (unwrap_kernels.h).
+  int32_t (*unwrap_quiet_blocks)(const unwrap_arrays &arrays, const unwrap_counts &counts,
+                                 int32_t first, int32_t count);
 };
 
 // Every entry this processor can run, portable first.

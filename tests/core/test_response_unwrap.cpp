@@ -1,16 +1,22 @@
-// The two unwrapping passes, the phase delay and the group delay on
-// hand-made phase arrays, and both passes against their literal
+// The unwrapping sweep's two rules, the phase delay and the group delay on
+// hand-made phase arrays; both rules against their literal
 // element-by-element form in 113-bit arithmetic on long arrays with many
 // jumps: the same decisions, the same counts, each value within half an ulp
-// (and a hair) of the raw phase plus its turns.
+// (and a hair) of the raw phase plus its turns; and the sweep against the
+// three passes it replaced (unwrap_two_pass.h), bit for bit through every
+// entry of the kernel table, on arrays made to meet both rules at once, the
+// thresholds exactly, NaN and infinities.
 #include "response/grid.h"
+#include "response/grid_kernels.h"
 #include "response/unwrap.h"
+#include "unwrap_two_pass.h"
 
 #include <quadmath.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -44,19 +50,55 @@ struct PassCase {
 // Test names carry the case; gtest prints only the name.
 void PrintTo(const PassCase &c, std::ostream *os) { *os << c.name; }
 
+struct UnwrapRun {
+  std::vector<double> response;
+  std::vector<double> phase_delay;
+  std::vector<double> group;
+};
+
+// The sweep on phi, every output first filled with 99.
+UnwrapRun unwrap_all(const std::vector<double> &phi, const std::vector<double> &w) {
+  const std::size_t n = phi.size();
+  UnwrapRun run{std::vector<double>(n, 99.0), std::vector<double>(n, 99.0),
+                std::vector<double>(n, 99.0)};
+  unwrap_phase_group(phi, w, run.response, run.phase_delay, run.group);
+  return run;
+}
+
+// The half turns that phase holds beyond the raw phi, read back as the
+// nearest whole number: the counts of the rules that phase stands under.
+double counts_of(double phase, double phi) { return std::rint((phase - phi) / pi); }
+
+// The counts of both rules, from the phase delay -phase[m] / w[m]; element 0
+// is never corrected.
+std::vector<double> final_counts(const std::vector<double> &phi, const std::vector<double> &w,
+                                 const UnwrapRun &run) {
+  std::vector<double> counts(phi.size(), 0.0);
+  for (std::size_t m = 1; m < phi.size(); ++m) {
+    counts[m] = counts_of(-run.phase_delay[m] * w[m], phi[m]);
+  }
+  return counts;
+}
+
+// A grid of n points with pi after it.
+std::vector<double> grid_of(std::size_t n) {
+  std::vector<double> w(n + 1);
+  radian_frequency_grid(static_cast<int32_t>(n), w);
+  return w;
+}
+
 } // namespace
 
 class WholeTurnPass : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(WholeTurnPass, FillsThePhaseResponseAndLeavesTheRawPhase) {
   const std::vector<double> phi = GetParam().phi;
-  std::vector<double> half_turns(phi.size(), 99.0);
-  std::vector<double> response(phi.size(), 99.0);
-  unwrap_whole_turns(phi, half_turns, response);
-  expect_near_all(response, GetParam().expected);
+  const UnwrapRun run = unwrap_all(phi, grid_of(phi.size()));
+  expect_near_all(run.response, GetParam().expected);
   for (std::size_t i = 0; i < phi.size(); ++i) {
-    EXPECT_EQ(unwrap_turned_phase(phi[i], half_turns[i]), response[i]) << "element " << i;
-    EXPECT_EQ(std::fmod(half_turns[i], 2.0), 0.0) << "element " << i;
+    const double half_turns = counts_of(run.response[i], phi[i]);
+    EXPECT_EQ(unwrap_turned_phase(phi[i], half_turns), run.response[i]) << "element " << i;
+    EXPECT_EQ(std::fmod(half_turns, 2.0), 0.0) << "element " << i;
   }
 }
 
@@ -81,9 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WholeTurnPass, NaNDifferenceMeetsNeitherThreshold) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<double> phi = {0.0, nan, 3.0};
-  std::vector<double> half_turns(3);
-  std::vector<double> response(3);
-  unwrap_whole_turns(phi, half_turns, response);
+  const std::vector<double> response = unwrap_all(phi, grid_of(3)).response;
   EXPECT_EQ(response[0], 0.0);
   EXPECT_TRUE(std::isnan(response[1]));
   EXPECT_EQ(response[2], 3.0);
@@ -91,9 +131,7 @@ TEST(WholeTurnPass, NaNDifferenceMeetsNeitherThreshold) {
 
 TEST(WholeTurnPass, NegativeZeroWithoutTurnsStaysNegativeZero) {
   const std::vector<double> phi = {-0.0, -0.0, 0.5};
-  std::vector<double> half_turns(3);
-  std::vector<double> response(3);
-  unwrap_whole_turns(phi, half_turns, response);
+  const std::vector<double> response = unwrap_all(phi, grid_of(3)).response;
   EXPECT_TRUE(std::signbit(response[0]));
   EXPECT_TRUE(std::signbit(response[1]));
 }
@@ -113,56 +151,32 @@ TEST(TurnedPhase, CarriesPiBeyondDouble) {
   EXPECT_GT(naive_differs, 0);
 }
 
-namespace {
-
-struct UnwrapRun {
-  std::vector<double> half_turns;
-  std::vector<double> response;
-  std::vector<double> phase_delay;
-  std::vector<double> group;
-};
-
-// The half-turn pass alone, from no whole turns.
-UnwrapRun half_turn_pass(const std::vector<double> &phi, const std::vector<double> &w) {
-  UnwrapRun run{
-      std::vector<double>(phi.size(), 0.0), {}, std::vector<double>(phi.size(), 99.0), {}};
-  unwrap_half_turns(phi, run.half_turns, w, run.phase_delay);
-  return run;
-}
-
-UnwrapRun unwrap_all(const std::vector<double> &phi, const std::vector<double> &w) {
-  const std::size_t n = phi.size();
-  UnwrapRun run{std::vector<double>(n, 99.0), std::vector<double>(n, 99.0),
-                std::vector<double>(n, 99.0), std::vector<double>(n, 99.0)};
-  unwrap_whole_turns(phi, run.half_turns, run.response);
-  unwrap_half_turns(phi, run.half_turns, w, run.phase_delay);
-  group_delay(phi, run.half_turns, w, run.group);
-  return run;
-}
-
-} // namespace
-
+// The half-turn rule's cases have no step beyond pi, so that it sees the
+// raw phase.
 TEST(HalfTurnPass, ThresholdIsStrictlyAboveHalfPi) {
   const std::vector<double> phi = {0.0, pi / 2.0, pi, pi + pi / 2.0 + 0.01};
   const std::vector<double> w = {0.0, 1.0, 2.0, 4.0};
-  const UnwrapRun run = half_turn_pass(phi, w);
-  EXPECT_EQ(run.half_turns, (std::vector<double>{0.0, 0.0, 0.0, -1.0}));
+  const UnwrapRun run = unwrap_all(phi, w);
+  EXPECT_EQ(final_counts(phi, w, run), (std::vector<double>{0.0, 0.0, 0.0, -1.0}));
   expect_near_all(run.phase_delay, {-pi / 2.0, -pi / 2.0, -pi / 2.0, -(pi / 2.0 + 0.01) / 4.0});
 }
 
 TEST(HalfTurnPass, ElementZeroUsesPhiOneBeforeItsCorrection) {
   const std::vector<double> phi = {0.0, 0.8 * pi, 0.8 * pi};
   const std::vector<double> w = {0.0, 0.5, 1.0};
-  const UnwrapRun run = half_turn_pass(phi, w);
-  EXPECT_EQ(run.half_turns, (std::vector<double>{0.0, -1.0, -1.0}));
+  const UnwrapRun run = unwrap_all(phi, w);
+  EXPECT_EQ(final_counts(phi, w, run), (std::vector<double>{0.0, -1.0, -1.0}));
   expect_near_all(run.phase_delay, {-1.6 * pi, 0.4 * pi, 0.2 * pi});
 }
 
 TEST(HalfTurnPass, OneCorrectionPerPointEvenForLargeSteps) {
-  const std::vector<double> phi = {0.0, 1.8 * pi};
+  // 3.8 pi: one turn leaves 1.8 pi to the half-turn rule, one half turn
+  // 0.8 pi.
+  const std::vector<double> phi = {0.0, 3.8 * pi};
   const std::vector<double> w = {0.0, 1.0};
-  const UnwrapRun run = half_turn_pass(phi, w);
-  EXPECT_EQ(run.half_turns, (std::vector<double>{0.0, -1.0}));
+  const UnwrapRun run = unwrap_all(phi, w);
+  EXPECT_EQ(final_counts(phi, w, run), (std::vector<double>{0.0, -3.0}));
+  expect_near_all(run.response, {0.0, 1.8 * pi});
 }
 
 TEST(HalfTurnPass, SinglePointGivesZeroDelayWithoutReadingBeyond) {
@@ -176,38 +190,32 @@ TEST(HalfTurnPass, SinglePointGivesZeroDelayWithoutReadingBeyond) {
 
 TEST(GroupDelay, NegatedPhaseStepOverFrequencyStepWithElementZeroRepeatingOne) {
   const std::vector<double> phi = {0.0, -0.5, -1.5, -1.5};
-  const std::vector<double> half_turns(4, 0.0);
   const std::vector<double> w = {0.0, 0.25, 0.5, 1.0};
-  std::vector<double> delay(4, 99.0);
-  group_delay(phi, half_turns, w, delay);
+  const std::vector<double> delay = unwrap_all(phi, w).group;
   expect_near_all(delay, {2.0, 2.0, 4.0, 0.0});
   EXPECT_EQ(delay[0], delay[1]);
 }
 
 TEST(GroupDelay, TakesTheTurnsBetweenNeighbours) {
-  // Raw phases 0.1 and -0.1 + 2pi as they stand after one turn down: a step
+  // Raw phases 0.1 and -0.1 + 2pi, the second taken one turn down: a step
   // of -0.2, not the raw 2pi - 0.2.
   const std::vector<double> phi = {0.1, 2.0 * pi - 0.1};
-  const std::vector<double> half_turns = {0.0, -2.0};
   const std::vector<double> w = {0.0, 0.5};
-  std::vector<double> delay(2);
-  group_delay(phi, half_turns, w, delay);
-  EXPECT_NEAR(delay[1], 0.4, 1e-15);
+  const UnwrapRun run = unwrap_all(phi, w);
+  EXPECT_EQ(final_counts(phi, w, run), (std::vector<double>{0.0, -2.0}));
+  EXPECT_NEAR(run.group[1], 0.4, 1e-15);
 }
 
 TEST(GroupDelay, SinglePointIsZeroAndEmptyIsUntouched) {
-  std::vector<double> delay = {99.0};
-  group_delay(std::vector<double>{1.0}, std::vector<double>{0.0}, std::vector<double>{0.0, pi},
-              delay);
-  EXPECT_EQ(delay[0], 0.0);
+  EXPECT_EQ(unwrap_all({1.0}, {0.0, pi}).group, (std::vector<double>{0.0}));
   std::vector<double> empty;
-  group_delay(empty, empty, std::vector<double>{pi}, empty);
+  unwrap_phase_group(empty, std::vector<double>{pi}, empty, empty, empty);
   EXPECT_TRUE(empty.empty());
 }
 
 namespace {
 
-// The passes as written out, in 113-bit arithmetic with pi to 113 bits: at
+// The rules as written out, one pass each, in 113-bit arithmetic with pi to 113 bits: at
 // every element in turn, the difference to the element before as it
 // stands, rounded once to double for the decision as the passes round it,
 // and a correction of the whole remainder. counts receives each element's
@@ -276,9 +284,9 @@ TEST(UnwrapPasses, MakeTheLiteralDecisionsWithOneRoundingAnElement) {
   for (const std::size_t n : {2, 3, 5, 8, 9, 513, 4099}) {
     SCOPED_TRACE(n);
     const std::vector<double> raw = jumping_phase(n, n);
-    std::vector<double> w(n + 1);
-    radian_frequency_grid(static_cast<int32_t>(n), w);
+    const std::vector<double> w = grid_of(n);
     const UnwrapRun run = unwrap_all(raw, w);
+    const std::vector<double> half_turns = final_counts(raw, w, run);
     std::vector<quad> phase(raw.begin(), raw.end());
     std::vector<double> counts(n, 0.0);
     literal_pass(phase, counts, pi, 2.0);
@@ -290,7 +298,7 @@ TEST(UnwrapPasses, MakeTheLiteralDecisionsWithOneRoundingAnElement) {
     literal_pass(phase, counts, pi / 2.0, 1.0);
     bool same_counts = true;
     for (std::size_t l = 0; l < n; ++l) {
-      same_counts &= std::isnan(raw[l]) || run.half_turns[l] == counts[l];
+      same_counts &= std::isnan(raw[l]) || half_turns[l] == counts[l];
     }
     EXPECT_TRUE(same_counts);
     // The delays round the phase, then the quotient (and the reciprocal):
@@ -303,6 +311,177 @@ TEST(UnwrapPasses, MakeTheLiteralDecisionsWithOneRoundingAnElement) {
       expect_within(run.group[q], -(phase[q] - phase[q - 1]) / (w[q] - w[q - 1]), 2.0 + 0x1p-20, q);
     }
     EXPECT_EQ(run.group[0], run.group[1]);
+  }
+}
+
+namespace {
+
+const double infinity = std::numeric_limits<double>::infinity();
+const double not_a_number = std::numeric_limits<double>::quiet_NaN();
+
+// The three passes of unwrap_two_pass.h on phi, every output first filled
+// with 99.
+UnwrapRun three_passes(const std::vector<double> &phi, const std::vector<double> &w) {
+  const std::size_t n = phi.size();
+  std::vector<double> half_turns(n, 99.0);
+  UnwrapRun run{std::vector<double>(n, 99.0), std::vector<double>(n, 99.0),
+                std::vector<double>(n, 99.0)};
+  two_pass::whole_turn_pass(phi, half_turns, run.response);
+  two_pass::half_turn_pass(phi, half_turns, w, run.phase_delay);
+  two_pass::group_delay(phi, half_turns, w, run.group);
+  return run;
+}
+
+// The sweep through every entry of the kernel table and the three passes
+// on phi give the same bits in every element of every list, a NaN's
+// included.
+void expect_same_bits(const std::vector<double> &phi) {
+  const std::vector<double> w = grid_of(phi.size());
+  const UnwrapRun passes = three_passes(phi, w);
+  const auto same = [&](const char *list, const std::vector<double> &a,
+                        const std::vector<double> &b) {
+    ASSERT_EQ(a.size(), b.size()) << list;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      ASSERT_EQ(std::bit_cast<uint64_t>(a[i]), std::bit_cast<uint64_t>(b[i]))
+          << list << " element " << i << ": " << a[i] << " against " << b[i];
+    }
+  };
+  for (const grid_kernels &entry : grid_kernel_table()) {
+    SCOPED_TRACE(entry.name);
+    grid_kernels_force(&entry);
+    const UnwrapRun sweep = unwrap_all(phi, w);
+    grid_kernels_force(nullptr);
+    same("phase response", sweep.response, passes.response);
+    same("phase delay", sweep.phase_delay, passes.phase_delay);
+    same("group delay", sweep.group, passes.group);
+  }
+}
+
+// Raw phase steps at the rules' edges: the thresholds exactly and an ulp
+// beyond, steps that take a whole turn and leave a half-turn jump, or leave
+// pi/2 within an ulp, and steps of several turns.
+const std::vector<double> edge_steps = {
+    pi,
+    std::nextafter(pi, 4.0),
+    std::nextafter(pi, 0.0),
+    pi / 2.0,
+    std::nextafter(pi / 2.0, 4.0),
+    std::nextafter(pi / 2.0, 0.0),
+    1.4 * pi,
+    1.6 * pi,
+    2.0 * pi,
+    2.0 * pi + pi / 2.0,
+    2.0 * pi + std::nextafter(pi / 2.0, 4.0),
+    3.0 * pi,
+    3.8 * pi,
+};
+
+// n raw phases: a drift, and with a chance of one in event_rate a step of
+// edge_steps of either sign, a jump to a multiple of pi/2 (from which the
+// next such jump is often a threshold exactly), or one of NaN, +-inf and
+// +-0.0.
+std::vector<double> edge_phase(std::size_t n, uint64_t seed, int event_rate) {
+  std::mt19937_64 random(seed);
+  std::uniform_int_distribution<int> event(0, event_rate - 1);
+  std::uniform_int_distribution<int> kind(0, 3);
+  std::uniform_int_distribution<std::size_t> step(0, edge_steps.size() - 1);
+  std::uniform_int_distribution<int> quarter(-8, 8);
+  std::uniform_int_distribution<int> special(0, 4);
+  std::uniform_real_distribution<double> drift(-0.2, 0.2);
+  const double specials[] = {not_a_number, infinity, -infinity, 0.0, -0.0};
+  std::vector<double> phi(n);
+  double value = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (event(random) != 0) {
+      value += drift(random);
+    } else {
+      switch (kind(random)) {
+      case 0:
+        value += edge_steps[step(random)];
+        break;
+      case 1:
+        value -= edge_steps[step(random)];
+        break;
+      case 2:
+        value = quarter(random) * (pi / 2.0);
+        break;
+      default:
+        phi[i] = specials[special(random)];
+        continue;
+      }
+    }
+    phi[i] = value;
+  }
+  return phi;
+}
+
+struct BitsCase {
+  std::string name;
+  std::vector<double> phi;
+};
+
+void PrintTo(const BitsCase &c, std::ostream *os) { *os << c.name; }
+
+// 1100 points of drift with one jump just beyond pi at each of the given
+// elements: events at the edges of the sweep's blocks (which start at
+// element 1 and after each event) and after the last whole block.
+std::vector<double> jumps_at(std::initializer_list<std::size_t> elements) {
+  std::vector<double> phi(1100);
+  for (std::size_t i = 1; i < phi.size(); ++i) {
+    phi[i] = phi[i - 1] +
+             (std::find(elements.begin(), elements.end(), i) != elements.end() ? 1.1 * pi : 0.001);
+  }
+  return phi;
+}
+
+} // namespace
+
+class SweepAgainstThreePasses : public ::testing::TestWithParam<BitsCase> {};
+
+TEST_P(SweepAgainstThreePasses, SameBitsInEveryList) { expect_same_bits(GetParam().phi); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, SweepAgainstThreePasses,
+    ::testing::Values(
+        BitsCase{"empty", {}}, BitsCase{"one_point", {1.25}}, BitsCase{"one_nan", {not_a_number}},
+        BitsCase{"one_negative_zero", {-0.0}}, BitsCase{"one_infinity", {infinity}},
+        BitsCase{"two_exactly_pi", {0.0, pi}}, BitsCase{"two_exactly_minus_pi", {0.0, -pi}},
+        BitsCase{"two_exactly_half_pi", {0.0, pi / 2.0}},
+        BitsCase{"two_exactly_minus_half_pi", {0.0, -pi / 2.0}},
+        BitsCase{"two_just_beyond_half_pi", {0.0, std::nextafter(pi / 2.0, 4.0)}},
+        BitsCase{"two_just_beyond_pi_both_rules", {0.0, std::nextafter(pi, 4.0)}},
+        BitsCase{"two_just_beyond_minus_pi_both_rules", {0.0, std::nextafter(-pi, -4.0)}},
+        BitsCase{"two_both_rules_up", {0.0, 1.4 * pi}},
+        BitsCase{"two_both_rules_down", {0.0, -1.4 * pi}},
+        BitsCase{"two_both_rules_beyond_three_pi", {0.0, 3.8 * pi}},
+        BitsCase{"two_turn_leaves_half_pi", {0.0, 2.0 * pi + pi / 2.0}},
+        BitsCase{"two_turn_leaves_minus_half_pi", {0.0, -2.0 * pi - pi / 2.0}},
+        BitsCase{"negative_zeros", {-0.0, -0.0, -0.0}},
+        BitsCase{"zero_then_negative_zero", {0.0, -0.0, 0.5}},
+        BitsCase{"infinity_between", {0.0, 1.0, infinity, 2.0, 3.0}},
+        BitsCase{"infinities_of_both_signs",
+                 {0.0, infinity, -infinity, 0.0, -infinity, infinity, 1.0}},
+        BitsCase{"nan_between_jumps", {0.0, 3.0, not_a_number, -3.0, 0.5, 2.5}},
+        BitsCase{"nan_first", {not_a_number, 0.0, 3.5, 3.5}},
+        BitsCase{"alternating_pi", {pi, -pi, pi, -pi, pi, -pi, pi}},
+        BitsCase{"half_turn_at_every_element",
+                 {0.0, 0.6 * pi, 1.2 * pi, 1.8 * pi, 2.4 * pi, 3.0 * pi, 3.6 * pi, 4.2 * pi,
+                  4.8 * pi, 5.4 * pi, 6.0 * pi}},
+        BitsCase{"events_at_block_edges", jumps_at({8, 9, 16, 17, 511, 512, 513, 1024, 1099})},
+        BitsCase{"events_in_the_first_block", jumps_at({1, 2, 7, 8, 9})}),
+    [](const ::testing::TestParamInfo<BitsCase> &info) { return info.param.name; });
+
+TEST(SweepAgainstThreePasses, SameBitsOnRandomEdges) {
+  // Events at nearly every element, about one a block, and one in many
+  // blocks.
+  for (const int event_rate : {2, 12, 900}) {
+    for (const std::size_t n : {2, 3, 9, 17, 513, 1025, 4099}) {
+      for (uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(::testing::Message()
+                     << "rate " << event_rate << " n " << n << " seed " << seed);
+        expect_same_bits(edge_phase(n, seed * 7919 + n, event_rate));
+      }
+    }
   }
 }
 
@@ -337,8 +516,7 @@ class PureDelay : public ::testing::TestWithParam<DelayCase> {};
 TEST_P(PureDelay, ListsMatchTheirClosedForms) {
   const DelayCase c = GetParam();
   const auto n = static_cast<std::size_t>(c.n);
-  std::vector<double> w(n + 1);
-  radian_frequency_grid(c.n, w);
+  const std::vector<double> w = grid_of(n);
   std::vector<double> raw(n);
   for (std::size_t i = 0; i < n; ++i) {
     raw[i] = wrapped_delay_phase(c.delay, w[i]);

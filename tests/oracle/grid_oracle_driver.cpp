@@ -138,13 +138,10 @@ bool delay_filter(std::istream &in) {
   std::vector<std::byte> workspace(grid_evaluation_workspace_size(n, b.size()));
   std::vector<complex_value> bv(size), av(size);
   const grid_filter_exponents e = grid_evaluate_filter(b, a, workspace, bv, av);
-  std::vector<double> magnitude(size), phase(size), half_turns(size), response(size),
-      phase_delay(size), group(size);
+  std::vector<double> magnitude(size), phase(size), response(size), phase_delay(size), group(size);
   coefficient_magnitude(bv, av, e.numerator - e.denominator, magnitude);
   phase_angles(bv, av, phase);
-  unwrap_whole_turns(phase, half_turns, response);
-  unwrap_half_turns(phase, half_turns, w, phase_delay);
-  group_delay(phase, half_turns, w, group);
+  unwrap_phase_group(phase, w, response, phase_delay, group);
   std::cout << "{\"name\":\"" << name << "\",\"n\":" << n << ",\"points\":[";
   for (std::size_t i = 0; i < size; ++i) {
     std::cout << (i == 0 ? "" : ",") << "[" << i << "," << hex(w[i]) << "," << hex(magnitude[i])
