@@ -30,6 +30,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -297,6 +300,15 @@ int run(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef __GLIBC__
+  // Each message takes and frees blocks of the same sizes as the one before
+  // (the lists, the box's working arrays): freed memory stays in the heap
+  // for the next one. By default glibc maps blocks above 128 kB afresh and
+  // gives freed ones back at once, so that every message would fault in
+  // new pages, more so once the host keeps its own list copies warm.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
 #ifdef SIGXFSZ
   // A write past the file size limit then fails and is reported, where the
   // signal would end the process with the file cut short.

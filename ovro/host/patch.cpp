@@ -516,11 +516,20 @@ bool Patch::record_sent_lists(BoxRecord &record, const std::vector<int64_t> &cou
       throw ScriptError("out of memory: the list of outlet " + std::to_string(i) + " of box " +
                         in_quotes(record.name) + " was not kept");
     }
-    SentList sent{{}, message, line_number_, messages_sent_, dictionary};
+    // The earlier list's storage is taken for this one, so that a message
+    // of the same length allocates nothing: a fresh block of several
+    // hundred kB a list costs fresh pages on some heaps (Wine's among
+    // them). The record is empty until the copy is whole, so that a
+    // failed allocation leaves no earlier list to be drawn as this one.
+    std::optional<SentList> &slot = record.outlets[i].sent;
+    std::vector<Value> values = slot ? std::move(slot->values) : std::vector<Value>{};
+    slot.reset();
+    values.clear();
     if (argc > 0 && argv != nullptr) {
-      std::transform(argv, argv + argc, std::back_inserter(sent.values), from_atom);
+      values.reserve(static_cast<size_t>(argc));
+      std::transform(argv, argv + argc, std::back_inserter(values), from_atom);
     }
-    record.outlets[i].sent = std::move(sent);
+    slot = SentList{std::move(values), message, line_number_, messages_sent_, dictionary};
     any = true;
   }
   return any;

@@ -88,3 +88,16 @@ TEST_F(PatchSent, AMessageNamingAScriptDictionaryKeepsItsEntriesAsSent) {
 }
 
 } // namespace
+
+// Each record takes the storage of the one before it: a shorter list after a
+// longer one, and a longer after a shorter, keep exactly their own values.
+TEST_F(PatchSent, ALaterListOfAnotherLengthKeepsOnlyItsOwnValues) {
+  run({"new e echo", "disconnect e 0", "send e 1 2 3 4 5"});
+  EXPECT_EQ(outlet(0).sent->values,
+            (std::vector<Value>{int64_t{1}, int64_t{2}, int64_t{3}, int64_t{4}, int64_t{5}}));
+  run({"send e 9"});
+  EXPECT_EQ(outlet(0).sent->values, std::vector<Value>{int64_t{9}});
+  EXPECT_EQ(outlet(0).sent->message, "list 9");
+  run({"send e 7 8 9.5"});
+  EXPECT_EQ(outlet(0).sent->values, (std::vector<Value>{int64_t{7}, int64_t{8}, 9.5}));
+}
