@@ -19,8 +19,9 @@ namespace {
 // (x + j y) -> (x' + j y') is four fused or plain operations, each rounded
 // once, in the order grid_evaluation.h's bound is derived for:
 //   t = c[k] + x u_re,  x' = t - y u_im,  y' = x u_im + fl(y u_re).
-// Four groups of lanes run side by side: a step waits on two fused
-// operations of the one before, time enough for the other groups' steps.
+// Groups of lanes run side by side (as many as plain_horner says): a step
+// waits on two fused operations of the one before, time enough for the
+// other groups' steps.
 // The loops over the groups are unrolled whole so that x, y and the sums
 // stay in registers; the units are read where they are used. Each value
 // goes to values, its running sum to running, and where the bound is not
@@ -74,12 +75,12 @@ inline void plain_horner_groups(const double *c, int32_t nc, const double *u_re,
   }
 }
 
-template <typename Lane>
-void plain_horner(const double *c, int32_t nc, const double *u_re, const double *u_im,
-                  int32_t count, complex_value *values, double *running, std::uint8_t *redo_for,
-                  std::uint8_t redo_bit) {
+// Groups of `groups` lanes over whole runs, then one group at a time.
+template <typename Lane, int groups>
+void plain_horner_runs(const double *c, int32_t nc, const double *u_re, const double *u_im,
+                       int32_t count, complex_value *values, double *running,
+                       std::uint8_t *redo_for, std::uint8_t redo_bit) {
   constexpr int32_t width = lane_traits<Lane>::width;
-  constexpr int groups = 4;
   int32_t j = 0;
   for (; j + groups * width <= count; j += groups * width) {
     plain_horner_groups<Lane, groups>(c, nc, u_re + j, u_im + j, values + j, running + j,
@@ -88,6 +89,24 @@ void plain_horner(const double *c, int32_t nc, const double *u_re, const double 
   for (; j < count; j += width) {
     plain_horner_groups<Lane, 1>(c, nc, u_re + j, u_im + j, values + j, running + j, redo_for + j,
                                  redo_bit);
+  }
+}
+
+// Steps of a polynomial from which eight groups of 8-wide lanes pay: below
+// it the work after the steps, the bound of each group, outweighs them.
+inline constexpr int32_t eight_group_steps = 16;
+
+template <typename Lane>
+void plain_horner(const double *c, int32_t nc, const double *u_re, const double *u_im,
+                  int32_t count, complex_value *values, double *running, std::uint8_t *redo_for,
+                  std::uint8_t redo_bit) {
+  // x, y and the sum of each group stay in registers: eight groups of
+  // 8-wide lanes take 24 of AVX-512's 32, four groups of 4-wide lanes 12 of
+  // AVX2's 16.
+  if (lane_traits<Lane>::width >= 8 && nc > eight_group_steps) {
+    plain_horner_runs<Lane, 8>(c, nc, u_re, u_im, count, values, running, redo_for, redo_bit);
+  } else {
+    plain_horner_runs<Lane, 4>(c, nc, u_re, u_im, count, values, running, redo_for, redo_bit);
   }
 }
 

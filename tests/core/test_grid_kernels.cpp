@@ -43,6 +43,11 @@ struct kernel_outputs {
   std::vector<complex_value> plain;
   std::vector<double> running;
   std::vector<std::uint8_t> marks;
+  // The same for a short polynomial, which the wide entries run in fewer
+  // groups of lanes.
+  std::vector<complex_value> plain_short;
+  std::vector<double> running_short;
+  std::vector<std::uint8_t> marks_short;
   std::vector<double> dd_re, dd_im;
   std::vector<double> shifted_re, shifted_im, weight, weight_before_last;
 };
@@ -87,6 +92,12 @@ kernel_outputs run_entry(const grid_kernels &k, int32_t n) {
   }
   k.plain_horner(c.data(), nc, out.unit_re.data(), out.unit_im.data(), padded, out.plain.data(),
                  out.running.data(), out.marks.data(), plain_flag);
+  out.plain_short.resize(size);
+  out.running_short.resize(size);
+  out.marks_short.assign(size, 0);
+  k.plain_horner(c.data(), 3, out.unit_re.data(), out.unit_im.data(), padded,
+                 out.plain_short.data(), out.running_short.data(), out.marks_short.data(),
+                 plain_flag);
   // Every point through the double-double kernel, in reverse order.
   std::vector<int32_t> slots(size);
   for (std::size_t j = 0; j < size; ++j) {
@@ -140,6 +151,11 @@ TEST_P(KernelEntries, GiveThePortableBits) {
                             portable.plain.size() * sizeof(complex_value)) == 0 &&
                 same_bits(other.running, portable.running) && other.marks == portable.marks)
         << "plain Horner";
+    EXPECT_TRUE(std::memcmp(other.plain_short.data(), portable.plain_short.data(),
+                            portable.plain_short.size() * sizeof(complex_value)) == 0 &&
+                same_bits(other.running_short, portable.running_short) &&
+                other.marks_short == portable.marks_short)
+        << "plain Horner, three coefficients";
     EXPECT_TRUE(same_bits(other.dd_re, portable.dd_re) && same_bits(other.dd_im, portable.dd_im))
         << "double-double Horner";
     EXPECT_TRUE(same_bits(other.shifted_re, portable.shifted_re) &&
