@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         bound_case{"double_zero_near_minus_one", {1.0 - 0x1p-44, 2.0, 1.0}, 32767}),
     [](const ::testing::TestParamInfo<bound_case> &info) { return info.param.name; });
 
-// Points whose plain bound lies between 1.007 and 1.81 times the acceptance
+// Points whose plain bound lies between 1.002 and 1.81 times the acceptance
 // threshold (found by a search over the grid, with the factors as derived):
 // the plain value there is off by more than 1e-13 (some 1e-12), and the
 // evaluation must give the value exact to 1e-14 instead, as the later
@@ -131,17 +131,21 @@ TEST_P(NearTheThreshold, PointsComeBackExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, NearTheThreshold,
-    ::testing::Values(threshold_case{"test_denominator_512_at_186", test_denominator(), 512, 186},
-                      threshold_case{"test_denominator_512_at_190", test_denominator(), 512, 190},
-                      threshold_case{"test_denominator_777_at_283", test_denominator(), 777, 283},
-                      threshold_case{"test_denominator_777_at_289", test_denominator(), 777, 289},
-                      threshold_case{"test_numerator_512_at_322", test_numerator(), 512, 322},
-                      threshold_case{"test_numerator_512_at_326", test_numerator(), 512, 326},
-                      // Bounds 1.007, 1.022, 1.011, 1.007 and 1.033 times the threshold.
-                      threshold_case{"test_denominator_777_at_292", test_denominator(), 777, 292},
-                      threshold_case{"test_denominator_2048_at_769", test_denominator(), 2048, 769},
-                      threshold_case{"test_denominator_4096_at_1539", test_denominator(), 4096,
-                                     1539},
-                      threshold_case{"test_numerator_777_at_485", test_numerator(), 777, 485},
-                      threshold_case{"test_numerator_4096_at_2559", test_numerator(), 4096, 2559}),
+    ::testing::Values(
+        threshold_case{"test_denominator_512_at_186", test_denominator(), 512, 186},
+        threshold_case{"test_denominator_512_at_190", test_denominator(), 512, 190},
+        threshold_case{"test_denominator_777_at_283", test_denominator(), 777, 283},
+        threshold_case{"test_denominator_777_at_289", test_denominator(), 777, 289},
+        threshold_case{"test_numerator_512_at_322", test_numerator(), 512, 322},
+        threshold_case{"test_numerator_512_at_326", test_numerator(), 512, 326},
+        // Bounds 1.007, 1.022, 1.011, 1.007 and 1.033 times the threshold.
+        threshold_case{"test_denominator_777_at_292", test_denominator(), 777, 292},
+        threshold_case{"test_denominator_2048_at_769", test_denominator(), 2048, 769},
+        threshold_case{"test_denominator_4096_at_1539", test_denominator(), 4096, 1539},
+        threshold_case{"test_numerator_777_at_485", test_numerator(), 777, 485},
+        threshold_case{"test_numerator_4096_at_2559", test_numerator(), 4096, 2559},
+        // Bounds 1.002 times the threshold where the unit term (p_re^2 + p_im^2 = 5/16) is
+        // at its largest on these grids: a unit factor 4 % too small accepts them.
+        threshold_case{"test_denominator_3812_at_1433", test_denominator(), 3812, 1433},
+        threshold_case{"test_numerator_2450_at_1529", test_numerator(), 2450, 1529}),
     [](const ::testing::TestParamInfo<threshold_case> &info) { return info.param.name; });

@@ -209,6 +209,21 @@ INSTANTIATE_TEST_SUITE_P(
                       0x1p1000,
                       100.0,
                       infinity},
+        // Exponents at both ends of the range that the power of two is
+        // formed from its bits in: 2^1024 itself is beyond it, a result
+        // below 1 times 2^1024 is not, nor is 0 times 2^1024.
+        MagnitudeCase{"exponent_1024_with_a_ratio_below_one",
+                      {0.75, 0.0},
+                      {1.0, 0.0},
+                      0.75,
+                      1.0,
+                      1023.0,
+                      0x3p1021},
+        MagnitudeCase{"zero_at_exponent_1024", {0.0, 0.0}, {1.0, 0.0}, 0.0, 1.0, 1023.0, 0.0},
+        MagnitudeCase{
+            "exponent_minus_1022", {0.75, 0.0}, {1.0, 0.0}, 0.75, 1.0, -1023.0, 0x3p-1025},
+        MagnitudeCase{
+            "exponent_minus_1023", {0.75, 0.0}, {1.0, 0.0}, 0.75, 1.0, -1024.0, 0x3p-1026},
         MagnitudeCase{"zero_gain_over_zero_gives_nan",
                       {1.0, 0.0},
                       {0.0, 0.0},

@@ -169,6 +169,18 @@ TEST(HalfTurnPass, ElementZeroUsesPhiOneBeforeItsCorrection) {
   expect_near_all(run.phase_delay, {-1.6 * pi, 0.4 * pi, 0.2 * pi});
 }
 
+// The raw step -6 from element 0 to 1 is a whole turn up (half turns 0
+// then 2); across it the phase moves by 2 pi - 6, below pi/2, so the
+// half-turn pass adds nothing there or after.
+TEST(HalfTurnPass, TakesAWholeTurnBetweenTheFirstTwoElementsAcrossIt) {
+  const std::vector<double> phi = {3.0, -3.0, -2.9};
+  const std::vector<double> w = {0.0, 1.0, 2.0};
+  const UnwrapRun run = unwrap_all(phi, w);
+  EXPECT_EQ(final_counts(phi, w, run), (std::vector<double>{0.0, 2.0, 2.0}));
+  expect_near_all(run.response, {3.0, 2.0 * pi - 3.0, 2.0 * pi - 2.9});
+  expect_near_all(run.phase_delay, {-(2.0 * pi - 3.0), -(2.0 * pi - 3.0), -(2.0 * pi - 2.9) / 2.0});
+}
+
 TEST(HalfTurnPass, OneCorrectionPerPointEvenForLargeSteps) {
   // 3.8 pi: one turn leaves 1.8 pi to the half-turn rule, one half turn
   // 0.8 pi.

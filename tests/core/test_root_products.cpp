@@ -185,9 +185,10 @@ TEST_P(ExactProducts, PlainBoundCoversItsTrueError) {
 namespace {
 
 // The first-order terms of the bound, sum_k a_k / max(|Re f_k|, |Im f_k|)
-// over the plain factors of point i, recomputed here root by root: what
-// the bound must cover whether it tracks a root point by point or bounds
-// it once for the whole circle.
+// over the plain factors of point i, recomputed here root by root, and the
+// rounding of the n complex products, n (1 + sqrt(5)) u: what the bound
+// must cover whether it tracks a root point by point or bounds it once for
+// the whole circle.
 double first_order_terms(const root_product_grid &grid, const std::vector<double> &roots,
                          std::size_t count, std::size_t i) {
   double sum = 0.0;
@@ -201,7 +202,7 @@ double first_order_terms(const root_product_grid &grid, const std::vector<double
     const double error = plain_unit_error * 0x1p-53 * sigma + 0x1p-1073;
     sum += error / std::fmax(std::fabs(f_re), std::fabs(f_im));
   }
-  return sum;
+  return sum + static_cast<double>(count) * (1.0 + std::sqrt(5.0)) * 0x1p-53;
 }
 
 } // namespace

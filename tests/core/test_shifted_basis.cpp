@@ -1,10 +1,12 @@
 // The shifted-basis stage held to account against a 113-bit reference
 // (GCC's __float128): at every point of a table of filters and centres the
-// bound it claims is at least its true error; points whose bound sits just
-// above the acceptance threshold come back exact from the evaluation, so
-// that a bound made too small (a smaller shifted_bound_factor) shows; and
-// the stage itself stores only values it may accept, clears only their
-// bits, and leaves arrays longer than it expands alone.
+// bound it claims is at least its true error, and the slack of each
+// re-expanded coefficient covers that coefficient's error; points whose
+// bound sits just above the acceptance threshold come back exact from the
+// evaluation, so that a bound made too small (a smaller
+// shifted_bound_factor) shows; and the stage itself stores only values it
+// may accept, clears only their bits, and leaves arrays longer than it
+// expands alone.
 #include "quad_reference.h"
 #include "response/grid_evaluation.h"
 #include "response/grid_kernels.h"
@@ -144,6 +146,40 @@ TEST_P(ShiftedBound, IsAtLeastTheTrueError) {
     }
   }
   std::printf("largest true error / bound: %.3g\n", largest_ratio);
+}
+
+// The expansion's claim for its coefficients, on which the bound's
+// coefficient term rests: each hi_j that the kernel uses lies within
+// delta_j = shifted_bound_factor u slack_j of the exact re-expanded
+// coefficient d[j], formed here by the same synthetic division in 113-bit
+// arithmetic (whose own rounding, at most nc 2^-113 of the sum of the
+// magnitudes it adds, is allowed for).
+TEST_P(ShiftedBound, SlackCoversTheErrorOfEachCoefficient) {
+  const std::vector<double> c = scaled(GetParam().coefficients);
+  const std::size_t nc = c.size();
+  for (const double centre : {1.0, -1.0}) {
+    SCOPED_TRACE(centre);
+    std::vector<double> storage(3 * nc);
+    const shifted_polynomial p = shifted_basis_expand(c, centre, storage);
+    std::vector<quad> exact(c.begin(), c.end());
+    std::vector<quad> magnitude(nc);
+    for (std::size_t k = 0; k < nc; ++k) {
+      magnitude[k] = fabsq(exact[k]);
+    }
+    for (std::size_t level = 0; level + 1 < nc; ++level) {
+      for (std::size_t i = 0; i <= level; ++i) {
+        const std::size_t k = nc - 2 - level + i;
+        exact[k] += centre * exact[k + 1];
+        magnitude[k] += magnitude[k + 1];
+      }
+    }
+    for (std::size_t j = 0; j < nc; ++j) {
+      SCOPED_TRACE(j);
+      const double error = static_cast<double>(fabsq(exact[j] - p.coefficients[j]));
+      const double own_rounding = static_cast<double>(nc * magnitude[j]) * 0x1p-113;
+      EXPECT_LE(error, shifted_bound_factor * 0x1p-53 * p.slack[j] + own_rounding);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
