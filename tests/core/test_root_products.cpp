@@ -184,6 +184,13 @@ TEST_P(ExactProducts, PlainBoundCoversItsTrueError) {
 
 namespace {
 
+// The power of two s by which the products scale root re + j im, 2^-s:
+// 0 below 1 in both parts, else the exponent of 1 + the larger part.
+int root_shift(double re, double im) {
+  const double larger = std::fmax(std::fabs(re), std::fabs(im));
+  return larger < 1.0 ? 0 : std::ilogb(1.0 + larger);
+}
+
 // The first-order terms of the bound, sum_k a_k / max(|Re f_k|, |Im f_k|)
 // over the plain factors of point i, recomputed here root by root, and the
 // rounding of the n complex products, n (1 + sqrt(5)) u: what the bound
@@ -195,8 +202,7 @@ double first_order_terms(const root_product_grid &grid, const std::vector<double
   for (std::size_t k = 0; k < count; ++k) {
     const double re = roots[2 * k];
     const double im = roots[2 * k + 1];
-    const double larger = std::fmax(std::fabs(re), std::fabs(im));
-    const double sigma = larger < 1.0 ? 1.0 : std::ldexp(1.0, -std::ilogb(1.0 + larger));
+    const double sigma = std::ldexp(1.0, -root_shift(re, im));
     const double f_re = grid.cosines[i] * sigma + -re * sigma;
     const double f_im = grid.sines[i] * sigma + -im * sigma;
     const double error = plain_unit_error * 0x1p-53 * sigma + 0x1p-1073;
@@ -248,8 +254,7 @@ double double_double_first_order_terms(const product_grid &g, const std::vector<
   for (std::size_t k = 0; k < count; ++k) {
     const double re = roots[2 * k];
     const double im = roots[2 * k + 1];
-    const double larger = std::fmax(std::fabs(re), std::fabs(im));
-    const int shift = larger < 1.0 ? 0 : std::ilogb(1.0 + larger);
+    const int shift = root_shift(re, im);
     const std::vector<double> root = {re, im};
     const bounded_root_product f =
         root_product_at_level(g.grid, root, 1, static_cast<int32_t>(i), 1);
