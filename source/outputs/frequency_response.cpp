@@ -15,13 +15,17 @@
 
 namespace {
 
+// The longer of the two coefficient arrays, which the evaluation's room is
+// sized for.
+std::size_t longest_coefficients(const t_sorvane *x) {
+  return std::max(sorvane_numerator(x).size(), sorvane_denominator(x).size());
+}
+
 // The bytes of the evaluation's room for a grid of n points, or 0 where
 // they exceed what one request can ask for.
 std::size_t evaluation_bytes(const t_sorvane *x, int32_t n) {
   const std::size_t bytes =
-      x->zpk_mode == 0 ? grid_block_workspace_size(
-                             n, frequency_block,
-                             std::max(sorvane_numerator(x).size(), sorvane_denominator(x).size()))
+      x->zpk_mode == 0 ? grid_block_workspace_size(n, frequency_block, longest_coefficients(x))
                        : zero_pole_block_workspace_size(n, frequency_block) * sizeof(double);
   return bytes > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) ? 0 : bytes;
 }
@@ -151,9 +155,8 @@ bool frequency_evaluation_start(const t_sorvane *x, int32_t n, frequency_evaluat
   evaluation.point_exponents = working_block_part<double>(storage, exponents_at);
   auto *workspace = working_block_part<double>(storage, workspace_at);
   if (x->zpk_mode == 0) {
-    evaluation.coefficients = grid_blocks_start(
-        n, frequency_block, std::max(sorvane_numerator(x).size(), sorvane_denominator(x).size()),
-        {reinterpret_cast<std::byte *>(workspace), bytes});
+    evaluation.coefficients = grid_blocks_start(n, frequency_block, longest_coefficients(x),
+                                                {reinterpret_cast<std::byte *>(workspace), bytes});
   } else {
     evaluation.zero_pole =
         zero_pole_blocks_start(n, frequency_block, {workspace, bytes / sizeof(double)});

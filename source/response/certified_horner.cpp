@@ -112,7 +112,7 @@ certified_value evaluate_at(std::span<const double> c, double w, double running)
 
 certified_value certified_evaluate(std::span<const double> c, int32_t i, int32_t n, double running,
                                    int level) {
-  const double w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+  const double w = grid_radian_frequency(i, n);
   switch (level) {
   case 0:
     return evaluate_at<5>(c, w, running);

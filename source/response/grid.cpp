@@ -9,6 +9,10 @@ double grid_normalised_frequency(int32_t i, double reciprocal_of_n) {
   return (static_cast<double>(i) * reciprocal_of_n) * 0.5;
 }
 
+double grid_radian_frequency(int32_t i, int32_t n) {
+  return grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+}
+
 void radian_frequency_grid(int32_t n, std::span<double> w) {
   if (n <= 0) {
     for (double &value : w) {

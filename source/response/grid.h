@@ -15,6 +15,10 @@ inline constexpr double grid_half_pi = 0.5 * pi_high;
 // f_i = (i * (1/N)) * 0.5 cycles per sample, for point i of N.
 double grid_normalised_frequency(int32_t i, double reciprocal_of_n);
 
+// w_i = f_i * 2pi, the grid's own radian frequency at point i of n, as
+// radian_frequency_grid gives it.
+double grid_radian_frequency(int32_t i, int32_t n);
+
 // Fills w[i] = f_i * 2pi for the first n elements; an element beyond them
 // (the phase computation takes n + 1) is set to pi, half the sample rate.
 void radian_frequency_grid(int32_t n, std::span<double> w);

@@ -343,8 +343,7 @@ bounded_root_product product_at_level(std::span<const double> roots, std::size_t
 
 // The grid's own w at point index (counted on the whole grid).
 double grid_w(const root_product_grid &grid, int32_t index) {
-  return grid_normalised_frequency(index, 1.0 / static_cast<double>(grid.tables.request.n_points)) *
-         grid_two_pi;
+  return grid_radian_frequency(index, grid.tables.request.n_points);
 }
 
 // The double-double units of the listed points (at most `block`), the
@@ -483,6 +482,24 @@ void grid_root_products(const root_product_grid &grid, std::span<const double> r
   }
 }
 
+namespace {
+
+// Both products on one grid, and the zero product's exponent less the pole
+// product's in ratio_exponents; pole_exponents is room for the latter.
+void zero_and_pole_products(const root_product_grid &grid, std::span<const double> zeroes,
+                            std::size_t zero_count, std::span<const double> poles,
+                            std::size_t pole_count, std::span<complex_value> zero_mantissas,
+                            std::span<complex_value> pole_mantissas,
+                            std::span<double> ratio_exponents, std::span<double> pole_exponents) {
+  grid_root_products(grid, zeroes, zero_count, zero_mantissas, ratio_exponents);
+  grid_root_products(grid, poles, pole_count, pole_mantissas, pole_exponents);
+  for (std::size_t i = 0; i < ratio_exponents.size(); ++i) {
+    ratio_exponents[i] -= pole_exponents[i];
+  }
+}
+
+} // namespace
+
 std::size_t zero_pole_workspace_size(int32_t n) {
   return root_product_grid_size(n) + static_cast<std::size_t>(std::max(n, 0));
 }
@@ -498,12 +515,9 @@ void grid_zero_pole_products(std::span<const double> zeroes, std::size_t zero_co
   }
   const std::size_t grid_size = root_product_grid_size(n);
   const root_product_grid grid = root_product_grid_build(n, workspace.first(grid_size));
-  const std::span<double> pole_exponents = workspace.subspan(grid_size, ratio_exponents.size());
-  grid_root_products(grid, zeroes, zero_count, zero_mantissas, ratio_exponents);
-  grid_root_products(grid, poles, pole_count, pole_mantissas, pole_exponents);
-  for (std::size_t i = 0; i < ratio_exponents.size(); ++i) {
-    ratio_exponents[i] -= pole_exponents[i];
-  }
+  zero_and_pole_products(grid, zeroes, zero_count, poles, pole_count, zero_mantissas,
+                         pole_mantissas, ratio_exponents,
+                         workspace.subspan(grid_size, ratio_exponents.size()));
 }
 
 std::size_t zero_pole_block_workspace_size(int32_t n, int32_t block) {
@@ -548,9 +562,6 @@ void grid_zero_pole_products_block(const zero_pole_blocks &blocks, std::span<con
   std::fill(cosines + n, cosines + grid_kernel_padded(n), 1.0);
   std::fill(sines + n, sines + grid_kernel_padded(n), 0.0);
   const root_product_grid grid{n, cosines, sines, blocks.tables, first};
-  grid_root_products(grid, zeroes, zero_count, zero_mantissas, ratio_exponents);
-  grid_root_products(grid, poles, pole_count, pole_mantissas, pole_exponents);
-  for (std::size_t i = 0; i < ratio_exponents.size(); ++i) {
-    ratio_exponents[i] -= pole_exponents[i];
-  }
+  zero_and_pole_products(grid, zeroes, zero_count, poles, pole_count, zero_mantissas,
+                         pole_mantissas, ratio_exponents, pole_exponents);
 }

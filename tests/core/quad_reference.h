@@ -27,7 +27,7 @@ struct quad_complex {
 // 113-bit unit at the grid's own w_i: within some nc * 2^-110 of the sum of
 // |c[k]|.
 inline quad_complex exact_value(const std::vector<double> &c, int32_t i, int32_t n) {
-  const quad w = grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
+  const quad w = grid_radian_frequency(i, n);
   const quad ur = cosq(w);
   const quad ui = -sinq(w);
   quad_complex r{c.back(), 0};

@@ -112,21 +112,13 @@ TEST(FixedPoint, DivisionByAWholeNumberTruncates) {
   EXPECT_TRUE(fixed_is_zero(fixed_sub(fixed_sub(from<5>(1.0), back), from<5>(0x1p-256))));
 }
 
-namespace {
-
-double grid_w(int32_t i, int32_t n) {
-  return grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
-}
-
-} // namespace
-
 // The unit of each level, as the value of P = z^-1, is e^{-jw} correctly
 // rounded, and its bound vouches for it.
 TEST(CertifiedUnits, AreTheExactUnitRoundedAtEveryLevel) {
   const std::vector<double> c = {0.0, 1.0};
   for (const int32_t n : {7, 512, 777, 32767}) {
     for (const int32_t i : {0, 1, n / 3, n / 2, n - 1}) {
-      const quad w = grid_w(i, n);
+      const quad w = grid_radian_frequency(i, n);
       for (int level = 0; level < certified_levels; ++level) {
         const certified_value v = certified_evaluate(c, i, n, 2.0, level);
         EXPECT_EQ(v.value.re, static_cast<double>(cosq(w))) << n << " " << i << " " << level;
@@ -194,7 +186,7 @@ TEST_P(DeepZeroes, ComeBackExact) {
     if ((int64_t{i} * c.m) % (2 * int64_t{c.n}) != 0) {
       continue;
     }
-    const quad_complex exact = comb_power_value(c.m, c.k, grid_w(i, c.n));
+    const quad_complex exact = comb_power_value(c.m, c.k, grid_radian_frequency(i, c.n));
     const complex_value v = values[static_cast<std::size_t>(i)];
     const quad re = ldexpq(v.re, exponent);
     const quad im = ldexpq(v.im, exponent);

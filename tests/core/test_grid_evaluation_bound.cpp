@@ -48,10 +48,6 @@ std::vector<plain_point> plain_stage(const std::vector<double> &c, int32_t n) {
   return result;
 }
 
-double grid_w(int32_t i, int32_t n) {
-  return grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
-}
-
 // A conjugate pair at radius r and angle theta, as 1 - 2 r cos(theta) z^-1 +
 // r^2 z^-2.
 std::vector<double> pair_at(double r, double theta) {
@@ -81,29 +77,30 @@ TEST_P(PlainBound, IsAtLeastTheTrueError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, PlainBound,
-    ::testing::Values(
-        bound_case{"test_filter_denominator", test_denominator(), 4096},
-        bound_case{"test_filter_numerator", test_numerator(), 777},
-        bound_case{"poles_near_the_circle_on_a_grid_point", pair_at(1.0 - 1e-9, grid_w(100, 512)),
-                   512},
-        bound_case{"notch_on_a_grid_point", {1.0, -2.0 * std::cos(grid_w(37, 300)), 1.0}, 300},
-        bound_case{"one_delay_many_steps",
-                   [] {
-                     std::vector<double> c(64, 0.0);
-                     c.back() = 1.0;
-                     return c;
-                   }(),
-                   1000},
-        bound_case{"random_taps", random_coefficients(200, 7), 1024},
-        bound_case{"cancelling_first_step", {-0.7071067811865476, 1.0}, 4096},
-        // Short filters with a zero near z = 1 or -1 at many points: the value
-        // near the zero is small against every term, so a running sum that
-        // left one term out would fall far below the true error here.
-        bound_case{"two_taps_zero_at_one", {1.0, -1.0}, 32767},
-        bound_case{"two_taps_zero_near_one", {1.0, -(1.0 - 0x1p-30)}, 32767},
-        bound_case{"two_taps_zero_near_minus_one", {1.0, 1.0 - 0x1p-40}, 32767},
-        bound_case{"double_zero_near_one", {1.0, -2.0, 1.0 - 0x1p-44}, 32767},
-        bound_case{"double_zero_near_minus_one", {1.0 - 0x1p-44, 2.0, 1.0}, 32767}),
+    ::testing::Values(bound_case{"test_filter_denominator", test_denominator(), 4096},
+                      bound_case{"test_filter_numerator", test_numerator(), 777},
+                      bound_case{"poles_near_the_circle_on_a_grid_point",
+                                 pair_at(1.0 - 1e-9, grid_radian_frequency(100, 512)), 512},
+                      bound_case{"notch_on_a_grid_point",
+                                 {1.0, -2.0 * std::cos(grid_radian_frequency(37, 300)), 1.0},
+                                 300},
+                      bound_case{"one_delay_many_steps",
+                                 [] {
+                                   std::vector<double> c(64, 0.0);
+                                   c.back() = 1.0;
+                                   return c;
+                                 }(),
+                                 1000},
+                      bound_case{"random_taps", random_coefficients(200, 7), 1024},
+                      bound_case{"cancelling_first_step", {-0.7071067811865476, 1.0}, 4096},
+                      // Short filters with a zero near z = 1 or -1 at many points: the value
+                      // near the zero is small against every term, so a running sum that
+                      // left one term out would fall far below the true error here.
+                      bound_case{"two_taps_zero_at_one", {1.0, -1.0}, 32767},
+                      bound_case{"two_taps_zero_near_one", {1.0, -(1.0 - 0x1p-30)}, 32767},
+                      bound_case{"two_taps_zero_near_minus_one", {1.0, 1.0 - 0x1p-40}, 32767},
+                      bound_case{"double_zero_near_one", {1.0, -2.0, 1.0 - 0x1p-44}, 32767},
+                      bound_case{"double_zero_near_minus_one", {1.0 - 0x1p-44, 2.0, 1.0}, 32767}),
     [](const ::testing::TestParamInfo<bound_case> &info) { return info.param.name; });
 
 // Points whose plain bound lies between 1.002 and 1.81 times the acceptance

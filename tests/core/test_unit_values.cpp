@@ -49,10 +49,6 @@ grid_units units_of_grid(int32_t n) {
   return u;
 }
 
-double grid_w(int32_t i, int32_t n) {
-  return grid_normalised_frequency(i, 1.0 / static_cast<double>(n)) * grid_two_pi;
-}
-
 // Half a unit in the last place of the double nearest to v.
 quad half_ulp(quad v) {
   const double d = static_cast<double>(v);
@@ -74,7 +70,7 @@ TEST_P(UnitValues, AreTheExactValuesAtTheGridsOwnFrequencies) {
   const quad plain_tolerance = 0x1p-100;
   for (int32_t i = 0; i < n; ++i) {
     SCOPED_TRACE(i);
-    const quad w = grid_w(i, n);
+    const quad w = grid_radian_frequency(i, n);
     const quad exact_re = cosq(w);
     const quad exact_im = -sinq(w);
     const quad dd_re = static_cast<quad>(u.re_hi[i]) + u.re_lo[i];
@@ -138,7 +134,7 @@ TEST(GridFrequencyOffset, IsTheGridsRoundingOfIPiOverN) {
   for (const offset_case c : {offset_case{1, 8}, offset_case{256, 512}, offset_case{5, 777},
                               offset_case{1000, 3000}, offset_case{32766, 32767}}) {
     SCOPED_TRACE(std::to_string(c.i) + "/" + std::to_string(c.n));
-    const quad exact = static_cast<quad>(grid_w(c.i, c.n)) - c.i * quad_pi / c.n;
+    const quad exact = static_cast<quad>(grid_radian_frequency(c.i, c.n)) - c.i * quad_pi / c.n;
     const double d = grid_frequency_offset(c.i, c.n);
     ASSERT_NE(d, 0.0);
     EXPECT_LE(static_cast<double>(fabsq(d - exact)), static_cast<double>(half_ulp(exact)) * 1.001);
