@@ -51,6 +51,17 @@ bool refused() { return refused_since_armed; }
 
 int64_t live_blocks() { return live; }
 
+bool allocations_can_fail() {
+  fail_allocation(1);
+  try {
+    ::operator delete(::operator new(1));
+  } catch (const std::bad_alloc &) {
+  }
+  const bool injected = refused();
+  fail_allocation(0);
+  return injected;
+}
+
 } // namespace failing_new
 
 void *operator new(std::size_t size) {

@@ -16,5 +16,8 @@ void fail_allocation(int64_t k);
 bool refused();
 // Blocks from operator new that are not deleted yet.
 int64_t live_blocks();
+// Whether this operator new is the one in use: a tool that puts its own in
+// place (valgrind) leaves no allocation to make fail.
+bool allocations_can_fail();
 
 } // namespace failing_new

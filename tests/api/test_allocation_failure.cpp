@@ -107,16 +107,7 @@ protected:
   // Every table and class that OvroAPI makes on first use, and keeps, is
   // made before the sweep.
   void SetUp() override {
-    // A tool that puts its own operator new in place (valgrind) leaves no
-    // allocation to make fail.
-    failing_new::fail_allocation(1);
-    try {
-      ::operator delete(::operator new(1));
-    } catch (const std::bad_alloc &) {
-    }
-    const bool injected = failing_new::refused();
-    failing_new::fail_allocation(0);
-    if (!injected) {
+    if (!failing_new::allocations_can_fail()) {
       GTEST_SKIP() << "operator new is not this program's own here";
     }
     make_quiet_class();

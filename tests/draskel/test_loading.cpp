@@ -70,21 +70,8 @@ int load_with_failure(int64_t k) {
   return broken;
 }
 
-// Whether failing_new's operator new is the one in use: a tool that puts its
-// own in place (valgrind) leaves no allocation to make fail.
-bool allocations_can_fail() {
-  failing_new::fail_allocation(1);
-  try {
-    ::operator delete(::operator new(1));
-  } catch (const std::bad_alloc &) {
-  }
-  const bool injected = failing_new::refused();
-  failing_new::fail_allocation(0);
-  return injected;
-}
-
 TEST(DraskelLoading, AFailedSetUpRegistersNoClassAndSaysSo) {
-  if (!allocations_can_fail()) {
+  if (!failing_new::allocations_can_fail()) {
     GTEST_SKIP() << "operator new is not this program's own here";
   }
   for (int64_t k = 1;; ++k) {
