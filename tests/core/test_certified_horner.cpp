@@ -6,6 +6,7 @@
 // true error, measured on the longest level; and points whose bound at the
 // double-double stage or at the 256- or 512-bit level lies just above or
 // below the acceptance threshold, where the evaluation must stop or go on.
+#include "comb_power.h"
 #include "quad_reference.h"
 #include "response/certified_horner.h"
 #include "response/fixed_point.h"
@@ -130,20 +131,6 @@ TEST(CertifiedUnits, AreTheExactUnitRoundedAtEveryLevel) {
 }
 
 namespace {
-
-// (1 - z^-M)^K as coefficients.
-std::vector<double> comb_power(int m, int k) {
-  std::vector<double> c = {1.0};
-  for (int j = 0; j < k; ++j) {
-    std::vector<double> next(c.size() + static_cast<std::size_t>(m), 0.0);
-    for (std::size_t q = 0; q < c.size(); ++q) {
-      next[q] += c[q];
-      next[q + static_cast<std::size_t>(m)] -= c[q];
-    }
-    c = next;
-  }
-  return c;
-}
 
 // (1 - e^{-j theta})^K in 113 bits from 1 - e^{-j theta} = 2 s (s + j c),
 // s + j c = sin(theta / 2) + j cos(theta / 2), which keeps the zero's depth.

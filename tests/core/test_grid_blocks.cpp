@@ -2,6 +2,7 @@
 // evaluations of each block give, at every point, the bits that the
 // evaluation of the whole grid gives, whatever the block size (a multiple
 // of the lanes or not, one point) and whichever stages the points take.
+#include "comb_power.h"
 #include "input/test_filter.h"
 #include "response/grid_evaluation.h"
 #include "response/root_products.h"
@@ -28,22 +29,6 @@ struct coefficient_case {
 };
 
 void PrintTo(const coefficient_case &c, std::ostream *os) { *os << c.name; }
-
-// (1 - z^-m)^k expanded: zeroes of multiplicity k within 1e-16 of the grid
-// points i where i m is a multiple of 2N, which take the points near them to
-// the later stages, the deepest ((1 - z^-64)^8) to fixed point.
-std::vector<double> comb_power(int m, int k) {
-  std::vector<double> c{1.0};
-  for (int j = 0; j < k; ++j) {
-    std::vector<double> next(c.size() + static_cast<std::size_t>(m), 0.0);
-    for (std::size_t i = 0; i < c.size(); ++i) {
-      next[i] += c[i];
-      next[i + static_cast<std::size_t>(m)] -= c[i];
-    }
-    c = next;
-  }
-  return c;
-}
 
 // Both sets of bits equal, NaN included.
 bool same_bits(const complex_value &a, const complex_value &b) {
