@@ -8,6 +8,7 @@
 
 #include "response/certified_horner.h"
 #include "response/grid_kernels.h"
+#include "response/grid_transform.h"
 #include "response/redo_marks.h"
 #include "response/shifted_basis.h"
 #include "response/unit_values.h"
@@ -36,25 +37,29 @@ struct grid_workspace {
   double *coefficients;
   std::span<double> shifted_scratch;
   unit_value_parts redo_units;
+  grid_transform_room transform;
   int32_t *redo_points;
   std::uint8_t *redo_for;
 };
 
 struct workspace_layout {
+  int32_t n;
   std::size_t table_doubles;
   std::size_t padded_points;
   std::size_t longest;
+  std::size_t transform_bytes;
 
   std::size_t doubles() const {
     return table_doubles + 8 * padded_points + longest + shifted_basis_scratch_size(longest);
   }
   std::size_t bytes() const {
-    return doubles() * sizeof(double) + padded_points * (sizeof(int32_t) + 1);
+    return doubles() * sizeof(double) + transform_bytes + padded_points * (sizeof(int32_t) + 1);
   }
 };
 
 workspace_layout layout_for(int32_t n, int32_t block, std::size_t longest) {
-  return {unit_tables_size(n), static_cast<std::size_t>(grid_kernel_padded(block)), longest};
+  return {n, unit_tables_size(n), static_cast<std::size_t>(grid_kernel_padded(block)), longest,
+          grid_transform_room_bytes(n, longest)};
 }
 
 grid_workspace carve(std::span<std::byte> bytes, const workspace_layout &l) {
@@ -77,7 +82,11 @@ grid_workspace carve(std::span<std::byte> bytes, const workspace_layout &l) {
   w.coefficients = take(l.longest);
   const std::size_t shifted_doubles = shifted_basis_scratch_size(l.longest);
   w.shifted_scratch = {take(shifted_doubles), shifted_doubles};
-  w.redo_points = reinterpret_cast<int32_t *>(next);
+  auto *after = reinterpret_cast<std::byte *>(next);
+  if (l.transform_bytes != 0) {
+    w.transform = grid_transform_carve(l.n, {after, l.transform_bytes});
+  }
+  w.redo_points = reinterpret_cast<int32_t *>(after + l.transform_bytes);
   w.redo_for = reinterpret_cast<std::uint8_t *>(w.redo_points + l.padded_points);
   return w;
 }
@@ -178,6 +187,26 @@ void plain_stage(const grid_kernels &kernels, const double *c, int32_t nc, const
   }
 }
 
+// The transform stage for one scaled polynomial on a grid where it applies:
+// the points marked for it take the transform's value where its bound
+// vouches, and are no longer marked.
+void transform_stage(const unit_tables &tables, const grid_workspace &w,
+                     std::span<const double> scaled, int32_t first, const polynomial &p) {
+  const auto n = static_cast<int32_t>(p.values.size());
+  int32_t i = next_marked_point(w.redo_for, 0, n, p.redo_bit);
+  if (i == n || !grid_transform_applies(tables.request.n_points, scaled.size())) {
+    return;
+  }
+  const transform_values t = grid_transform_of(w.transform, tables, scaled, p.index);
+  for (; i < n; i = next_marked_point(w.redo_for, i + 1, n, p.redo_bit)) {
+    const auto on_grid = static_cast<std::size_t>(first + i);
+    if (t.vouched[on_grid] != 0) {
+      p.values[static_cast<std::size_t>(i)] = t.values[on_grid];
+      w.redo_for[i] = static_cast<std::uint8_t>(w.redo_for[i] & ~p.redo_bit);
+    }
+  }
+}
+
 // Stage 4 for one scaled polynomial over the points marked for it, whose
 // double-double units stand in redo_units at the positions of redo_points.
 void double_double_stage(const grid_kernels &kernels, const double *c, int32_t nc,
@@ -267,6 +296,7 @@ void evaluate(const grid_blocks &blocks, std::span<const polynomial> polynomials
       plain_stage(kernels, w.coefficients, static_cast<int32_t>(scaled.size()), w, poly);
       shifted_basis_stage(scaled, w.unit_re, w.unit_im, w.shifted_scratch, w.redo_for,
                           poly.redo_bit, poly.values);
+      transform_stage(tables, w, scaled, first, poly);
     }
   }
   const int32_t redo_count = list_redo_points(tables, w, first, n);
@@ -309,6 +339,9 @@ grid_blocks grid_blocks_start(int32_t n, int32_t block, std::size_t longest_coef
   if (n > 0) {
     const grid_workspace w = carve(workspace, layout_for(n, blocks.block, longest_coefficients));
     blocks.tables = unit_tables_build(n, w.tables);
+    if (w.transform.formed != nullptr) {
+      grid_transform_clear(w.transform);
+    }
   }
   return blocks;
 }

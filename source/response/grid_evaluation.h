@@ -13,8 +13,13 @@
 //                      polynomial re-expanded around z^-1 = 1 or -1, for
 //                      the points whose bound exceeds the tolerance
 //                      (shifted_basis.h, which holds its error analysis)
+//   3b. transform      on grids of a power of two of points, for long
+//                      polynomials: every point's value from fast Fourier
+//                      transforms, with a bound of its own, kept for the
+//                      points still to redo where it vouches
+//                      (grid_transform.h, which holds its error analysis)
 //   4. double-double   Horner's rule in double-double for the points that
-//                      neither bound vouches for, on double-double units
+//                      no bound so far vouches for, on double-double units
 //                      (double_double_horner_kernels.h), with a bound
 //                      formed from the plain stage's running sum
 //   5. fixed point     for the points that bound does not vouch for either,
@@ -64,6 +69,7 @@
 //   which accepts by the same tolerance, and from there to stage 4.
 // - Stages 4 and 5 accept by the same tolerance (certified_horner.h); the
 //   plain running sums of the points they redo are kept for their bounds.
+//   So does stage 3b (grid_transform.h).
 //   Stage 5's last level is final: past it (values below some 2^-1080 of
 //   the largest scaled coefficient, which no normal double holds) a value
 //   keeps what the 1152-bit evaluation gives. The oracle test checks every

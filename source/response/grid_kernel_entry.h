@@ -14,6 +14,7 @@
 #include "response/root_products_kernels.h"
 #include "response/shifted_horner_kernels.h"
 #include "response/taylor_tables_kernels.h"
+#include "response/transform_kernels.h"
 #include "response/unit_values_kernels.h"
 #include "response/unwrap_kernels.h"
 
@@ -27,6 +28,8 @@ template <typename Lane> constexpr grid_kernels make_entry(const char *name) {
           .unit_values = unit_values<Lane>,
           .plain_unit_values = plain_unit_values<Lane>,
           .plain_mirrored_units = plain_mirrored_units<Lane>,
+          .grid_roots = grid_roots<Lane>,
+          .transform_values = grid_transform_values<Lane>,
           .plain_horner = plain_horner<Lane>,
           .dd_horner = dd_horner<Lane>,
           .shifted_horner = shifted_horner<Lane>,

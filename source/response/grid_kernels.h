@@ -1,6 +1,6 @@
 // The kernels of the grid evaluation and of the unwrapping sweep, chosen in
 // one place. Each kernel text (taylor_tables_kernels.h,
-// unit_values_kernels.h, plain_horner_kernels.h, shifted_horner_kernels.h,
+// unit_values_kernels.h, transform_kernels.h, plain_horner_kernels.h, shifted_horner_kernels.h,
 // double_double_horner_kernels.h, phase_angles_kernels.h,
 // magnitude_values_kernels.h, phase_magnitude_kernels.h,
 // root_products_kernels.h, unwrap_kernels.h) is instantiated once per lane
@@ -12,6 +12,7 @@
 #pragma once
 
 #include "response/complex.h"
+#include "response/grid_transform.h"
 #include "response/root_products.h"
 #include "response/unit_values.h"
 #include "response/unwrap_stretch.h"
@@ -52,6 +53,16 @@ struct grid_kernels {
   // (N - 1) / 2, each at its own index of re and im.
   void (*plain_mirrored_units)(const unit_table_request &request, const unit_table_view &tables,
                                int32_t pairs, double *re, double *im);
+  // e^{-j i pi/N} in double-double and the offsets w_i - i pi/N for the
+  // listed points.
+  void (*grid_roots)(const unit_table_request &request, const unit_table_view &tables,
+                     const int32_t *points, int32_t count, const unit_value_parts &out,
+                     double *offsets);
+  // The transform stage's values and verdicts at every point of a grid
+  // (transform_kernels.h).
+  void (*transform_values)(const double *c, int32_t nc, const transform_grid &grid,
+                           const transform_sums &sums, const transform_scratch &scratch,
+                           complex_value *values, std::uint8_t *vouched);
   // Plain Horner's rule on count consecutive points with units u_re + j u_im
   // into values, each point's running sum for the error bound
   // (grid_evaluation.h), and redo_bit set in redo_for[j] where that bound

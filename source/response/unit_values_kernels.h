@@ -177,6 +177,16 @@ inline void for_each_entry(const unit_table_request &request, const unit_table_v
   }
 }
 
+// cos and sin of i*pi/N in double-double from a point's table entries: the
+// coarse and the fine entry combined by the angle-sum formulas, unfolded.
+template <typename Lane>
+inline gathered_entry<Lane> exact_angle_unit(const point_entries<Lane> &e) {
+  const gathered_entry<Lane> &a = e.coarse;
+  const gathered_entry<Lane> &b = e.fine;
+  return unfolded(e, {dd_add(dd_mul(a.cos, b.cos), dd_neg(dd_mul(a.sin, b.sin))),
+                      dd_add(dd_mul(a.sin, b.cos), dd_mul(a.cos, b.sin))});
+}
+
 // e^{-j w_i} in double-double for the count listed points (count a multiple
 // of the lane width): the table entries of the folded angle, combined by
 // the angle-sum formulas, unfolded, then turned by the small offset d:
@@ -188,11 +198,7 @@ void unit_values(const unit_table_request &request, const unit_table_view &table
   using L = lane_traits<Lane>;
   for_each_entry<Lane>(
       request, tables, points, count, [&](int32_t j, const point_entries<Lane> &e) {
-        const gathered_entry<Lane> &a = e.coarse;
-        const gathered_entry<Lane> &b = e.fine;
-        const gathered_entry<Lane> u =
-            unfolded(e, {dd_add(dd_mul(a.cos, b.cos), dd_neg(dd_mul(a.sin, b.sin))),
-                         dd_add(dd_mul(a.sin, b.cos), dd_mul(a.cos, b.sin))});
+        const gathered_entry<Lane> u = exact_angle_unit(e);
         const double_double<Lane> d =
             frequency_offset(e.index, grid_frequency(e.index, request), request);
         const Lane half_d2 = (L::broadcast(0.5) * d.hi) * d.hi;
@@ -206,6 +212,27 @@ void unit_values(const unit_table_request &request, const unit_table_view &table
         L::store(out.re_lo + j, cos_w.lo);
         L::store(out.im_hi + j, -sin_w.hi);
         L::store(out.im_lo + j, -sin_w.lo);
+      });
+}
+
+// The roots of unity of the grid, e^{-j i pi/N} in double-double (the
+// units before their turn by the offset), and the offsets w_i - i*pi/N
+// rounded to plain doubles, for the count listed points (count a multiple
+// of the lane width).
+template <typename Lane>
+void grid_roots(const unit_table_request &request, const unit_table_view &tables,
+                const int32_t *points, int32_t count, const unit_value_parts &out,
+                double *offsets) {
+  using L = lane_traits<Lane>;
+  for_each_entry<Lane>(
+      request, tables, points, count, [&](int32_t j, const point_entries<Lane> &e) {
+        const gathered_entry<Lane> u = exact_angle_unit(e);
+        L::store(out.re_hi + j, u.cos.hi);
+        L::store(out.re_lo + j, u.cos.lo);
+        L::store(out.im_hi + j, -u.sin.hi);
+        L::store(out.im_lo + j, -u.sin.lo);
+        L::store(offsets + j,
+                 frequency_offset(e.index, grid_frequency(e.index, request), request).hi);
       });
 }
 

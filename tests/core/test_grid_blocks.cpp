@@ -38,6 +38,20 @@ bool same_bits(const complex_value &a, const complex_value &b) {
 
 constexpr int32_t block_sizes[] = {1024, 1000, 257, 8, 1};
 
+// count coefficients decaying from 1 with random signs and sizes: a long
+// array whose values far from 0 the plain stage cannot vouch for.
+std::vector<double> random_taps(int count, unsigned seed) {
+  std::vector<double> c(static_cast<std::size_t>(count));
+  unsigned state = seed;
+  for (int k = 0; k < count; ++k) {
+    state = state * 1664525U + 1013904223U;
+    const double draw = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+    c[static_cast<std::size_t>(k)] = draw * std::exp(-4.0 * k / count);
+  }
+  c[0] = 1.0;
+  return c;
+}
+
 } // namespace
 
 class CoefficientBlocks : public ::testing::TestWithParam<coefficient_case> {};
@@ -80,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                          3001},
         coefficient_case{"comb_power_near_the_shifted_basis", comb_power(8, 4), {1.0}, 2048},
         coefficient_case{"comb_power_to_fixed_point", comb_power(64, 8), {1.0}, 3000},
+        coefficient_case{"long_arrays_through_the_transform", random_taps(1500, 3),
+                         random_taps(300, 5), 2048},
         coefficient_case{
             "not_finite", {1.0, std::numeric_limits<double>::infinity(), 0.5}, {1.0, -0.5}, 1500}),
     [](const auto &info) { return std::string(info.param.name); });
