@@ -125,27 +125,28 @@ void transform_stages(const unit_value_parts &z, double *y_re, double *y_im,
 
 // The inputs of the two transforms: the coefficients packed in pairs,
 // z_m = c[2m] + j c[2m+1] and y_m = 2m c[2m] + j (2m+1) c[2m+1] (zero past
-// nc), at the bit-reversed position of m.
+// nc), at the bit-reversed position of m: each position written in turn,
+// from the pair whose index is its reversal (the coefficients are the
+// small array).
 inline void pack_bit_reversed(const double *c, int32_t nc, int32_t n, const unit_value_parts &z,
                               double *y_re, double *y_im) {
-  int32_t bits = 0;
-  while ((int32_t{1} << bits) < n) {
-    ++bits;
-  }
-  for (int32_t m = 0; m < n; ++m) {
-    int32_t reversed = 0;
-    for (int32_t b = 0; b < bits; ++b) {
-      reversed |= ((m >> b) & 1) << (bits - 1 - b);
-    }
+  int32_t m = 0; // the reversal of position p, counted up in reversed bits
+  for (int32_t p = 0; p < n; ++p) {
     const int32_t even = 2 * m;
     const double re = even < nc ? c[even] : 0.0;
     const double im = even + 1 < nc ? c[even + 1] : 0.0;
-    z.re_hi[reversed] = re;
-    z.re_lo[reversed] = 0.0;
-    z.im_hi[reversed] = im;
-    z.im_lo[reversed] = 0.0;
-    y_re[reversed] = static_cast<double>(even) * re;
-    y_im[reversed] = static_cast<double>(even + 1) * im;
+    z.re_hi[p] = re;
+    z.re_lo[p] = 0.0;
+    z.im_hi[p] = im;
+    z.im_lo[p] = 0.0;
+    y_re[p] = static_cast<double>(even) * re;
+    y_im[p] = static_cast<double>(even + 1) * im;
+    int32_t bit = n >> 1;
+    while ((m & bit) != 0) {
+      m ^= bit;
+      bit >>= 1;
+    }
+    m |= bit;
   }
 }
 
