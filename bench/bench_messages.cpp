@@ -257,6 +257,7 @@ int main(int argc, char **argv) {
   }
   register_dictionary("fir201");
   register_dictionary("fir1001");
+  register_dictionary("fir2000");
   register_dictionary("zpk20");
   register_dictionary("zpk100");
   register_dictionary("cic8_3");
@@ -283,6 +284,9 @@ int main(int argc, char **argv) {
   benchmark::RegisterBenchmark("message/fir1001/4096", message_dictionary, "fir1001", 4096)
       ->Unit(unit);
   register_plain("fir1001", "fir1001", 4096);
+  benchmark::RegisterBenchmark("message/fir2000/32767", message_dictionary, "fir2000", 32767)
+      ->Unit(unit);
+  register_plain("fir2000", "fir2000", 32767);
   benchmark::RegisterBenchmark("message/zpk100/32767", message_dictionary, "zpk100", 32767)
       ->Unit(unit);
   register_plain("zpk100", "zpk100", 32767);

@@ -72,7 +72,7 @@ def main():
           {"schema": "draskel", "numerator": BUTTERTEST_NUMERATOR,
            "denominator": BUTTERTEST_DENOMINATOR})
     # Hamming-windowed sincs, cutoff 0.1 of the Nyquist frequency.
-    for taps in (201, 1001):
+    for taps in (201, 1001, 2000):
         fir = signal.firwin(taps, 0.1)
         write(f"fir{taps}", {"schema": "draskel", "numerator": [float(v) for v in fir],
                              "denominator": [1.0]})

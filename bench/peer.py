@@ -57,6 +57,7 @@ def cases():
     test = load("buttertest_double")
     fir = load("fir201")
     fir_long = load("fir1001")
+    fir_longest = load("fir2000")
     zpk = load("zpk20")
     zpk_long = load("zpk100")
     cic, fir_short, cic_long, fir_cic_long = (load(name) for name in (
@@ -69,6 +70,7 @@ def cases():
     bt, at = coefficients(test)
     bf, af = coefficients(fir)
     bl, al = coefficients(fir_long)
+    bx, ax = coefficients(fir_longest)
     bc, ac = coefficients(cic)
     bs, as_ = coefficients(fir_short)
     bcl, acl = coefficients(cic_long)
@@ -86,6 +88,7 @@ def cases():
         "message/fir201/32767": lambda: six_from_coefficients(bf, af, 32767),
         "message/zpk20/32767": lambda: six_from_zpk(zz, zp, zk, 32767),
         "message/fir1001/4096": lambda: six_from_coefficients(bl, al, 4096),
+        "message/fir2000/32767": lambda: six_from_coefficients(bx, ax, 32767),
         "message/zpk100/32767": lambda: six_from_zpk(lz, lp, lk, 32767),
         "message/cic8_3/512": lambda: six_from_coefficients(bc, ac, 512),
         "message/fir25/512": lambda: six_from_coefficients(bs, as_, 512),
