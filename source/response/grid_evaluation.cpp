@@ -198,6 +198,9 @@ void transform_stage(const unit_tables &tables, const grid_workspace &w,
     return;
   }
   const transform_values t = grid_transform_of(w.transform, tables, scaled, p.index);
+  if (t.values == nullptr) {
+    return;
+  }
   for (; i < n; i = next_marked_point(w.redo_for, i + 1, n, p.redo_bit)) {
     const auto on_grid = static_cast<std::size_t>(first + i);
     if (t.vouched[on_grid] != 0) {

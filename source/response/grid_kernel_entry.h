@@ -29,6 +29,7 @@ template <typename Lane> constexpr grid_kernels make_entry(const char *name) {
           .plain_unit_values = plain_unit_values<Lane>,
           .plain_mirrored_units = plain_mirrored_units<Lane>,
           .grid_roots = grid_roots<Lane>,
+          .transform_prediction = grid_transform_prediction<Lane>,
           .transform_values = grid_transform_values<Lane>,
           .plain_horner = plain_horner<Lane>,
           .dd_horner = dd_horner<Lane>,

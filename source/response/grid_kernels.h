@@ -58,6 +58,10 @@ struct grid_kernels {
   void (*grid_roots)(const unit_table_request &request, const unit_table_view &tables,
                      const int32_t *points, int32_t count, const unit_value_parts &out,
                      double *offsets);
+  // How many points of a grid the plain stage can be expected to send on,
+  // from one plain transform (transform_kernels.h).
+  int32_t (*transform_prediction)(const double *c, int32_t nc, const transform_grid &grid,
+                                  double sum_abs, const transform_scratch &scratch);
   // The transform stage's values and verdicts at every point of a grid
   // (transform_kernels.h).
   void (*transform_values)(const double *c, int32_t nc, const transform_grid &grid,

@@ -35,7 +35,7 @@ transform_sums sums_of(std::span<const double> c, int32_t n) {
   const auto levels = static_cast<double>(std::countr_zero(static_cast<std::uint32_t>(n)));
   constexpr double u = unit_roundoff;
   return {(46.1 * levels + 27.6) * u * u * (s * margin),
-          (1.0 + 2.0 * u) * (9.7 * levels + 8.0) * u * (s1 * margin), s2 * margin};
+          (1.0 + 2.0 * u) * (9.7 * levels + 8.0) * u * (s1 * margin), s2 * margin, s};
 }
 
 // The roots and offsets of every point, a run of points at a time.
@@ -97,19 +97,51 @@ grid_transform_room grid_transform_carve(int32_t n, std::span<std::byte> bytes) 
 
 void grid_transform_clear(const grid_transform_room &room) { *room.formed = 0; }
 
-transform_values grid_transform_of(const grid_transform_room &room, const unit_tables &tables,
-                                   std::span<const double> scaled, int index) {
-  constexpr std::uint8_t grid_formed = 1;
-  const auto polynomial_formed = static_cast<std::uint8_t>(2 << index);
+namespace {
+
+constexpr std::uint8_t grid_formed = 1;
+
+void ensure_grid(const grid_transform_room &room, const unit_tables &tables) {
   if ((*room.formed & grid_formed) == 0) {
     form_grid(room, tables);
     *room.formed |= grid_formed;
   }
-  if ((*room.formed & polynomial_formed) == 0) {
+}
+
+} // namespace
+
+bool grid_transform_pays(const grid_transform_room &room, const unit_tables &tables,
+                         std::span<const double> scaled) {
+  ensure_grid(room, tables);
+  const auto nc = static_cast<int32_t>(scaled.size());
+  const int32_t small = grid_kernels_chosen().transform_prediction(
+      scaled.data(), nc, room.grid, sums_of(scaled, room.grid.n).absolute, room.scratch);
+  return static_cast<double>(small) * nc >= transform_least_work * room.grid.n;
+}
+
+transform_values grid_transform_values_of(const grid_transform_room &room,
+                                          const unit_tables &tables, std::span<const double> scaled,
+                                          int index) {
+  const auto values_formed = static_cast<std::uint8_t>(2 << index);
+  ensure_grid(room, tables);
+  if ((*room.formed & values_formed) == 0) {
     grid_kernels_chosen().transform_values(scaled.data(), static_cast<int32_t>(scaled.size()),
                                            room.grid, sums_of(scaled, room.grid.n), room.scratch,
                                            room.values[index], room.vouched[index]);
-    *room.formed |= polynomial_formed;
+    *room.formed |= values_formed;
   }
   return {room.values[index], room.vouched[index]};
+}
+
+transform_values grid_transform_of(const grid_transform_room &room, const unit_tables &tables,
+                                   std::span<const double> scaled, int index) {
+  const auto decided = static_cast<std::uint8_t>(8 << index);
+  const auto pays = static_cast<std::uint8_t>(32 << index);
+  if ((*room.formed & decided) == 0) {
+    *room.formed |= grid_transform_pays(room, tables, scaled) ? decided | pays : decided;
+  }
+  if ((*room.formed & pays) == 0) {
+    return {nullptr, nullptr};
+  }
+  return grid_transform_values_of(room, tables, scaled, index);
 }

@@ -69,8 +69,14 @@ inline constexpr double transform_offset_square_factor = 0.51;
 // would spare costs less than the transforms.
 inline constexpr std::size_t transform_least_coefficients = 256;
 
-// Whether the transform stage applies to a polynomial of nc coefficients on
-// a grid of n points.
+// The transforms cost about as much as double-double Horner's rule on
+// this many points of the grid of a polynomial of this many coefficients;
+// the stage runs where the points the plain stage can be expected to send
+// on, times the polynomial's length, reach this many times the points.
+inline constexpr double transform_least_work = 128.0;
+
+// Whether the transform stage can apply to a polynomial of nc coefficients
+// on a grid of n points.
 bool grid_transform_applies(int32_t n, std::size_t nc);
 
 // The roots and offsets of the grid's points.
@@ -81,11 +87,12 @@ struct transform_grid {
 };
 
 // The parts of a polynomial's bound that are the same at every point:
-// (46.1 L + 27.6) u^2 S, (1 + 2u)(9.7 L + 8) u S1 and S2.
+// (46.1 L + 27.6) u^2 S, (1 + 2u)(9.7 L + 8) u S1 and S2; and S.
 struct transform_sums {
   double fixed;
   double plain;
   double squares;
+  double absolute;
 };
 
 // The room of the two transforms.
@@ -114,6 +121,14 @@ grid_transform_room grid_transform_carve(int32_t n, std::span<std::byte> bytes);
 // Marks everything in the room as not yet formed.
 void grid_transform_clear(const grid_transform_room &room);
 
+// Whether the stage pays for the scaled coefficients: whether the points
+// that a plain transform finds small (below 2^-16 of the sum of |c_k|,
+// where the plain stage can be expected to send them on), times the
+// length, reach transform_least_work times the points. The same answer for
+// every call, whichever points it evaluates.
+bool grid_transform_pays(const grid_transform_room &room, const unit_tables &tables,
+                         std::span<const double> scaled);
+
 // The values of the scaled coefficients at every point of the grid of the
 // tables, and whether each one's bound vouches for it, as polynomial index
 // (0 or 1) of the room: formed on the first call for it, then kept.
@@ -121,5 +136,11 @@ struct transform_values {
   const complex_value *values;
   const std::uint8_t *vouched;
 };
+transform_values grid_transform_values_of(const grid_transform_room &room,
+                                          const unit_tables &tables, std::span<const double> scaled,
+                                          int index);
+
+// The same where the stage pays for the polynomial (decided on the first
+// call, then kept), both null where it does not.
 transform_values grid_transform_of(const grid_transform_room &room, const unit_tables &tables,
                                    std::span<const double> scaled, int index);

@@ -106,41 +106,39 @@ inline void plain_transform_stage(double *y_re, double *y_im, const unit_value_p
   }
 }
 
-// The two transforms of length N on inputs in bit-reversed order, radix 2,
+// The transforms of length N on inputs in bit-reversed order, radix 2,
 // decimation in time: stages of half length below the lane width on the
 // portable lane, the rest on Lane.
 template <typename Lane>
-void transform_stages(const unit_value_parts &z, double *y_re, double *y_im,
-                      const unit_value_parts &roots, int32_t n) {
+void dd_transform(const unit_value_parts &z, const unit_value_parts &roots, int32_t n) {
   for (int32_t h = 1; h < n; h *= 2) {
     if (h < lane_traits<Lane>::width) {
       dd_transform_stage<double>(z, roots, n, h);
-      plain_transform_stage<double>(y_re, y_im, roots, n, h);
     } else {
       dd_transform_stage<Lane>(z, roots, n, h);
+    }
+  }
+}
+
+template <typename Lane>
+void plain_transform(double *y_re, double *y_im, const unit_value_parts &roots, int32_t n) {
+  for (int32_t h = 1; h < n; h *= 2) {
+    if (h < lane_traits<Lane>::width) {
+      plain_transform_stage<double>(y_re, y_im, roots, n, h);
+    } else {
       plain_transform_stage<Lane>(y_re, y_im, roots, n, h);
     }
   }
 }
 
-// The inputs of the two transforms: the coefficients packed in pairs,
-// z_m = c[2m] + j c[2m+1] and y_m = 2m c[2m] + j (2m+1) c[2m+1] (zero past
-// nc), at the bit-reversed position of m: each position written in turn,
-// from the pair whose index is its reversal (the coefficients are the
-// small array).
-inline void pack_bit_reversed(const double *c, int32_t nc, int32_t n, const unit_value_parts &z,
-                              double *y_re, double *y_im) {
-  int32_t m = 0; // the reversal of position p, counted up in reversed bits
+// Calls pack(p, even) for each position p < N of a transform's bit-reversed
+// inputs, even = 2m for the pair m whose index is p's reversal: each
+// position in turn, so that the scattered accesses fall on the short
+// coefficient array.
+template <typename Pack> inline void for_each_pair_position(int32_t n, const Pack &pack) {
+  int32_t m = 0; // the reversal of p, counted up in reversed bits
   for (int32_t p = 0; p < n; ++p) {
-    const int32_t even = 2 * m;
-    const double re = even < nc ? c[even] : 0.0;
-    const double im = even + 1 < nc ? c[even + 1] : 0.0;
-    z.re_hi[p] = re;
-    z.re_lo[p] = 0.0;
-    z.im_hi[p] = im;
-    z.im_lo[p] = 0.0;
-    y_re[p] = static_cast<double>(even) * re;
-    y_im[p] = static_cast<double>(even + 1) * im;
+    pack(p, 2 * m);
     int32_t bit = n >> 1;
     while ((m & bit) != 0) {
       m ^= bit;
@@ -200,8 +198,20 @@ void grid_transform_values(const double *c, int32_t nc, const transform_grid &gr
                            complex_value *values, std::uint8_t *vouched) {
   const int32_t n = grid.n;
   const unit_value_parts &z = scratch.z;
-  pack_bit_reversed(c, nc, n, z, scratch.y_re, scratch.y_im);
-  transform_stages<Lane>(z, scratch.y_re, scratch.y_im, grid.roots, n);
+  // z_m = c[2m] + j c[2m+1] and y_m = 2m c[2m] + j (2m+1) c[2m+1], zero
+  // past nc.
+  for_each_pair_position(n, [&](int32_t p, int32_t even) {
+    const double re = even < nc ? c[even] : 0.0;
+    const double im = even + 1 < nc ? c[even + 1] : 0.0;
+    z.re_hi[p] = re;
+    z.re_lo[p] = 0.0;
+    z.im_hi[p] = im;
+    z.im_lo[p] = 0.0;
+    scratch.y_re[p] = static_cast<double>(even) * re;
+    scratch.y_im[p] = static_cast<double>(even + 1) * im;
+  });
+  dd_transform<Lane>(z, grid.roots, n);
+  plain_transform<Lane>(scratch.y_re, scratch.y_im, grid.roots, n);
   const auto half = [](double_double<double> v) {
     return double_double<double>{0.5 * v.hi, 0.5 * v.lo};
   };
@@ -227,6 +237,38 @@ void grid_transform_values(const double *c, int32_t nc, const transform_grid &gr
       value_at(k, true);
     }
   }
+}
+
+// How many of the N points of the grid have values below 2^-16 of the
+// sum of |c_k| (sum_abs): those the plain stage can be expected to send on,
+// counted from one plain transform at the exact angles i pi/N. It only
+// decides whether the stage pays; no value comes from it.
+template <typename Lane>
+int32_t grid_transform_prediction(const double *c, int32_t nc, const transform_grid &grid,
+                                  double sum_abs, const transform_scratch &scratch) {
+  const int32_t n = grid.n;
+  double *y_re = scratch.y_re;
+  double *y_im = scratch.y_im;
+  for_each_pair_position(n, [&](int32_t p, int32_t even) {
+    y_re[p] = even < nc ? c[even] : 0.0;
+    y_im[p] = even + 1 < nc ? c[even + 1] : 0.0;
+  });
+  plain_transform<Lane>(y_re, y_im, grid.roots, n);
+  const double small = 0x1p-16 * sum_abs;
+  const double small_squared = small * small;
+  int32_t count = 0;
+  for (int32_t i = 0; i <= n / 2; ++i) {
+    const int32_t k = (n - i) & (n - 1);
+    const unpacked_pair<double> pair{0.5 * (y_re[i] + y_re[k]), 0.5 * (y_im[i] - y_im[k]),
+                                     0.5 * (y_im[i] + y_im[k]), 0.5 * (y_re[k] - y_re[i])};
+    const auto small_at = [&](int32_t point, bool conjugate) {
+      const complex_value v =
+          plain_unpacked(pair, grid.roots.re_hi[point], grid.roots.im_hi[point], conjugate);
+      return v.re * v.re + v.im * v.im < small_squared ? 1 : 0;
+    };
+    count += small_at(i, false) + (k != i ? small_at(k, true) : 0);
+  }
+  return count;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "input/test_filter.h"
 #include "response/grid_evaluation.h"
 #include "response/root_products.h"
+#include "windowed_sinc.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                          3001},
         coefficient_case{"comb_power_near_the_shifted_basis", comb_power(8, 4), {1.0}, 2048},
         coefficient_case{"comb_power_to_fixed_point", comb_power(64, 8), {1.0}, 3000},
-        coefficient_case{"long_arrays_through_the_transform", random_taps(1500, 3),
+        coefficient_case{"long_arrays_through_the_transform", windowed_sinc(1501, 0.1),
                          random_taps(300, 5), 2048},
         coefficient_case{
             "not_finite", {1.0, std::numeric_limits<double>::infinity(), 0.5}, {1.0, -0.5}, 1500}),

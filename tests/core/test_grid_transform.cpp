@@ -10,6 +10,7 @@
 #include "response/grid_kernels.h"
 #include "response/grid_transform.h"
 #include "response/unit_values.h"
+#include "windowed_sinc.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,6 @@
 #include <vector>
 
 namespace {
-
-// A Hamming-windowed sinc lowpass of taps taps, cutoff fraction of the
-// Nyquist frequency, as the benchmark's long FIR filters are.
-std::vector<double> windowed_sinc(int taps, double cutoff) {
-  std::vector<double> c(static_cast<std::size_t>(taps));
-  const double middle = 0.5 * (taps - 1);
-  for (int k = 0; k < taps; ++k) {
-    const double t = k - middle;
-    const double sinc =
-        t == 0.0 ? cutoff : std::sin(std::numbers::pi * cutoff * t) / (std::numbers::pi * t);
-    const double window = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * k / (taps - 1));
-    c[static_cast<std::size_t>(k)] = sinc * window;
-  }
-  return c;
-}
 
 // c times 1 - 2 cos(w) z^-1 + z^-2: a double zero pair on the circle at w.
 std::vector<double> with_zero_pair(const std::vector<double> &c, double w) {
@@ -91,7 +77,7 @@ transform_out transform_of(const std::vector<double> &c, int32_t n) {
   std::vector<std::byte> bytes(grid_transform_room_bytes(n, c.size()));
   const grid_transform_room room = grid_transform_carve(n, bytes);
   grid_transform_clear(room);
-  const transform_values t = grid_transform_of(room, tables, c, 0);
+  const transform_values t = grid_transform_values_of(room, tables, c, 0);
   const auto size = static_cast<std::size_t>(n);
   return {{t.values, t.values + size}, {t.vouched, t.vouched + size}};
 }
@@ -219,5 +205,28 @@ TEST(TransformInTheEvaluation, KeepsItsValuesWhereItVouches) {
       }
     }
     EXPECT_GE(from_the_transform, e.least_from_the_transform);
+  }
+}
+
+// The stage runs for a long lowpass, most of whose grid is stopband that
+// the plain stage sends on, and not for random coefficients, whose values
+// are nowhere small: there double-double Horner's rule on the few points
+// sent on costs less than the transforms.
+TEST(TransformDecision, PaysWhereManyPointsAreSmall) {
+  struct decision_case {
+    std::vector<double> c;
+    int32_t n;
+    bool pays;
+  };
+  for (const decision_case &d : {decision_case{scaled(windowed_sinc(1001, 0.1)), 1024, true},
+                                 decision_case{scaled(random_coefficients(300, 7)), 512, false}}) {
+    SCOPED_TRACE(d.c.size());
+    std::vector<double> storage(unit_tables_size(d.n));
+    const unit_tables tables = unit_tables_build(d.n, storage);
+    std::vector<std::byte> bytes(grid_transform_room_bytes(d.n, d.c.size()));
+    const grid_transform_room room = grid_transform_carve(d.n, bytes);
+    grid_transform_clear(room);
+    EXPECT_EQ(grid_transform_pays(room, tables, d.c), d.pays);
+    EXPECT_EQ(grid_transform_of(room, tables, d.c, 0).values != nullptr, d.pays);
   }
 }
