@@ -10,6 +10,8 @@
 
 #include <quadmath.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -45,6 +47,20 @@ inline double distance(const complex_value &v, const quad_complex &exact) {
 
 inline double modulus(const quad_complex &v) {
   return static_cast<double>(sqrtq(v.re * v.re + v.im * v.im));
+}
+
+// c scaled by the power of two that brings its largest magnitude into
+// [1, 2), as the evaluation hands arrays to its stages.
+inline std::vector<double> scaled(std::vector<double> c) {
+  double largest = 0.0;
+  for (const double v : c) {
+    largest = std::max(largest, std::fabs(v));
+  }
+  const int exponent = std::ilogb(largest);
+  for (double &v : c) {
+    v = std::ldexp(v, -exponent);
+  }
+  return c;
 }
 
 inline std::vector<double> test_denominator() {

@@ -256,17 +256,6 @@ void PrintTo(const BoundCase &c, std::ostream *os) { *os << c.name; }
 
 class CertifiedBounds : public ::testing::TestWithParam<BoundCase> {};
 
-std::vector<double> scaled(std::vector<double> c) {
-  double largest = 0.0;
-  for (const double v : c) {
-    largest = std::max(largest, std::fabs(v));
-  }
-  for (double &v : c) {
-    v = std::ldexp(v, -std::ilogb(largest));
-  }
-  return c;
-}
-
 } // namespace
 
 // At every point: the double-double bound and the bounds of the two

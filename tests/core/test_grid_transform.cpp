@@ -34,20 +34,6 @@ std::vector<double> with_zero_pair(const std::vector<double> &c, double w) {
   return out;
 }
 
-// c scaled by the power of two that brings its largest magnitude into
-// [1, 2), as the evaluation hands arrays to its stages.
-std::vector<double> scaled(std::vector<double> c) {
-  double largest = 0.0;
-  for (const double v : c) {
-    largest = std::max(largest, std::fabs(v));
-  }
-  const int exponent = std::ilogb(largest);
-  for (double &v : c) {
-    v = std::ldexp(v, -exponent);
-  }
-  return c;
-}
-
 // A lowpass of 301 taps times a zero pair at the grid's own w_100 of 512
 // points, squared, and a single pair at w_161: values near 1e-16 of the
 // coefficients there (the rounding of the products puts the zeroes off the

@@ -22,20 +22,6 @@
 
 namespace {
 
-// c scaled by a power of two into [1, 2), as the evaluation hands it to the
-// stage.
-std::vector<double> scaled(std::vector<double> c) {
-  double largest = 0.0;
-  for (const double v : c) {
-    largest = std::max(largest, std::fabs(v));
-  }
-  const int exponent = std::ilogb(largest);
-  for (double &v : c) {
-    v = std::ldexp(v, -exponent);
-  }
-  return c;
-}
-
 // The plain units of every point of a grid of n.
 struct grid_units {
   std::vector<double> re;
