@@ -52,6 +52,14 @@ inline dd_point<Lane> dd_point_product(const dd_point<Lane> &w, const dd_point<L
           dd_add(dd_mul(w.re, b.im), dd_mul(w.im, b.re))};
 }
 
+// Where the twiddles of butterflies j ... j + width - 1 of a stage stand
+// among the roots: at (j + l) N/h.
+template <typename Lane> inline void twiddle_indices(int32_t j, int32_t stride, int32_t *index) {
+  for (int32_t l = 0; l < lane_traits<Lane>::width; ++l) {
+    index[l] = (j + l) * stride;
+  }
+}
+
 // One stage of the double-double transform of length N on z, butterflies
 // of half length h (a multiple of the lane width, or any h on the portable
 // lane), twiddle e^{-j pi j N/h / N} for butterfly j, read from the roots.
@@ -59,13 +67,10 @@ template <typename Lane>
 inline void dd_transform_stage(const unit_value_parts &z, const unit_value_parts &roots, int32_t n,
                                int32_t h) {
   using L = lane_traits<Lane>;
-  const int32_t stride = n / h;
   int32_t index[L::width];
   for (int32_t start = 0; start < n; start += 2 * h) {
     for (int32_t j = 0; j < h; j += L::width) {
-      for (int32_t l = 0; l < L::width; ++l) {
-        index[l] = (j + l) * stride;
-      }
+      twiddle_indices<Lane>(j, n / h, index);
       const dd_point<Lane> w = dd_point_gather<Lane>(roots, index);
       const dd_point<Lane> a = dd_point_at<Lane>(z, start + j);
       const dd_point<Lane> t = dd_point_product(w, dd_point_at<Lane>(z, start + j + h));
@@ -82,13 +87,10 @@ template <typename Lane>
 inline void plain_transform_stage(double *y_re, double *y_im, const unit_value_parts &roots,
                                   int32_t n, int32_t h) {
   using L = lane_traits<Lane>;
-  const int32_t stride = n / h;
   int32_t index[L::width];
   for (int32_t start = 0; start < n; start += 2 * h) {
     for (int32_t j = 0; j < h; j += L::width) {
-      for (int32_t l = 0; l < L::width; ++l) {
-        index[l] = (j + l) * stride;
-      }
+      twiddle_indices<Lane>(j, n / h, index);
       const Lane w_re = L::gather(roots.re_hi, index);
       const Lane w_im = L::gather(roots.im_hi, index);
       const int32_t at = start + j;
