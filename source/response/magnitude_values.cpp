@@ -84,11 +84,18 @@ void zero_pole_magnitude(double gain, std::span<const complex_value> zero_produc
   // gain = gain_mantissa * 2^gain_exponent, the mantissa between 0.5 and 1.
   int gain_exponent = 0;
   const double gain_mantissa = std::isfinite(gain) ? std::frexp(gain, &gain_exponent) : gain;
+  // The ratios of the moduli times the gain's mantissa through the kernel
+  // table, then each point's power of two.
+  grid_kernels_run_unpadded(static_cast<int32_t>(magnitude.size()),
+                            [&](const grid_kernels &kernels, int32_t first, int32_t points) {
+                              kernels.coefficient_magnitude(
+                                  zero_product.data() + first, pole_product.data() + first,
+                                  gain_mantissa, magnitude.data() + first, points, point_magnitude);
+                            });
   for (std::size_t i = 0; i < magnitude.size(); ++i) {
-    const double ratio = complex_modulus(zero_product[i]) / complex_modulus(pole_product[i]);
     // Beyond this the result is 0 or an infinity whatever the mantissas.
     const double exponent =
         std::clamp(ratio_exponents[i] + gain_exponent, -largest_exponent, largest_exponent);
-    magnitude[i] = times_power_of_two(gain_mantissa * ratio, exponent);
+    magnitude[i] = times_power_of_two(magnitude[i], exponent);
   }
 }
