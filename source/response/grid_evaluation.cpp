@@ -203,7 +203,7 @@ void transform_stage(const unit_tables &tables, const grid_workspace &w,
   }
   for (; i < n; i = next_marked_point(w.redo_for, i + 1, n, p.redo_bit)) {
     const auto on_grid = static_cast<std::size_t>(first + i);
-    if (t.vouched[on_grid] != 0) {
+    if (t.refused[on_grid] == 0) {
       p.values[static_cast<std::size_t>(i)] = t.values[on_grid];
       w.redo_for[i] = static_cast<std::uint8_t>(w.redo_for[i] & ~p.redo_bit);
     }

@@ -66,7 +66,7 @@ struct grid_kernels {
   // (transform_kernels.h).
   void (*transform_values)(const double *c, int32_t nc, const transform_grid &grid,
                            const transform_sums &sums, const transform_scratch &scratch,
-                           complex_value *values, std::uint8_t *vouched);
+                           complex_value *values, std::uint8_t *refused);
   // Plain Horner's rule on count consecutive points with units u_re + j u_im
   // into values, each point's running sum for the error bound
   // (grid_evaluation.h), and redo_bit set in redo_for[j] where that bound

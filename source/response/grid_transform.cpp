@@ -15,8 +15,8 @@ namespace {
 // Doubles of the room: roots (4 N), offsets (N), the double-double and the
 // plain transform (4 N, 2 N), two polynomials' values (2 N each).
 constexpr std::size_t room_doubles_per_point = 15;
-// Bytes after them: two polynomials' verdicts (N each) and the flags of
-// what is formed.
+// Bytes after them: two polynomials' verdicts and the prediction's marks
+// (N each), and the flags of what is formed.
 constexpr std::size_t room_flag_bytes = 8;
 
 // The bound's parts that do not depend on the point.
@@ -68,7 +68,7 @@ std::size_t grid_transform_room_bytes(int32_t n, std::size_t longest) {
     return 0;
   }
   const auto points = static_cast<std::size_t>(n);
-  return room_doubles_per_point * points * sizeof(double) + 2 * points + room_flag_bytes;
+  return room_doubles_per_point * points * sizeof(double) + 3 * points + room_flag_bytes;
 }
 
 grid_transform_room grid_transform_carve(int32_t n, std::span<std::byte> bytes) {
@@ -89,9 +89,10 @@ grid_transform_room grid_transform_carve(int32_t n, std::span<std::byte> bytes) 
   room.values[0] = reinterpret_cast<complex_value *>(take(2));
   room.values[1] = reinterpret_cast<complex_value *>(take(2));
   auto *flags = reinterpret_cast<std::uint8_t *>(next);
-  room.vouched[0] = flags;
-  room.vouched[1] = flags + points;
-  room.formed = flags + 2 * points;
+  room.refused[0] = flags;
+  room.refused[1] = flags + points;
+  room.scratch.marks = flags + 2 * points;
+  room.formed = flags + 3 * points;
   return room;
 }
 
@@ -127,10 +128,10 @@ transform_values grid_transform_values_of(const grid_transform_room &room,
   if ((*room.formed & values_formed) == 0) {
     grid_kernels_chosen().transform_values(scaled.data(), static_cast<int32_t>(scaled.size()),
                                            room.grid, sums_of(scaled, room.grid.n), room.scratch,
-                                           room.values[index], room.vouched[index]);
+                                           room.values[index], room.refused[index]);
     *room.formed |= values_formed;
   }
-  return {room.values[index], room.vouched[index]};
+  return {room.values[index], room.refused[index]};
 }
 
 transform_values grid_transform_of(const grid_transform_room &room, const unit_tables &tables,

@@ -95,11 +95,12 @@ struct transform_sums {
   double absolute;
 };
 
-// The room of the two transforms.
+// The room of the two transforms, and a byte a point for the prediction.
 struct transform_scratch {
   unit_value_parts z;
   double *y_re;
   double *y_im;
+  std::uint8_t *marks;
 };
 
 // Bytes of room that the stage needs on a grid of n points for polynomials
@@ -113,7 +114,7 @@ struct grid_transform_room {
   transform_grid grid;
   transform_scratch scratch;
   complex_value *values[2];
-  std::uint8_t *vouched[2];
+  std::uint8_t *refused[2];
   std::uint8_t *formed;
 };
 grid_transform_room grid_transform_carve(int32_t n, std::span<std::byte> bytes);
@@ -130,11 +131,11 @@ bool grid_transform_pays(const grid_transform_room &room, const unit_tables &tab
                          std::span<const double> scaled);
 
 // The values of the scaled coefficients at every point of the grid of the
-// tables, and whether each one's bound vouches for it, as polynomial index
+// tables, and where each one's bound refuses it (refused[i] != 0), as polynomial index
 // (0 or 1) of the room: formed on the first call for it, then kept.
 struct transform_values {
   const complex_value *values;
-  const std::uint8_t *vouched;
+  const std::uint8_t *refused;
 };
 transform_values grid_transform_values_of(const grid_transform_room &room,
                                           const unit_tables &tables, std::span<const double> scaled,

@@ -109,11 +109,12 @@ inline void plain_transform_stage(double *y_re, double *y_im, const unit_value_p
 }
 
 // The transforms of length N on inputs in bit-reversed order, radix 2,
-// decimation in time: stages of half length below the lane width on the
+// decimation in time, from the stage of half length 4 on (the packing does
+// the first two): stages of half length below the lane width on the
 // portable lane, the rest on Lane.
 template <typename Lane>
 void dd_transform(const unit_value_parts &z, const unit_value_parts &roots, int32_t n) {
-  for (int32_t h = 1; h < n; h *= 2) {
+  for (int32_t h = 4; h < n; h *= 2) {
     if (h < lane_traits<Lane>::width) {
       dd_transform_stage<double>(z, roots, n, h);
     } else {
@@ -124,7 +125,7 @@ void dd_transform(const unit_value_parts &z, const unit_value_parts &roots, int3
 
 template <typename Lane>
 void plain_transform(double *y_re, double *y_im, const unit_value_parts &roots, int32_t n) {
-  for (int32_t h = 1; h < n; h *= 2) {
+  for (int32_t h = 4; h < n; h *= 2) {
     if (h < lane_traits<Lane>::width) {
       plain_transform_stage<double>(y_re, y_im, roots, n, h);
     } else {
@@ -133,15 +134,35 @@ void plain_transform(double *y_re, double *y_im, const unit_value_parts &roots, 
   }
 }
 
-// Calls pack(p, even) for each position p < N of a transform's bit-reversed
-// inputs, even = 2m for the pair m whose index is p's reversal: each
-// position in turn, so that the scattered accesses fall on the short
-// coefficient array.
-template <typename Pack> inline void for_each_pair_position(int32_t n, const Pack &pack) {
-  int32_t m = 0; // the reversal of p, counted up in reversed bits
-  for (int32_t p = 0; p < n; ++p) {
-    pack(p, 2 * m);
-    int32_t bit = n >> 1;
+// The inputs of a transform in bit-reversed order with its first two
+// stages done: for each run of four positions p = 4t, the pairs whose
+// indices are the reversals of p ... p + 3, m, m + N/2, m + N/4 and
+// m + 3N/4 (m the reversal of t among N/4), through the butterflies of
+// half length 1 (twiddle 1) and 2 (twiddles 1 and -j, exact). pair(m)
+// gives the packed input of pair m, add and subtract the sums of the
+// arithmetic at hand, turn(v) is -j v, store(p, value) keeps a value. Each run of positions
+// in turn, so that the scattered accesses fall on the short coefficient
+// array.
+template <typename Pair, typename Add, typename Subtract, typename Turn, typename Store>
+inline void pack_first_stages(int32_t n, const Pair &pair, const Add &add, const Subtract &subtract,
+                              const Turn &turn, const Store &store) {
+  const int32_t quarter = n / 4;
+  int32_t m = 0; // the reversal of t among N/4, counted up in reversed bits
+  for (int32_t t = 0; t < quarter; ++t) {
+    const auto x0 = pair(m);
+    const auto x1 = pair(m + 2 * quarter);
+    const auto x2 = pair(m + quarter);
+    const auto x3 = pair(m + 3 * quarter);
+    const auto s0 = add(x0, x1);
+    const auto d0 = subtract(x0, x1);
+    const auto s1 = add(x2, x3);
+    const auto d1 = subtract(x2, x3);
+    const auto turned = turn(d1);
+    store(4 * t, add(s0, s1));
+    store(4 * t + 1, add(d0, turned));
+    store(4 * t + 2, subtract(s0, s1));
+    store(4 * t + 3, subtract(d0, turned));
+    int32_t bit = quarter >> 1;
     while ((m & bit) != 0) {
       m ^= bit;
       bit >>= 1;
@@ -150,94 +171,167 @@ template <typename Pack> inline void for_each_pair_position(int32_t n, const Pac
   }
 }
 
-// The value of the real sequence at point i of the grid from the transform
-// of its packed pairs: with Z_i and Z_k (k = N - i mod N), the even and odd
-// parts E = (Z_i + conj Z_k)/2 and O = -j (Z_i - conj Z_k)/2, and the value
-// E + root_i O; the point k is conj E + root_k conj O.
-template <typename Number> struct unpacked_pair { Number e_re, e_im, o_re, o_im; };
+// A complex value of the double-double transform, and its sums.
+struct dd_complex_scalar {
+  double_double<double> re;
+  double_double<double> im;
+};
 
-inline dd_point<double> dd_unpacked(const unpacked_pair<double_double<double>> &p,
-                                    const dd_point<double> &root, bool conjugate) {
-  const double_double<double> e_im = conjugate ? dd_neg(p.e_im) : p.e_im;
-  const double_double<double> o_im = conjugate ? dd_neg(p.o_im) : p.o_im;
-  const dd_point<double> t = dd_point_product<double>(root, {p.o_re, o_im});
-  return {dd_add(p.e_re, t.re), dd_add(e_im, t.im)};
+// The double-double transform's inputs: pair(m) as a complex value of plain
+// parts.
+template <typename Pair>
+inline void pack_dd(int32_t n, const Pair &pair, const unit_value_parts &z) {
+  pack_first_stages(
+      n,
+      [&](int32_t m) {
+        const complex_value v = pair(m);
+        return dd_complex_scalar{{v.re, 0.0}, {v.im, 0.0}};
+      },
+      [](const dd_complex_scalar &a, const dd_complex_scalar &b) {
+        return dd_complex_scalar{dd_add(a.re, b.re), dd_add(a.im, b.im)};
+      },
+      [](const dd_complex_scalar &a, const dd_complex_scalar &b) {
+        return dd_complex_scalar{dd_add(a.re, dd_neg(b.re)), dd_add(a.im, dd_neg(b.im))};
+      },
+      [](const dd_complex_scalar &v) {
+        return dd_complex_scalar{v.im, dd_neg(v.re)};
+      },
+      [&](int32_t p, const dd_complex_scalar &v) {
+        z.re_hi[p] = v.re.hi;
+        z.re_lo[p] = v.re.lo;
+        z.im_hi[p] = v.im.hi;
+        z.im_lo[p] = v.im.lo;
+      });
 }
 
-inline complex_value plain_unpacked(const unpacked_pair<double> &p, double root_re, double root_im,
-                                    bool conjugate) {
-  const double e_im = conjugate ? -p.e_im : p.e_im;
-  const double o_im = conjugate ? -p.o_im : p.o_im;
-  return {p.e_re + (root_re * p.o_re - root_im * o_im), e_im + (root_re * o_im + root_im * p.o_re)};
+// The plain transform's inputs.
+template <typename Pair>
+inline void pack_plain(int32_t n, const Pair &pair, double *y_re, double *y_im) {
+  pack_first_stages(
+      n, pair,
+      [](const complex_value &a, const complex_value &b) {
+        return complex_value{a.re + b.re, a.im + b.im};
+      },
+      [](const complex_value &a, const complex_value &b) {
+        return complex_value{a.re - b.re, a.im - b.im};
+      },
+      [](const complex_value &v) {
+        return complex_value{v.im, -v.re};
+      },
+      [&](int32_t p, const complex_value &v) {
+        y_re[p] = v.re;
+        y_im[p] = v.im;
+      });
 }
 
-// v = A - j d B, A the double-double value, B the plain one, d the point's
-// offset, rounded to plain parts, and whether its bound (grid_transform.h)
-// vouches for it.
-inline void combine_point(const dd_point<double> &a, const complex_value &b, double d,
-                          const transform_sums &sums, complex_value &value, std::uint8_t &vouched) {
-  const double p_re = d * b.im;
-  const double p_im = -(d * b.re);
-  value = {a.re.hi + (a.re.lo + p_re), a.im.hi + (a.im.lo + p_im)};
-  const double d_abs = std::fabs(d);
-  const double b_abs = std::fabs(b.re) + std::fabs(b.im);
-  const double v_abs = std::fabs(value.re) + std::fabs(value.im);
-  const double bound =
-      transform_bound_margin * (sums.fixed + d_abs * (sums.plain + 5.0 * unit_roundoff * b_abs) +
-                                transform_offset_square_factor * (d_abs * d_abs) * sums.squares) +
-      unit_roundoff * v_abs;
-  const double tolerance_squared = acceptance_tolerance * acceptance_tolerance;
-  vouched =
-      bound * bound <= tolerance_squared * (value.re * value.re + value.im * value.im) ? 1 : 0;
+// Pair m of the coefficients, c[2m] + j c[2m+1] (zero past nc), and the
+// same weighted by the powers, 2m c[2m] + j (2m+1) c[2m+1].
+inline complex_value coefficient_pair(const double *c, int32_t nc, int32_t m) {
+  const int32_t even = 2 * m;
+  return {even < nc ? c[even] : 0.0, even + 1 < nc ? c[even + 1] : 0.0};
+}
+
+inline complex_value weighted_pair(const double *c, int32_t nc, int32_t m) {
+  const complex_value v = coefficient_pair(c, nc, m);
+  return {static_cast<double>(2 * m) * v.re, static_cast<double>(2 * m + 1) * v.im};
+}
+
+// The unpacking of a transform of packed pairs at the width points i ...
+// (Z the transform, k = N - i mod N): the even and odd parts
+// E = (Z_i + conj Z_k)/2 and O = -j (Z_i - conj Z_k)/2, and the value of
+// the real sequence E + root_i O.
+template <typename Lane> inline void mirror_indices(int32_t i, int32_t n, int32_t *index) {
+  for (int32_t l = 0; l < lane_traits<Lane>::width; ++l) {
+    index[l] = (n - (i + l)) & (n - 1);
+  }
+}
+
+template <typename Lane>
+inline dd_point<Lane> dd_unpacked(const unit_value_parts &z, const unit_value_parts &roots,
+                                  int32_t i, const int32_t *mirror) {
+  using L = lane_traits<Lane>;
+  const auto half = [](double_double<Lane> v) {
+    const Lane one_half = L::broadcast(0.5);
+    return double_double<Lane>{one_half * v.hi, one_half * v.lo};
+  };
+  const dd_point<Lane> zi = dd_point_at<Lane>(z, i);
+  const dd_point<Lane> zk = dd_point_gather<Lane>(z, mirror);
+  const dd_point<Lane> odd{half(dd_add(zi.im, zk.im)), half(dd_add(zk.re, dd_neg(zi.re)))};
+  const dd_point<Lane> t = dd_point_product(dd_point_at<Lane>(roots, i), odd);
+  return {dd_add(half(dd_add(zi.re, zk.re)), t.re),
+          dd_add(half(dd_add(zi.im, dd_neg(zk.im))), t.im)};
+}
+
+template <typename Lane> struct plain_point {
+  Lane re;
+  Lane im;
+};
+
+template <typename Lane>
+inline plain_point<Lane> plain_unpacked(const double *y_re, const double *y_im,
+                                        const unit_value_parts &roots, int32_t i,
+                                        const int32_t *mirror) {
+  using L = lane_traits<Lane>;
+  const Lane one_half = L::broadcast(0.5);
+  const Lane yi_re = L::load(y_re + i);
+  const Lane yi_im = L::load(y_im + i);
+  const Lane yk_re = L::gather(y_re, mirror);
+  const Lane yk_im = L::gather(y_im, mirror);
+  const Lane even_re = one_half * (yi_re + yk_re);
+  const Lane even_im = one_half * (yi_im - yk_im);
+  const Lane odd_re = one_half * (yi_im + yk_im);
+  const Lane odd_im = one_half * (yk_re - yi_re);
+  const Lane r_re = L::load(roots.re_hi + i);
+  const Lane r_im = L::load(roots.im_hi + i);
+  return {even_re + (r_re * odd_re - r_im * odd_im), even_im + (r_re * odd_im + r_im * odd_re)};
 }
 
 // The values of the scaled coefficients c (nc of them, nc <= 2N) at the N
-// points of the grid, their bounds' verdicts in vouched, from the grid's
-// roots and offsets; z, y_re and y_im are the transforms' room.
+// points of the grid, v = A - j d B with A from the double-double
+// transform, B from the plain one of k c_k and d the point's offset,
+// rounded to plain parts; refused[i] set to 1 where the bound
+// (grid_transform.h) does not vouch for v, 0 elsewhere. z, y_re and y_im
+// are the transforms' room.
 template <typename Lane>
 void grid_transform_values(const double *c, int32_t nc, const transform_grid &grid,
                            const transform_sums &sums, const transform_scratch &scratch,
-                           complex_value *values, std::uint8_t *vouched) {
+                           complex_value *values, std::uint8_t *refused) {
+  using L = lane_traits<Lane>;
   const int32_t n = grid.n;
-  const unit_value_parts &z = scratch.z;
-  // z_m = c[2m] + j c[2m+1] and y_m = 2m c[2m] + j (2m+1) c[2m+1], zero
-  // past nc.
-  for_each_pair_position(n, [&](int32_t p, int32_t even) {
-    const double re = even < nc ? c[even] : 0.0;
-    const double im = even + 1 < nc ? c[even + 1] : 0.0;
-    z.re_hi[p] = re;
-    z.re_lo[p] = 0.0;
-    z.im_hi[p] = im;
-    z.im_lo[p] = 0.0;
-    scratch.y_re[p] = static_cast<double>(even) * re;
-    scratch.y_im[p] = static_cast<double>(even + 1) * im;
-  });
-  dd_transform<Lane>(z, grid.roots, n);
+  pack_dd(
+      n, [&](int32_t m) { return coefficient_pair(c, nc, m); }, scratch.z);
+  pack_plain(
+      n, [&](int32_t m) { return weighted_pair(c, nc, m); }, scratch.y_re, scratch.y_im);
+  dd_transform<Lane>(scratch.z, grid.roots, n);
   plain_transform<Lane>(scratch.y_re, scratch.y_im, grid.roots, n);
-  const auto half = [](double_double<double> v) {
-    return double_double<double>{0.5 * v.hi, 0.5 * v.lo};
-  };
-  for (int32_t i = 0; i <= n / 2; ++i) {
-    const int32_t k = (n - i) & (n - 1);
-    const dd_point<double> zi = dd_point_at<double>(z, i);
-    const dd_point<double> zk = dd_point_at<double>(z, k);
-    const unpacked_pair<double_double<double>> dd_pair{
-        half(dd_add(zi.re, zk.re)), half(dd_add(zi.im, dd_neg(zk.im))), half(dd_add(zi.im, zk.im)),
-        half(dd_add(zk.re, dd_neg(zi.re)))};
-    const double *y_re = scratch.y_re;
-    const double *y_im = scratch.y_im;
-    const unpacked_pair<double> plain_pair{0.5 * (y_re[i] + y_re[k]), 0.5 * (y_im[i] - y_im[k]),
-                                           0.5 * (y_im[i] + y_im[k]), 0.5 * (y_re[k] - y_re[i])};
-    const auto value_at = [&](int32_t point, bool conjugate) {
-      const dd_point<double> root = dd_point_at<double>(grid.roots, point);
-      combine_point(dd_unpacked(dd_pair, root, conjugate),
-                    plain_unpacked(plain_pair, root.re.hi, root.im.hi, conjugate),
-                    grid.offsets[point], sums, values[point], vouched[point]);
-    };
-    value_at(i, false);
-    if (k != i) {
-      value_at(k, true);
+  const Lane fixed = L::broadcast(sums.fixed);
+  const Lane plain = L::broadcast(sums.plain);
+  const Lane squares = L::broadcast(transform_offset_square_factor * sums.squares);
+  const Lane margin = L::broadcast(transform_bound_margin);
+  const Lane roundoff = L::broadcast(unit_roundoff);
+  const Lane five_roundoffs = L::broadcast(5.0 * unit_roundoff);
+  const Lane tolerance_squared = L::broadcast(acceptance_tolerance * acceptance_tolerance);
+  int32_t mirror[L::width];
+  for (int32_t i = 0; i < n; i += L::width) {
+    mirror_indices<Lane>(i, n, mirror);
+    const dd_point<Lane> a = dd_unpacked<Lane>(scratch.z, grid.roots, i, mirror);
+    const plain_point<Lane> b =
+        plain_unpacked<Lane>(scratch.y_re, scratch.y_im, grid.roots, i, mirror);
+    const Lane d = L::load(grid.offsets + i);
+    const Lane v_re = a.re.hi + (a.re.lo + d * b.im);
+    const Lane v_im = a.im.hi + (a.im.lo - d * b.re);
+    const Lane d_abs = lane_abs(d);
+    const Lane b_abs = lane_abs(b.re) + lane_abs(b.im);
+    const Lane bound =
+        margin * (fixed + d_abs * (plain + five_roundoffs * b_abs) + (d_abs * d_abs) * squares) +
+        roundoff * (lane_abs(v_re) + lane_abs(v_im));
+    const auto kept =
+        lane_less_equal(bound * bound, tolerance_squared * (v_re * v_re + v_im * v_im));
+    for (int32_t l = 0; l < L::width; ++l) {
+      refused[i + l] = 0;
     }
+    lane_mark_where_not(kept, refused + i, 1);
+    L::store_pairs(reinterpret_cast<double *>(values + i), v_re, v_im);
   }
 }
 
@@ -248,27 +342,27 @@ void grid_transform_values(const double *c, int32_t nc, const transform_grid &gr
 template <typename Lane>
 int32_t grid_transform_prediction(const double *c, int32_t nc, const transform_grid &grid,
                                   double sum_abs, const transform_scratch &scratch) {
+  using L = lane_traits<Lane>;
   const int32_t n = grid.n;
-  double *y_re = scratch.y_re;
-  double *y_im = scratch.y_im;
-  for_each_pair_position(n, [&](int32_t p, int32_t even) {
-    y_re[p] = even < nc ? c[even] : 0.0;
-    y_im[p] = even + 1 < nc ? c[even + 1] : 0.0;
-  });
-  plain_transform<Lane>(y_re, y_im, grid.roots, n);
+  pack_plain(
+      n, [&](int32_t m) { return coefficient_pair(c, nc, m); }, scratch.y_re, scratch.y_im);
+  plain_transform<Lane>(scratch.y_re, scratch.y_im, grid.roots, n);
   const double small = 0x1p-16 * sum_abs;
-  const double small_squared = small * small;
+  const Lane small_squared = L::broadcast(small * small);
+  std::uint8_t *large = scratch.marks;
+  int32_t mirror[L::width];
+  for (int32_t i = 0; i < n; i += L::width) {
+    mirror_indices<Lane>(i, n, mirror);
+    const plain_point<Lane> v =
+        plain_unpacked<Lane>(scratch.y_re, scratch.y_im, grid.roots, i, mirror);
+    for (int32_t l = 0; l < L::width; ++l) {
+      large[i + l] = 0;
+    }
+    lane_mark_where_not(lane_less(v.re * v.re + v.im * v.im, small_squared), large + i, 1);
+  }
   int32_t count = 0;
-  for (int32_t i = 0; i <= n / 2; ++i) {
-    const int32_t k = (n - i) & (n - 1);
-    const unpacked_pair<double> pair{0.5 * (y_re[i] + y_re[k]), 0.5 * (y_im[i] - y_im[k]),
-                                     0.5 * (y_im[i] + y_im[k]), 0.5 * (y_re[k] - y_re[i])};
-    const auto small_at = [&](int32_t point, bool conjugate) {
-      const complex_value v =
-          plain_unpacked(pair, grid.roots.re_hi[point], grid.roots.im_hi[point], conjugate);
-      return v.re * v.re + v.im * v.im < small_squared ? 1 : 0;
-    };
-    count += small_at(i, false) + (k != i ? small_at(k, true) : 0);
+  for (int32_t i = 0; i < n; ++i) {
+    count += large[i] == 0 ? 1 : 0;
   }
   return count;
 }

@@ -65,7 +65,11 @@ transform_out transform_of(const std::vector<double> &c, int32_t n) {
   grid_transform_clear(room);
   const transform_values t = grid_transform_values_of(room, tables, c, 0);
   const auto size = static_cast<std::size_t>(n);
-  return {{t.values, t.values + size}, {t.vouched, t.vouched + size}};
+  transform_out out{{t.values, t.values + size}, std::vector<std::uint8_t>(size)};
+  for (std::size_t i = 0; i < size; ++i) {
+    out.vouched[i] = t.refused[i] == 0 ? 1 : 0;
+  }
+  return out;
 }
 
 struct transform_case {
