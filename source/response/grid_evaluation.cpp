@@ -84,7 +84,7 @@ grid_workspace carve(std::span<std::byte> bytes, const workspace_layout &l) {
   w.shifted_scratch = {take(shifted_doubles), shifted_doubles};
   auto *after = reinterpret_cast<std::byte *>(next);
   if (l.transform_bytes != 0) {
-    w.transform = grid_transform_carve(l.n, {after, l.transform_bytes});
+    w.transform = grid_transform_carve(l.n, l.longest, {after, l.transform_bytes});
   }
   w.redo_points = reinterpret_cast<int32_t *>(after + l.transform_bytes);
   w.redo_for = reinterpret_cast<std::uint8_t *>(w.redo_points + l.padded_points);

@@ -53,20 +53,24 @@ struct grid_kernels {
   // (N - 1) / 2, each at its own index of re and im.
   void (*plain_mirrored_units)(const unit_table_request &request, const unit_table_view &tables,
                                int32_t pairs, double *re, double *im);
-  // e^{-j i pi/N} in double-double and the offsets w_i - i pi/N for the
-  // listed points.
+  // e^{-j i pi/N} in double-double for the listed points.
   void (*grid_roots)(const unit_table_request &request, const unit_table_view &tables,
-                     const int32_t *points, int32_t count, const unit_value_parts &out,
-                     double *offsets);
-  // How many points of a grid the plain stage can be expected to send on,
-  // from one plain transform (transform_kernels.h).
-  int32_t (*transform_prediction)(const double *c, int32_t nc, const transform_grid &grid,
+                     const int32_t *points, int32_t count, const unit_value_parts &out);
+  // The transform stage (transform_kernels.h): the grid's points' nearest
+  // angles and offsets; the start of a series; one term's transform; its
+  // accumulation; the values and verdicts; the prediction of whether the
+  // stage pays.
+  void (*transform_offsets)(const unit_table_request &transform_request,
+                            const unit_table_request &grid_request, const transform_points &points);
+  void (*transform_start)(double k, const transform_points &points);
+  void (*transform_pass)(const double *hi, const double *lo, int32_t nc,
+                         const transform_roots &roots, const transform_scratch &scratch);
+  void (*transform_accumulate)(const transform_points &points, const transform_roots &roots,
+                               const transform_scratch &scratch, const transform_term &term);
+  void (*transform_finish)(const transform_points &points, double cut, complex_value *values,
+                           std::uint8_t *refused);
+  int32_t (*transform_prediction)(const double *c, int32_t nc, const transform_roots &roots,
                                   double sum_abs, const transform_scratch &scratch);
-  // The transform stage's values and verdicts at every point of a grid
-  // (transform_kernels.h).
-  void (*transform_values)(const double *c, int32_t nc, const transform_grid &grid,
-                           const transform_sums &sums, const transform_scratch &scratch,
-                           complex_value *values, std::uint8_t *refused);
   // Plain Horner's rule on count consecutive points with units u_re + j u_im
   // into values, each point's running sum for the error bound
   // (grid_evaluation.h), and redo_bit set in redo_for[j] where that bound

@@ -1,19 +1,19 @@
 // Kernel text of the transform stage (grid_transform.h, which holds the
-// error analysis): the values of one polynomial at every point of a grid of
-// N points, N a power of two, from one fast Fourier transform of length N
-// in double-double and one in plain arithmetic, each with the bound of its
-// point. Written once over the lane type (lanes.h); instantiated once per
-// entry by make_entry (grid_kernel_entry.h). The butterflies of a stage
-// whose half length is below the lane width run one at a time, on the
-// portable lane compiled with the entry's own flags; the sums and products
-// are the same exact or correctly rounded operations on every lane type,
-// so every entry gives the same bits.
+// error analysis): the values of one polynomial at every point of a grid,
+// as a series in the points' offsets from the angles of fast Fourier
+// transforms of a power-of-two length, in double-double and in plain
+// arithmetic, each point with its bound. Written once over the lane type (lanes.h); instantiated
+// once per entry by make_entry (grid_kernel_entry.h). The butterflies of a stage whose half length
+// is below the lane width run one at a time, on the portable lane compiled with the entry's own
+// flags; the sums and products are the same exact or correctly rounded operations on every lane
+// type, so every entry gives the same bits.
 #pragma once
 
 #include "response/complex.h"
 #include "response/double_double.h"
 #include "response/grid_transform.h"
 #include "response/precision.h"
+#include "response/unit_values_kernels.h"
 
 #include <cstdint>
 
@@ -177,16 +177,12 @@ struct dd_complex_scalar {
   double_double<double> im;
 };
 
-// The double-double transform's inputs: pair(m) as a complex value of plain
-// parts.
+// The double-double transform's inputs: pair(m) as a complex value of
+// double-double parts.
 template <typename Pair>
 inline void pack_dd(int32_t n, const Pair &pair, const unit_value_parts &z) {
   pack_first_stages(
-      n,
-      [&](int32_t m) {
-        const complex_value v = pair(m);
-        return dd_complex_scalar{{v.re, 0.0}, {v.im, 0.0}};
-      },
+      n, pair,
       [](const dd_complex_scalar &a, const dd_complex_scalar &b) {
         return dd_complex_scalar{dd_add(a.re, b.re), dd_add(a.im, b.im)};
       },
@@ -224,42 +220,45 @@ inline void pack_plain(int32_t n, const Pair &pair, double *y_re, double *y_im) 
       });
 }
 
-// Pair m of the coefficients, c[2m] + j c[2m+1] (zero past nc), and the
-// same weighted by the powers, 2m c[2m] + j (2m+1) c[2m+1].
-inline complex_value coefficient_pair(const double *c, int32_t nc, int32_t m) {
+// Pair m of a real sequence a of nc values, a[2m] + j a[2m+1] (zero past
+// nc), in plain and in double-double parts (lo null for plain ones).
+inline complex_value plain_pair(const double *a, int32_t nc, int32_t m) {
   const int32_t even = 2 * m;
-  return {even < nc ? c[even] : 0.0, even + 1 < nc ? c[even + 1] : 0.0};
+  return {even < nc ? a[even] : 0.0, even + 1 < nc ? a[even + 1] : 0.0};
 }
 
-inline complex_value weighted_pair(const double *c, int32_t nc, int32_t m) {
-  const complex_value v = coefficient_pair(c, nc, m);
-  return {static_cast<double>(2 * m) * v.re, static_cast<double>(2 * m + 1) * v.im};
+inline dd_complex_scalar dd_pair(const double *hi, const double *lo, int32_t nc, int32_t m) {
+  const int32_t even = 2 * m;
+  return {even < nc ? double_double<double>{hi[even], lo[even]} : double_double<double>{0.0, 0.0},
+          even + 1 < nc ? double_double<double>{hi[even + 1], lo[even + 1]}
+                        : double_double<double>{0.0, 0.0}};
 }
 
-// The unpacking of a transform of packed pairs at the width points i ...
-// (Z the transform, k = N - i mod N): the even and odd parts
-// E = (Z_i + conj Z_k)/2 and O = -j (Z_i - conj Z_k)/2, and the value of
-// the real sequence E + root_i O.
-template <typename Lane> inline void mirror_indices(int32_t i, int32_t n, int32_t *index) {
+// The unpacking of a transform of packed pairs of length T at the angles
+// j of the width lanes (Z the transform, k = T - j mod T): the even and odd
+// parts E = (Z_j + conj Z_k)/2 and O = -j (Z_j - conj Z_k)/2, and the
+// value of the real sequence E + root_j O.
+template <typename Lane>
+inline void mirror_indices(const int32_t *angle, int32_t length, int32_t *mirror) {
   for (int32_t l = 0; l < lane_traits<Lane>::width; ++l) {
-    index[l] = (n - (i + l)) & (n - 1);
+    mirror[l] = (length - angle[l]) & (length - 1);
   }
 }
 
 template <typename Lane>
 inline dd_point<Lane> dd_unpacked(const unit_value_parts &z, const unit_value_parts &roots,
-                                  int32_t i, const int32_t *mirror) {
+                                  const int32_t *angle, const int32_t *mirror) {
   using L = lane_traits<Lane>;
   const auto half = [](double_double<Lane> v) {
     const Lane one_half = L::broadcast(0.5);
     return double_double<Lane>{one_half * v.hi, one_half * v.lo};
   };
-  const dd_point<Lane> zi = dd_point_at<Lane>(z, i);
+  const dd_point<Lane> zj = dd_point_gather<Lane>(z, angle);
   const dd_point<Lane> zk = dd_point_gather<Lane>(z, mirror);
-  const dd_point<Lane> odd{half(dd_add(zi.im, zk.im)), half(dd_add(zk.re, dd_neg(zi.re)))};
-  const dd_point<Lane> t = dd_point_product(dd_point_at<Lane>(roots, i), odd);
-  return {dd_add(half(dd_add(zi.re, zk.re)), t.re),
-          dd_add(half(dd_add(zi.im, dd_neg(zk.im))), t.im)};
+  const dd_point<Lane> odd{half(dd_add(zj.im, zk.im)), half(dd_add(zk.re, dd_neg(zj.re)))};
+  const dd_point<Lane> t = dd_point_product(dd_point_gather<Lane>(roots, angle), odd);
+  return {dd_add(half(dd_add(zj.re, zk.re)), t.re),
+          dd_add(half(dd_add(zj.im, dd_neg(zk.im))), t.im)};
 }
 
 template <typename Lane> struct plain_point {
@@ -269,61 +268,140 @@ template <typename Lane> struct plain_point {
 
 template <typename Lane>
 inline plain_point<Lane> plain_unpacked(const double *y_re, const double *y_im,
-                                        const unit_value_parts &roots, int32_t i,
+                                        const unit_value_parts &roots, const int32_t *angle,
                                         const int32_t *mirror) {
   using L = lane_traits<Lane>;
   const Lane one_half = L::broadcast(0.5);
-  const Lane yi_re = L::load(y_re + i);
-  const Lane yi_im = L::load(y_im + i);
+  const Lane yj_re = L::gather(y_re, angle);
+  const Lane yj_im = L::gather(y_im, angle);
   const Lane yk_re = L::gather(y_re, mirror);
   const Lane yk_im = L::gather(y_im, mirror);
-  const Lane even_re = one_half * (yi_re + yk_re);
-  const Lane even_im = one_half * (yi_im - yk_im);
-  const Lane odd_re = one_half * (yi_im + yk_im);
-  const Lane odd_im = one_half * (yk_re - yi_re);
-  const Lane r_re = L::load(roots.re_hi + i);
-  const Lane r_im = L::load(roots.im_hi + i);
+  const Lane even_re = one_half * (yj_re + yk_re);
+  const Lane even_im = one_half * (yj_im - yk_im);
+  const Lane odd_re = one_half * (yj_im + yk_im);
+  const Lane odd_im = one_half * (yk_re - yj_re);
+  const Lane r_re = L::gather(roots.re_hi, angle);
+  const Lane r_im = L::gather(roots.im_hi, angle);
   return {even_re + (r_re * odd_re - r_im * odd_im), even_im + (r_re * odd_im + r_im * odd_re)};
 }
 
-// The values of the scaled coefficients c (nc of them, nc <= 2N) at the N
-// points of the grid, v = A - j d B with A from the double-double
-// transform, B from the plain one of k c_k and d the point's offset,
-// rounded to plain parts; refused[i] set to 1 where the bound
-// (grid_transform.h) does not vouch for v, 0 elsewhere. z, y_re and y_im
-// are the transforms' room.
+// For the count grid points (a multiple of the lane width; past the grid's
+// last point, the last again) of the grid of grid_request: the nearest of
+// the angles j pi/T of transform_request and the offset from it, the
+// grid's w_i - j pi/T, in double-double.
 template <typename Lane>
-void grid_transform_values(const double *c, int32_t nc, const transform_grid &grid,
-                           const transform_sums &sums, const transform_scratch &scratch,
-                           complex_value *values, std::uint8_t *refused) {
+void transform_offsets(const unit_table_request &transform_request,
+                       const unit_table_request &grid_request, const transform_points &points) {
   using L = lane_traits<Lane>;
-  const int32_t n = grid.n;
-  pack_dd(
-      n, [&](int32_t m) { return coefficient_pair(c, nc, m); }, scratch.z);
-  pack_plain(
-      n, [&](int32_t m) { return weighted_pair(c, nc, m); }, scratch.y_re, scratch.y_im);
-  dd_transform<Lane>(scratch.z, grid.roots, n);
-  plain_transform<Lane>(scratch.y_re, scratch.y_im, grid.roots, n);
-  const Lane fixed = L::broadcast(sums.fixed);
-  const Lane plain = L::broadcast(sums.plain);
-  const Lane squares = L::broadcast(transform_offset_square_factor * sums.squares);
+  const Lane per_radian = L::broadcast(transform_request.n / pi_high);
+  double index[L::width];
+  for (int32_t i = 0; i < points.count; i += L::width) {
+    for (int32_t l = 0; l < L::width; ++l) {
+      index[l] = i + l < grid_request.n_points ? i + l : grid_request.n_points - 1;
+    }
+    const Lane w = grid_frequency(L::load(index), grid_request);
+    const Lane nearest = lane_floor(w * per_radian + L::broadcast(0.5));
+    const double_double<Lane> e = frequency_offset(nearest, w, transform_request);
+    L::store_integers(points.nearest + i, nearest);
+    L::store(points.offset_hi + i, e.hi);
+    L::store(points.offset_lo + i, e.lo);
+  }
+}
+
+// The start of a polynomial's series at every point: t = K e, p = 1, the
+// sum and the bound's sum 0.
+template <typename Lane> void transform_start(double k, const transform_points &points) {
+  using L = lane_traits<Lane>;
+  const Lane zero = L::broadcast(0.0);
+  for (int32_t i = 0; i < points.count; i += L::width) {
+    const double_double<Lane> t =
+        dd_mul(double_double<Lane>{L::load(points.offset_hi + i), L::load(points.offset_lo + i)},
+               L::broadcast(k));
+    L::store(points.t_hi + i, t.hi);
+    L::store(points.t_lo + i, t.lo);
+    L::store(points.power_hi + i, L::broadcast(1.0));
+    L::store(points.power_lo + i, zero);
+    dd_point_store<Lane>(points.sum, i, {{zero, zero}, {zero, zero}});
+    L::store(points.bound + i, zero);
+  }
+}
+
+// The transform of one term of the series: the nc values of its sequence
+// (lo null for a plain one) packed in pairs and transformed in
+// double-double into z, or in plain arithmetic into y.
+template <typename Lane>
+void transform_pass(const double *hi, const double *lo, int32_t nc, const transform_roots &roots,
+                    const transform_scratch &scratch) {
+  const int32_t n = roots.length;
+  if (lo != nullptr) {
+    pack_dd(
+        n, [&](int32_t m) { return dd_pair(hi, lo, nc, m); }, scratch.z);
+    dd_transform<Lane>(scratch.z, roots.roots, n);
+  } else {
+    pack_plain(
+        n, [&](int32_t m) { return plain_pair(hi, nc, m); }, scratch.y_re, scratch.y_im);
+    plain_transform<Lane>(scratch.y_re, scratch.y_im, roots.roots, n);
+  }
+}
+
+// One term into every point's series: X the term's transform value at the
+// point's angle, turned by (-j)^m; sum += p X, bound += |p| (eps_m +
+// gamma_m |X|), p = p t.
+template <typename Lane>
+void transform_accumulate(const transform_points &points, const transform_roots &roots,
+                          const transform_scratch &scratch, const transform_term &term) {
+  using L = lane_traits<Lane>;
+  const Lane error = L::broadcast(term.error);
+  const Lane product_error = L::broadcast(term.product_error);
+  const Lane zero = L::broadcast(0.0);
+  int32_t mirror[L::width];
+  for (int32_t i = 0; i < points.count; i += L::width) {
+    const int32_t *angle = points.nearest + i;
+    mirror_indices<Lane>(angle, roots.length, mirror);
+    dd_point<Lane> x;
+    if (term.double_double) {
+      x = dd_unpacked<Lane>(scratch.z, roots.roots, angle, mirror);
+    } else {
+      const plain_point<Lane> v =
+          plain_unpacked<Lane>(scratch.y_re, scratch.y_im, roots.roots, angle, mirror);
+      x = {{v.re, zero}, {v.im, zero}};
+    }
+    // (-j)^m: -j (a + jb) = b - ja.
+    for (int q = 0; q < term.power % 4; ++q) {
+      x = {x.im, dd_neg(x.re)};
+    }
+    const double_double<Lane> p{L::load(points.power_hi + i), L::load(points.power_lo + i)};
+    const dd_point<Lane> sum = dd_point_at<Lane>(points.sum, i);
+    dd_point_store<Lane>(points.sum, i,
+                         {dd_add(sum.re, dd_mul(x.re, p)), dd_add(sum.im, dd_mul(x.im, p))});
+    const Lane x_abs = lane_abs(x.re.hi) + lane_abs(x.im.hi);
+    L::store(points.bound + i,
+             L::load(points.bound + i) + lane_abs(p.hi) * (error + product_error * x_abs));
+    const double_double<Lane> next =
+        dd_mul(p, double_double<Lane>{L::load(points.t_hi + i), L::load(points.t_lo + i)});
+    L::store(points.power_hi + i, next.hi);
+    L::store(points.power_lo + i, next.lo);
+  }
+}
+
+// The values rounded to plain parts and the verdicts of their bounds, the
+// terms past the last taken as |t|^(M+1) times cut (the power the last
+// accumulation left): refused[i] = 1 where the bound does not vouch for
+// values[i], 0 elsewhere.
+template <typename Lane>
+void transform_finish(const transform_points &points, double cut, complex_value *values,
+                      std::uint8_t *refused) {
+  using L = lane_traits<Lane>;
   const Lane margin = L::broadcast(transform_bound_margin);
   const Lane roundoff = L::broadcast(unit_roundoff);
-  const Lane five_roundoffs = L::broadcast(5.0 * unit_roundoff);
+  const Lane cut_lane = L::broadcast(cut);
   const Lane tolerance_squared = L::broadcast(acceptance_tolerance * acceptance_tolerance);
-  int32_t mirror[L::width];
-  for (int32_t i = 0; i < n; i += L::width) {
-    mirror_indices<Lane>(i, n, mirror);
-    const dd_point<Lane> a = dd_unpacked<Lane>(scratch.z, grid.roots, i, mirror);
-    const plain_point<Lane> b =
-        plain_unpacked<Lane>(scratch.y_re, scratch.y_im, grid.roots, i, mirror);
-    const Lane d = L::load(grid.offsets + i);
-    const Lane v_re = a.re.hi + (a.re.lo + d * b.im);
-    const Lane v_im = a.im.hi + (a.im.lo - d * b.re);
-    const Lane d_abs = lane_abs(d);
-    const Lane b_abs = lane_abs(b.re) + lane_abs(b.im);
+  for (int32_t i = 0; i < points.count; i += L::width) {
+    const dd_point<Lane> sum = dd_point_at<Lane>(points.sum, i);
+    const Lane v_re = sum.re.hi + sum.re.lo;
+    const Lane v_im = sum.im.hi + sum.im.lo;
     const Lane bound =
-        margin * (fixed + d_abs * (plain + five_roundoffs * b_abs) + (d_abs * d_abs) * squares) +
+        margin * (L::load(points.bound + i) + lane_abs(L::load(points.power_hi + i)) * cut_lane) +
         roundoff * (lane_abs(v_re) + lane_abs(v_im));
     const auto kept =
         lane_less_equal(bound * bound, tolerance_squared * (v_re * v_re + v_im * v_im));
@@ -335,26 +413,28 @@ void grid_transform_values(const double *c, int32_t nc, const transform_grid &gr
   }
 }
 
-// How many of the N points of the grid have values below 2^-16 of the
-// sum of |c_k| (sum_abs): those the plain stage can be expected to send on,
-// counted from one plain transform at the exact angles i pi/N. It only
-// decides whether the stage pays; no value comes from it.
+// How many of the T angles of the transforms have values below 2^-16 of
+// the sum of |c_k| (sum_abs): those the plain stage can be expected to send
+// on, counted from one plain transform. It only decides whether the stage
+// pays; no value comes from it.
 template <typename Lane>
-int32_t grid_transform_prediction(const double *c, int32_t nc, const transform_grid &grid,
-                                  double sum_abs, const transform_scratch &scratch) {
+int32_t transform_prediction(const double *c, int32_t nc, const transform_roots &roots,
+                             double sum_abs, const transform_scratch &scratch) {
   using L = lane_traits<Lane>;
-  const int32_t n = grid.n;
-  pack_plain(
-      n, [&](int32_t m) { return coefficient_pair(c, nc, m); }, scratch.y_re, scratch.y_im);
-  plain_transform<Lane>(scratch.y_re, scratch.y_im, grid.roots, n);
+  const int32_t n = roots.length;
+  transform_pass<Lane>(c, nullptr, nc, roots, scratch);
   const double small = 0x1p-16 * sum_abs;
   const Lane small_squared = L::broadcast(small * small);
   std::uint8_t *large = scratch.marks;
+  int32_t angle[L::width];
   int32_t mirror[L::width];
   for (int32_t i = 0; i < n; i += L::width) {
-    mirror_indices<Lane>(i, n, mirror);
+    for (int32_t l = 0; l < L::width; ++l) {
+      angle[l] = i + l;
+    }
+    mirror_indices<Lane>(angle, n, mirror);
     const plain_point<Lane> v =
-        plain_unpacked<Lane>(scratch.y_re, scratch.y_im, grid.roots, i, mirror);
+        plain_unpacked<Lane>(scratch.y_re, scratch.y_im, roots.roots, angle, mirror);
     for (int32_t l = 0; l < L::width; ++l) {
       large[i + l] = 0;
     }

@@ -216,24 +216,20 @@ void unit_values(const unit_table_request &request, const unit_table_view &table
 }
 
 // The roots of unity of the grid, e^{-j i pi/N} in double-double (the
-// units before their turn by the offset), and the offsets w_i - i*pi/N
-// rounded to plain doubles, for the count listed points (count a multiple
-// of the lane width).
+// units before their turn by the offset), for the count listed points
+// (count a multiple of the lane width).
 template <typename Lane>
 void grid_roots(const unit_table_request &request, const unit_table_view &tables,
-                const int32_t *points, int32_t count, const unit_value_parts &out,
-                double *offsets) {
+                const int32_t *points, int32_t count, const unit_value_parts &out) {
   using L = lane_traits<Lane>;
-  for_each_entry<Lane>(
-      request, tables, points, count, [&](int32_t j, const point_entries<Lane> &e) {
-        const gathered_entry<Lane> u = exact_angle_unit(e);
-        L::store(out.re_hi + j, u.cos.hi);
-        L::store(out.re_lo + j, u.cos.lo);
-        L::store(out.im_hi + j, -u.sin.hi);
-        L::store(out.im_lo + j, -u.sin.lo);
-        L::store(offsets + j,
-                 frequency_offset(e.index, grid_frequency(e.index, request), request).hi);
-      });
+  for_each_entry<Lane>(request, tables, points, count,
+                       [&](int32_t j, const point_entries<Lane> &e) {
+                         const gathered_entry<Lane> u = exact_angle_unit(e);
+                         L::store(out.re_hi + j, u.cos.hi);
+                         L::store(out.re_lo + j, u.cos.lo);
+                         L::store(out.im_hi + j, -u.sin.hi);
+                         L::store(out.im_lo + j, -u.sin.lo);
+                       });
 }
 
 // hi + lo of a * b to within 2^-104 relative, unnormalised: the exact

@@ -61,7 +61,7 @@ transform_out transform_of(const std::vector<double> &c, int32_t n) {
   std::vector<double> storage(unit_tables_size(n));
   const unit_tables tables = unit_tables_build(n, storage);
   std::vector<std::byte> bytes(grid_transform_room_bytes(n, c.size()));
-  const grid_transform_room room = grid_transform_carve(n, bytes);
+  const grid_transform_room room = grid_transform_carve(n, c.size(), bytes);
   grid_transform_clear(room);
   const transform_values t = grid_transform_values_of(room, tables, c, 0);
   const auto size = static_cast<std::size_t>(n);
@@ -117,7 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
         transform_case{"random_300_on_512", scaled(random_coefficients(300, 7)), 512, 1.0},
         transform_case{"random_512_on_256_longest", scaled(random_coefficients(512, 11)), 256, 1.0},
         transform_case{"zeroes_near_grid_points", zeroes_near_grid_points(), 512, 1.0},
-        transform_case{"comb_zeroes_at_grid_points", comb_on_grid_points(), 512, 0.9}),
+        transform_case{"comb_zeroes_at_grid_points", comb_on_grid_points(), 512, 0.9},
+        // Grids whose points lie between the transforms' angles: the
+        // series in the offsets, up to pi/8192 from the nearest angle.
+        transform_case{"sinc_501_on_3001", scaled(windowed_sinc(501, 0.1)), 3001, 1.0},
+        transform_case{"sinc_511_on_2049_longest", scaled(windowed_sinc(511, 0.25)), 2049, 1.0},
+        transform_case{"random_400_on_2500", scaled(random_coefficients(400, 5)), 2500, 1.0}),
     [](const auto &info) { return info.param.name; });
 
 // The bound refuses the points of the comb's zeroes, whose values are far
@@ -214,7 +219,7 @@ TEST(TransformDecision, PaysWhereManyPointsAreSmall) {
     std::vector<double> storage(unit_tables_size(d.n));
     const unit_tables tables = unit_tables_build(d.n, storage);
     std::vector<std::byte> bytes(grid_transform_room_bytes(d.n, d.c.size()));
-    const grid_transform_room room = grid_transform_carve(d.n, bytes);
+    const grid_transform_room room = grid_transform_carve(d.n, d.c.size(), bytes);
     grid_transform_clear(room);
     EXPECT_EQ(grid_transform_pays(room, tables, d.c), d.pays);
     EXPECT_EQ(grid_transform_of(room, tables, d.c, 0).values != nullptr, d.pays);
