@@ -28,7 +28,7 @@ struct room_layout {
   std::size_t inputs;
 
   std::size_t doubles() const {
-    return tables + 10 * length + 15 * points + 4 * inputs + (points + 1) / 2;
+    return tables + 14 * length + 15 * points + 4 * inputs + (points + 1) / 2;
   }
   std::size_t bytes() const { return doubles() * sizeof(double) + 2 * points + length + 8; }
 };
@@ -57,6 +57,17 @@ void form_grid(const grid_transform_room &room, const unit_tables &grid_tables) 
     kernels.grid_roots(
         tables.request, tables.view, listed, count,
         {roots.re_hi + first, roots.re_lo + first, roots.im_hi + first, roots.im_lo + first});
+  }
+  const unit_value_parts &twiddles = room.roots.stage_twiddles;
+  for (int32_t h = 8; h < length; h *= 2) {
+    for (int32_t j = 0; j < h; ++j) {
+      const int32_t from = j * (length / h);
+      const int32_t to = h - 8 + j;
+      twiddles.re_hi[to] = roots.re_hi[from];
+      twiddles.re_lo[to] = roots.re_lo[from];
+      twiddles.im_hi[to] = roots.im_hi[from];
+      twiddles.im_lo[to] = roots.im_lo[from];
+    }
   }
   kernels.transform_offsets(tables.request, grid_tables.request, room.points);
 }
@@ -144,6 +155,7 @@ grid_transform_room grid_transform_carve(int32_t n, std::size_t longest,
   room.tables_storage = {take(l.tables), l.tables};
   room.roots.length = static_cast<int32_t>(l.length);
   room.roots.roots = {take(l.length), take(l.length), take(l.length), take(l.length)};
+  room.roots.stage_twiddles = {take(l.length), take(l.length), take(l.length), take(l.length)};
   room.scratch.z = {take(l.length), take(l.length), take(l.length), take(l.length)};
   room.scratch.y_re = take(l.length);
   room.scratch.y_im = take(l.length);

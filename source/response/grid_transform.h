@@ -103,10 +103,13 @@ bool grid_transform_applies(int32_t n, std::size_t nc);
 // The transform's length T for a grid of n points.
 int32_t grid_transform_length(int32_t n);
 
-// The roots of unity of the transforms, e^{-j i pi/T} for i < T.
+// The roots of unity of the transforms, e^{-j i pi/T} for i < T, and the
+// twiddles of their stages of half length h >= 8 one after the other,
+// e^{-j pi j/h} for j < h from h - 8 on.
 struct transform_roots {
   int32_t length;
   unit_value_parts roots;
+  unit_value_parts stage_twiddles;
 };
 
 // The grid's points as the transforms see them: for each point (padded to

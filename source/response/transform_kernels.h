@@ -52,26 +52,16 @@ inline dd_point<Lane> dd_point_product(const dd_point<Lane> &w, const dd_point<L
           dd_add(dd_mul(w.re, b.im), dd_mul(w.im, b.re))};
 }
 
-// Where the twiddles of butterflies j ... j + width - 1 of a stage stand
-// among the roots: at (j + l) N/h.
-template <typename Lane> inline void twiddle_indices(int32_t j, int32_t stride, int32_t *index) {
-  for (int32_t l = 0; l < lane_traits<Lane>::width; ++l) {
-    index[l] = (j + l) * stride;
-  }
-}
-
-// One stage of the double-double transform of length N on z, butterflies
-// of half length h (a multiple of the lane width, or any h on the portable
-// lane), twiddle e^{-j pi j N/h / N} for butterfly j, read from the roots.
+// One stage of the double-double transform of length T on z, butterflies
+// of half length h (at least the lane width), the twiddle of butterfly j,
+// e^{-j pi j T/h / T}, at h - 8 + j of the stages' twiddles.
 template <typename Lane>
-inline void dd_transform_stage(const unit_value_parts &z, const unit_value_parts &roots, int32_t n,
-                               int32_t h) {
+inline void dd_transform_stage(const unit_value_parts &z, const unit_value_parts &twiddles,
+                               int32_t n, int32_t h) {
   using L = lane_traits<Lane>;
-  int32_t index[L::width];
   for (int32_t start = 0; start < n; start += 2 * h) {
     for (int32_t j = 0; j < h; j += L::width) {
-      twiddle_indices<Lane>(j, n / h, index);
-      const dd_point<Lane> w = dd_point_gather<Lane>(roots, index);
+      const dd_point<Lane> w = dd_point_at<Lane>(twiddles, h - 8 + j);
       const dd_point<Lane> a = dd_point_at<Lane>(z, start + j);
       const dd_point<Lane> t = dd_point_product(w, dd_point_at<Lane>(z, start + j + h));
       dd_point_store<Lane>(z, start + j, {dd_add(a.re, t.re), dd_add(a.im, t.im)});
@@ -82,17 +72,15 @@ inline void dd_transform_stage(const unit_value_parts &z, const unit_value_parts
 }
 
 // The same stage in plain complex arithmetic on y, with the high parts of
-// the roots as twiddles.
+// the twiddles.
 template <typename Lane>
-inline void plain_transform_stage(double *y_re, double *y_im, const unit_value_parts &roots,
+inline void plain_transform_stage(double *y_re, double *y_im, const unit_value_parts &twiddles,
                                   int32_t n, int32_t h) {
   using L = lane_traits<Lane>;
-  int32_t index[L::width];
   for (int32_t start = 0; start < n; start += 2 * h) {
     for (int32_t j = 0; j < h; j += L::width) {
-      twiddle_indices<Lane>(j, n / h, index);
-      const Lane w_re = L::gather(roots.re_hi, index);
-      const Lane w_im = L::gather(roots.im_hi, index);
+      const Lane w_re = L::load(twiddles.re_hi + h - 8 + j);
+      const Lane w_im = L::load(twiddles.im_hi + h - 8 + j);
       const int32_t at = start + j;
       const Lane a_re = L::load(y_re + at);
       const Lane a_im = L::load(y_im + at);
@@ -108,61 +96,59 @@ inline void plain_transform_stage(double *y_re, double *y_im, const unit_value_p
   }
 }
 
-// The transforms of length N on inputs in bit-reversed order, radix 2,
-// decimation in time, from the stage of half length 4 on (the packing does
-// the first two): stages of half length below the lane width on the
-// portable lane, the rest on Lane.
+// The transforms of length T on inputs in bit-reversed order, radix 2,
+// decimation in time, from the stage of half length 8 on (the packing does
+// the first three).
 template <typename Lane>
-void dd_transform(const unit_value_parts &z, const unit_value_parts &roots, int32_t n) {
-  for (int32_t h = 4; h < n; h *= 2) {
-    if (h < lane_traits<Lane>::width) {
-      dd_transform_stage<double>(z, roots, n, h);
-    } else {
-      dd_transform_stage<Lane>(z, roots, n, h);
-    }
+void dd_transform(const unit_value_parts &z, const transform_roots &roots) {
+  for (int32_t h = 8; h < roots.length; h *= 2) {
+    dd_transform_stage<Lane>(z, roots.stage_twiddles, roots.length, h);
   }
 }
 
 template <typename Lane>
-void plain_transform(double *y_re, double *y_im, const unit_value_parts &roots, int32_t n) {
-  for (int32_t h = 4; h < n; h *= 2) {
-    if (h < lane_traits<Lane>::width) {
-      plain_transform_stage<double>(y_re, y_im, roots, n, h);
-    } else {
-      plain_transform_stage<Lane>(y_re, y_im, roots, n, h);
-    }
+void plain_transform(double *y_re, double *y_im, const transform_roots &roots) {
+  for (int32_t h = 8; h < roots.length; h *= 2) {
+    plain_transform_stage<Lane>(y_re, y_im, roots.stage_twiddles, roots.length, h);
   }
 }
 
-// The inputs of a transform in bit-reversed order with its first two
-// stages done: for each run of four positions p = 4t, the pairs whose
-// indices are the reversals of p ... p + 3, m, m + N/2, m + N/4 and
-// m + 3N/4 (m the reversal of t among N/4), through the butterflies of
-// half length 1 (twiddle 1) and 2 (twiddles 1 and -j, exact). pair(m)
-// gives the packed input of pair m, add and subtract the sums of the
-// arithmetic at hand, turn(v) is -j v, store(p, value) keeps a value. Each run of positions
-// in turn, so that the scattered accesses fall on the short coefficient
-// array.
+// The inputs of a transform of length T in bit-reversed order with its
+// first three stages done: for each run of eight positions p = 8t, the
+// pairs whose indices are the reversals of p ... p + 7, m + r T/8 (m the
+// reversal of t among T/8, r the reversal of 0 ... 7 among 8), through the
+// butterflies of half length 1, 2 and 4, whose twiddles e^{-j pi q/4}
+// turn(v, q) applies (1 and -j exactly, the others as a root of the
+// table). pair(m) gives the packed input of pair m, add and subtract the
+// sums of the arithmetic at hand, store(p, value) keeps a value. Each run
+// of positions in turn, so that the scattered accesses fall on the short
+// coefficient array.
 template <typename Pair, typename Add, typename Subtract, typename Turn, typename Store>
 inline void pack_first_stages(int32_t n, const Pair &pair, const Add &add, const Subtract &subtract,
                               const Turn &turn, const Store &store) {
-  const int32_t quarter = n / 4;
-  int32_t m = 0; // the reversal of t among N/4, counted up in reversed bits
-  for (int32_t t = 0; t < quarter; ++t) {
-    const auto x0 = pair(m);
-    const auto x1 = pair(m + 2 * quarter);
-    const auto x2 = pair(m + quarter);
-    const auto x3 = pair(m + 3 * quarter);
-    const auto s0 = add(x0, x1);
-    const auto d0 = subtract(x0, x1);
-    const auto s1 = add(x2, x3);
-    const auto d1 = subtract(x2, x3);
-    const auto turned = turn(d1);
-    store(4 * t, add(s0, s1));
-    store(4 * t + 1, add(d0, turned));
-    store(4 * t + 2, subtract(s0, s1));
-    store(4 * t + 3, subtract(d0, turned));
-    int32_t bit = quarter >> 1;
+  constexpr int32_t reversed[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int32_t eighth = n / 8;
+  int32_t m = 0; // the reversal of t among T/8, counted up in reversed bits
+  for (int32_t t = 0; t < eighth; ++t) {
+    using value = decltype(pair(0));
+    value x[8];
+    for (int32_t q = 0; q < 8; ++q) {
+      x[q] = pair(m + reversed[q] * eighth);
+    }
+    for (int32_t h = 1; h < 8; h *= 2) {
+      for (int32_t start = 0; start < 8; start += 2 * h) {
+        for (int32_t j = 0; j < h; ++j) {
+          const value b = turn(x[start + j + h], j * (4 / h));
+          const value a = x[start + j];
+          x[start + j] = add(a, b);
+          x[start + j + h] = subtract(a, b);
+        }
+      }
+    }
+    for (int32_t q = 0; q < 8; ++q) {
+      store(8 * t + q, x[q]);
+    }
+    int32_t bit = eighth >> 1;
     while ((m & bit) != 0) {
       m ^= bit;
       bit >>= 1;
@@ -178,19 +164,28 @@ struct dd_complex_scalar {
 };
 
 // The double-double transform's inputs: pair(m) as a complex value of
-// double-double parts.
+// double-double parts; the twiddles of the first stages from the roots.
 template <typename Pair>
-inline void pack_dd(int32_t n, const Pair &pair, const unit_value_parts &z) {
+inline void pack_dd(const transform_roots &roots, const Pair &pair, const unit_value_parts &z) {
+  const int32_t eighth = roots.length / 8;
   pack_first_stages(
-      n, pair,
+      roots.length, pair,
       [](const dd_complex_scalar &a, const dd_complex_scalar &b) {
         return dd_complex_scalar{dd_add(a.re, b.re), dd_add(a.im, b.im)};
       },
       [](const dd_complex_scalar &a, const dd_complex_scalar &b) {
         return dd_complex_scalar{dd_add(a.re, dd_neg(b.re)), dd_add(a.im, dd_neg(b.im))};
       },
-      [](const dd_complex_scalar &v) {
-        return dd_complex_scalar{v.im, dd_neg(v.re)};
+      [&](const dd_complex_scalar &v, int32_t q) {
+        if (q == 0) {
+          return v;
+        }
+        if (q == 2) {
+          return dd_complex_scalar{v.im, dd_neg(v.re)};
+        }
+        const dd_point<double> t = dd_point_product<double>(
+            dd_point_at<double>(roots.roots, q * 2 * eighth), {v.re, v.im});
+        return dd_complex_scalar{t.re, t.im};
       },
       [&](int32_t p, const dd_complex_scalar &v) {
         z.re_hi[p] = v.re.hi;
@@ -202,17 +197,26 @@ inline void pack_dd(int32_t n, const Pair &pair, const unit_value_parts &z) {
 
 // The plain transform's inputs.
 template <typename Pair>
-inline void pack_plain(int32_t n, const Pair &pair, double *y_re, double *y_im) {
+inline void pack_plain(const transform_roots &roots, const Pair &pair, double *y_re, double *y_im) {
+  const int32_t eighth = roots.length / 8;
   pack_first_stages(
-      n, pair,
+      roots.length, pair,
       [](const complex_value &a, const complex_value &b) {
         return complex_value{a.re + b.re, a.im + b.im};
       },
       [](const complex_value &a, const complex_value &b) {
         return complex_value{a.re - b.re, a.im - b.im};
       },
-      [](const complex_value &v) {
-        return complex_value{v.im, -v.re};
+      [&](const complex_value &v, int32_t q) {
+        if (q == 0) {
+          return v;
+        }
+        if (q == 2) {
+          return complex_value{v.im, -v.re};
+        }
+        const double w_re = roots.roots.re_hi[q * 2 * eighth];
+        const double w_im = roots.roots.im_hi[q * 2 * eighth];
+        return complex_value{w_re * v.re - w_im * v.im, w_re * v.im + w_im * v.re};
       },
       [&](int32_t p, const complex_value &v) {
         y_re[p] = v.re;
@@ -332,15 +336,14 @@ template <typename Lane> void transform_start(double k, const transform_points &
 template <typename Lane>
 void transform_pass(const double *hi, const double *lo, int32_t nc, const transform_roots &roots,
                     const transform_scratch &scratch) {
-  const int32_t n = roots.length;
   if (lo != nullptr) {
     pack_dd(
-        n, [&](int32_t m) { return dd_pair(hi, lo, nc, m); }, scratch.z);
-    dd_transform<Lane>(scratch.z, roots.roots, n);
+        roots, [&](int32_t m) { return dd_pair(hi, lo, nc, m); }, scratch.z);
+    dd_transform<Lane>(scratch.z, roots);
   } else {
     pack_plain(
-        n, [&](int32_t m) { return plain_pair(hi, nc, m); }, scratch.y_re, scratch.y_im);
-    plain_transform<Lane>(scratch.y_re, scratch.y_im, roots.roots, n);
+        roots, [&](int32_t m) { return plain_pair(hi, nc, m); }, scratch.y_re, scratch.y_im);
+    plain_transform<Lane>(scratch.y_re, scratch.y_im, roots);
   }
 }
 
