@@ -8,69 +8,79 @@
 
 namespace {
 
-std::string format_double(double value) {
+// The forms are appended to the line in place: a string of its own for each
+// number (most are longer than a short string holds) would be a heap
+// request a number, some 200,000 a message of six lists of 32767.
+void append_double(std::string &line, double value) {
   if (std::isnan(value)) {
-    return "nan";
+    line += "nan";
+  } else if (std::isinf(value)) {
+    line += value < 0 ? "-inf" : "inf";
+  } else {
+    // The longest shortest form of a double is 24 characters ("-2.2250738585072014e-308").
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    line.append(buffer, result.ptr);
   }
-  if (std::isinf(value)) {
-    return value < 0 ? "-inf" : "inf";
-  }
-  // The longest shortest form of a double is 24 characters ("-2.2250738585072014e-308").
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
 }
 
-std::string format_long(int64_t value) {
+void append_long(std::string &line, int64_t value) {
   char buffer[24];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  line.append(buffer, result.ptr);
 }
 
-std::string json_value(const Value &value) {
+void append_value(std::string &line, const Value &value) {
+  if (const auto *number = std::get_if<int64_t>(&value)) {
+    append_long(line, *number);
+  } else if (const auto *number = std::get_if<double>(&value)) {
+    append_double(line, *number);
+  } else {
+    line += std::get<std::string>(value);
+  }
+}
+
+void append_json_value(std::string &line, const Value &value) {
   if (const auto *number = std::get_if<double>(&value); number && !std::isfinite(*number)) {
-    return json_string(format_double(*number));
+    std::string text;
+    append_double(text, *number);
+    line += json_string(text);
+  } else if (number && *number == 0 && std::signbit(*number)) {
+    line += "-0.0";
+  } else if (const auto *text = std::get_if<std::string>(&value)) {
+    line += json_string(*text);
+  } else {
+    append_value(line, value);
   }
-  if (const auto *number = std::get_if<double>(&value);
-      number && *number == 0 && std::signbit(*number)) {
-    return "-0.0";
-  }
-  if (const auto *text = std::get_if<std::string>(&value)) {
-    return json_string(*text);
-  }
-  return format_value(value);
 }
 
 } // namespace
 
 std::string format_value(const Value &value) {
-  if (const auto *number = std::get_if<int64_t>(&value)) {
-    return format_long(*number);
-  }
-  if (const auto *number = std::get_if<double>(&value)) {
-    return format_double(*number);
-  }
-  return std::get<std::string>(value);
+  std::string text;
+  append_value(text, value);
+  return text;
 }
 
-std::string format_text_line(std::string_view box, int64_t outlet, const ReceivedList &list) {
-  std::string line(box);
+void format_text_line(std::string &line, std::string_view box, int64_t outlet,
+                      const ReceivedList &list) {
+  line.assign(box);
   line += ' ';
-  line += format_long(outlet);
+  append_long(line, outlet);
   line += ' ';
   line += list.selector;
   for (const Value &value : list.values) {
     line += ' ';
-    line += format_value(value);
+    append_value(line, value);
   }
-  return line;
 }
 
-std::string format_json_line(std::string_view box, int64_t outlet, const ReceivedList &list) {
-  std::string line = "{\"box\":";
+void format_json_line(std::string &line, std::string_view box, int64_t outlet,
+                      const ReceivedList &list) {
+  line.assign("{\"box\":");
   line += json_string(box);
   line += ",\"outlet\":";
-  line += format_long(outlet);
+  append_long(line, outlet);
   line += ",\"selector\":";
   line += json_string(list.selector);
   line += ",\"values\":[";
@@ -78,10 +88,9 @@ std::string format_json_line(std::string_view box, int64_t outlet, const Receive
     if (i > 0) {
       line += ',';
     }
-    line += json_value(list.values[i]);
+    append_json_value(line, list.values[i]);
   }
   line += "]}";
-  return line;
 }
 
 bool is_valid_utf8(std::string_view text) {

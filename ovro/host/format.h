@@ -14,14 +14,19 @@
 // a symbol as its text.
 std::string format_value(const Value &value);
 
+// Each line form is written into line, replacing what it held; its storage
+// stays for the next line.
+
 // "BOX OUTLET SELECTOR V1 V2 ...", single spaces, none trailing.
-std::string format_text_line(std::string_view box, int64_t outlet, const ReceivedList &list);
+void format_text_line(std::string &line, std::string_view box, int64_t outlet,
+                      const ReceivedList &list);
 
 // {"box":"BOX","outlet":N,"selector":"SEL","values":[...]} with no spaces:
 // numbers as format_value gives them, except that infinities and NaN are
 // the strings "inf", "-inf" and "nan" and a float -0 is -0.0 (JSON reads
 // -0 as the integer 0); texts are escaped JSON strings.
-std::string format_json_line(std::string_view box, int64_t outlet, const ReceivedList &list);
+void format_json_line(std::string &line, std::string_view box, int64_t outlet,
+                      const ReceivedList &list);
 
 // Whether the text is well-formed UTF-8 (no overlong forms, surrogates or
 // code points above U+10FFFF).

@@ -300,6 +300,12 @@ int run(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef _WIN32
+  // The Windows C library leaves standard output unbuffered on a character
+  // device (the NUL device among them), where every piece of a line would
+  // be a system call of its own; each line is still flushed whole.
+  std::setvbuf(stdout, nullptr, _IOFBF, 64 << 10);
+#endif
 #ifdef __GLIBC__
   // Each message takes and frees blocks of the same sizes as the one before
   // (the lists, the box's working arrays): freed memory stays in the heap

@@ -687,20 +687,31 @@ void Patch::on_list(void *context, ovro_outlet *from, ovro_symbol *selector, int
         index >= static_cast<int64_t>(found->outlets.size())) {
       return;
     }
-    ReceivedList list;
+    // The outlet's earlier list and the patch's line hold this list and its
+    // line, so that a list of the same length allocates nothing: a fresh
+    // block of several hundred kB a list costs fresh pages on some heaps
+    // (Wine's among them). The record is empty until the list is whole.
+    std::optional<ReceivedList> &latest = found->outlets[static_cast<size_t>(index)].latest;
+    ReceivedList list = latest ? std::move(*latest) : ReceivedList{};
+    latest.reset();
     list.selector = selector != nullptr ? selector->name : "";
+    list.values.clear();
     if (argc > 0 && argv != nullptr) {
+      list.values.reserve(static_cast<size_t>(argc));
       std::transform(argv, argv + argc, std::back_inserter(list.values), from_atom);
     }
-    const std::string line = patch->options_.format == OutputFormat::json
-                                 ? format_json_line(found->name, index, list)
-                                 : format_text_line(found->name, index, list);
+    std::string &line = patch->line_;
+    if (patch->options_.format == OutputFormat::json) {
+      format_json_line(line, found->name, index, list);
+    } else {
+      format_text_line(line, found->name, index, list);
+    }
     errno = 0;
     patch->out_ << line << std::endl;
     if (!patch->out_) {
       patch->flush_output();
     }
-    found->outlets[static_cast<size_t>(index)].latest = std::move(list);
+    latest = std::move(list);
   } catch (...) {
     patch->report_lost_list();
   }

@@ -208,4 +208,6 @@ private:
   // The script line that runs now, and how many send statements have run.
   int64_t line_number_ = 0;
   int64_t messages_sent_ = 0;
+  // The printer's line, kept from one list to the next for its storage.
+  std::string line_;
 };

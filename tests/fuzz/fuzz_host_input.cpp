@@ -96,10 +96,12 @@ void check_line(std::string_view line) {
     list.values.push_back(parse_word(word));
   }
   const std::string box = words.empty() ? std::string() : std::string(words.front());
-  if (!nlohmann::json::accept(format_json_line(box, 0, list))) {
+  std::string printed;
+  format_json_line(printed, box, 0, list);
+  if (!nlohmann::json::accept(printed)) {
     fail("an output line in JSON form is not valid JSON", line);
   }
-  format_text_line(box, 0, list);
+  format_text_line(printed, box, 0, list);
 }
 
 void check_dictionary_text(std::string_view text) {

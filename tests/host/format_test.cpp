@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -17,12 +18,24 @@ struct ValueCase {
 
 void PrintTo(const ValueCase &c, std::ostream *out) { *out << c.json; }
 
+std::string text_line(std::string_view box, int64_t outlet, const ReceivedList &list) {
+  std::string line;
+  format_text_line(line, box, outlet, list);
+  return line;
+}
+
+std::string json_line(std::string_view box, int64_t outlet, const ReceivedList &list) {
+  std::string line;
+  format_json_line(line, box, outlet, list);
+  return line;
+}
+
 class FormatValue : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(FormatValue, PrintsTextAndJsonForms) {
   const ValueCase &c = GetParam();
   EXPECT_EQ(format_value(c.value), c.text);
-  EXPECT_EQ(format_json_line("b", 0, ReceivedList{"list", {c.value}}),
+  EXPECT_EQ(json_line("b", 0, ReceivedList{"list", {c.value}}),
             "{\"box\":\"b\",\"outlet\":0,\"selector\":\"list\",\"values\":[" + c.json + "]}");
 }
 
@@ -50,19 +63,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FormatLine, TextLineSeparatesBySingleSpaces) {
   const ReceivedList list{"list", {int64_t{1}, 0.25, std::string("x")}};
-  EXPECT_EQ(format_text_line("f", 5, list), "f 5 list 1 0.25 x");
+  EXPECT_EQ(text_line("f", 5, list), "f 5 list 1 0.25 x");
 }
 
 TEST(FormatLine, EmptyListHasNoTrailingSpace) {
   const ReceivedList list{"list", {}};
-  EXPECT_EQ(format_text_line("f", 0, list), "f 0 list");
-  EXPECT_EQ(format_json_line("f", 0, list),
+  EXPECT_EQ(text_line("f", 0, list), "f 0 list");
+  EXPECT_EQ(json_line("f", 0, list),
             "{\"box\":\"f\",\"outlet\":0,\"selector\":\"list\",\"values\":[]}");
+}
+
+// The printer writes every line into the same string: a line leaves
+// nothing of a longer one before it, in either form.
+TEST(FormatLine, LineReplacesTheEarlierOne) {
+  std::string line;
+  format_text_line(line, "long", 1, ReceivedList{"list", {0.125, 0.375, std::string("x")}});
+  format_text_line(line, "f", 0, ReceivedList{"list", {int64_t{2}}});
+  EXPECT_EQ(line, "f 0 list 2");
+  format_json_line(line, "f", 0, ReceivedList{"list", {0.5}});
+  EXPECT_EQ(line, "{\"box\":\"f\",\"outlet\":0,\"selector\":\"list\",\"values\":[0.5]}");
 }
 
 TEST(FormatLine, JsonLineKeepsKeyOrderAndEscapesNames) {
   const ReceivedList list{"sel\"x", {0.25, 0.75}};
-  EXPECT_EQ(format_json_line("a\"b", 5, list),
+  EXPECT_EQ(json_line("a\"b", 5, list),
             "{\"box\":\"a\\\"b\",\"outlet\":5,\"selector\":\"sel\\\"x\",\"values\":[0.25,0.75]}");
 }
 
