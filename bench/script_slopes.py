@@ -38,7 +38,7 @@ CASES = [
      "floor, printed"),
 ] + [("%s dictionary, printed" % name,
       ["dict d {data}/%s.json" % name, "new f sorvane @numpoints %d" % POINTS],
-      "send f dictionary d", "floor, printed") for name in ("zpk20", "fir201", "zpk100")]
+      "send f dictionary d", "floor, printed") for name in ("zpk20", "fir201", "zpk100", "fir2000")]
 
 
 def write_script(folder, case, lines, message, count):
