@@ -20,6 +20,15 @@ constexpr std::uint8_t grid_formed = 1;
 
 int32_t padded_points(int32_t n) { return grid_kernel_padded(n); }
 
+// The most coefficients the stage takes on a grid of n points: on a grid of
+// a power of two of points the offsets are a few units in the last place
+// of w, and the transforms take 2T; elsewhere the offsets reach pi/(2T),
+// and T/8 coefficients keep |t| below pi/16.
+std::size_t most_coefficients(int32_t n) {
+  const auto length = static_cast<std::size_t>(grid_transform_length(n));
+  return length == static_cast<std::size_t>(n) ? 2 * length : length / 8;
+}
+
 // The room's parts, counted in doubles, then in bytes.
 struct room_layout {
   std::size_t tables;
@@ -36,8 +45,7 @@ struct room_layout {
 room_layout layout_of(int32_t n, std::size_t longest) {
   const int32_t length = grid_transform_length(n);
   return {unit_tables_size(length), static_cast<std::size_t>(length),
-          static_cast<std::size_t>(padded_points(n)),
-          std::min(longest, 2 * static_cast<std::size_t>(length))};
+          static_cast<std::size_t>(padded_points(n)), std::min(longest, most_coefficients(n))};
 }
 
 // The roots of unity of the transforms' length and every point's nearest
@@ -123,20 +131,11 @@ int32_t grid_transform_length(int32_t n) {
 }
 
 bool grid_transform_applies(int32_t n, std::size_t nc) {
-  if (n < 16 || nc < transform_least_coefficients) {
-    return false;
-  }
-  // On a grid of a power of two of points the offsets are a few units in
-  // the last place of w; elsewhere up to pi/(2T), and a polynomial of at
-  // most T/8 coefficients keeps |t| below pi/16.
-  const auto length = static_cast<std::size_t>(grid_transform_length(n));
-  return nc <= (length == static_cast<std::size_t>(n) ? 2 * length : length / 8);
+  return n >= 16 && nc >= transform_least_coefficients && nc <= most_coefficients(n);
 }
 
 std::size_t grid_transform_room_bytes(int32_t n, std::size_t longest) {
-  const auto length = static_cast<std::size_t>(grid_transform_length(n));
-  const std::size_t most = static_cast<std::size_t>(n) == length ? 2 * length : length / 8;
-  if (!grid_transform_applies(n, std::min(longest, most))) {
+  if (!grid_transform_applies(n, std::min(longest, most_coefficients(n)))) {
     return 0;
   }
   return layout_of(n, longest).bytes();
