@@ -12,6 +12,7 @@
 #include "response/double_double.h"
 #include "response/grid.h"
 #include "response/grid_kernels.h"
+#include "response/unwrap_arithmetic.h"
 #include "response/unwrap_stretch.h"
 
 #include <algorithm>
@@ -20,36 +21,6 @@
 #include <cstdint>
 
 namespace {
-
-// pi - grid_pi, rounded: pi as grid_pi + pi_low to about 2^-107 relative.
-constexpr double pi_low = 1.2246467991473532e-16;
-
-// m pi as a normalised double-double: m grid_pi exactly by two_prod (|m| <
-// 2^31 keeps it in range), m pi_low with an error below 2^-53 of itself.
-double_double<double> half_turns_offset(double m) {
-  const double_double<double> p = two_prod(m, grid_pi);
-  return fast_two_sum(p.hi, p.lo + m * pi_low);
-}
-
-// a + offset, rounded once but for the rounding of the low parts' sum
-// (some 2^-53 of an ulp): the sum of the high parts is exact.
-double add_offset(double a, double a_low, double_double<double> offset) {
-  const double_double<double> s = two_sum(a, offset.hi);
-  return s.hi + (s.lo + (a_low + offset.lo));
-}
-
-// (phi + m pi) - (before + m_before pi), rounded once, for the elements
-// whose counts differ.
-double difference_across_turns(double phi, double before, double m, double m_before) {
-  const double_double<double> d = two_sum(phi, -before);
-  return add_offset(d.hi, d.lo, half_turns_offset(m - m_before));
-}
-
-// d > threshold or d < -threshold (neither for NaN), threshold positive.
-bool is_jump(double d, double threshold) { return std::fabs(d) > threshold; }
-
-// The step of a jump d: -step above the threshold, +step below.
-double jump_step(double d, double threshold, double step) { return d > threshold ? -step : step; }
 
 // The first l in from ... to - 1 whose raw difference to element l - 1 is
 // beyond pi/2, or to.

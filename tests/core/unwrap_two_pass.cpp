@@ -1,48 +1,20 @@
 // The three passes of unwrap_two_pass.h as the project shipped them before
-// the one sweep, kept verbatim as the tests' reference: each pass finds its
-// jumps by blocks of differences and fills the stretches between them, the
-// half-turn pass over the whole-turn pass's counts in place.
+// the one sweep, kept as the tests' reference: each pass finds its jumps by
+// blocks of differences and fills the stretches between them, the
+// half-turn pass over the whole-turn pass's counts in place. The arithmetic
+// of a step is the sweep's own (unwrap_arithmetic.h).
 #include "unwrap_two_pass.h"
 
 #include "response/double_double.h"
 #include "response/grid.h"
 #include "response/unwrap.h"
+#include "response/unwrap_arithmetic.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 namespace {
-
-// pi - grid_pi, rounded: pi as grid_pi + pi_low to about 2^-107 relative.
-constexpr double pi_low = 1.2246467991473532e-16;
-
-// m pi as a normalised double-double: m grid_pi exactly by two_prod (|m| <
-// 2^31 keeps it in range), m pi_low with an error below 2^-53 of itself.
-double_double<double> half_turns_offset(double m) {
-  const double_double<double> p = two_prod(m, grid_pi);
-  return fast_two_sum(p.hi, p.lo + m * pi_low);
-}
-
-// a + offset, rounded once but for the rounding of the low parts' sum
-// (some 2^-53 of an ulp): the sum of the high parts is exact.
-double add_offset(double a, double a_low, double_double<double> offset) {
-  const double_double<double> s = two_sum(a, offset.hi);
-  return s.hi + (s.lo + (a_low + offset.lo));
-}
-
-// (phi + m pi) - (before + m_before pi), rounded once, for the elements
-// whose counts differ.
-double difference_across_turns(double phi, double before, double m, double m_before) {
-  const double_double<double> d = two_sum(phi, -before);
-  return add_offset(d.hi, d.lo, half_turns_offset(m - m_before));
-}
-
-// d > threshold or d < -threshold (neither for NaN), threshold positive.
-bool is_jump(double d, double threshold) { return std::fabs(d) > threshold; }
-
-// The step of a jump d: -step above the threshold, +step below.
-double jump_step(double d, double threshold, double step) { return d > threshold ? -step : step; }
 
 // Differences looked at together, with no branch between them.
 constexpr std::size_t jump_block = 8;
