@@ -5,6 +5,7 @@
 // no arithmetic: the cost that any implementation pays. The plain cases
 // send the six lists of the same filters computed by the plain-double peer
 // (plain_peer.h) through that same path.
+#include "floor/six_lists.h"
 #include "plain_peer.h"
 
 #include <ovro/ovro.h>
@@ -159,20 +160,10 @@ void floor_bang(floor_box *x) {
                                            &l.group_delay, &l.impulse, &l.step};
     std::copy(order, order + 6, lists);
   }
-  for (int outlet = 5; outlet >= 0; --outlet) {
-    auto *atoms =
-        static_cast<ovro_atom *>(sysmem_newptr(n * static_cast<int64_t>(sizeof(ovro_atom))));
-    if (atoms == nullptr) {
-      return;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-      atom_setfloat(&atoms[i],
-                    lists[outlet] != nullptr ? (*lists[outlet])[i] : static_cast<double>(i));
-    }
-    outlet_list(x->outlets[outlet], common_symbols_gettable()->s_list, static_cast<short>(n),
-                atoms);
-    sysmem_freeptr(atoms);
-  }
+  send_six_lists(x->outlets, n, [&](int outlet, int32_t i) {
+    return lists[outlet] != nullptr ? (*lists[outlet])[static_cast<std::size_t>(i)]
+                                    : static_cast<double>(i);
+  });
 }
 
 void register_floor_class() {

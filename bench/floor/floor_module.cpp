@@ -4,6 +4,8 @@
 // allocator and sends them, as the floor box of bench_messages.cpp does,
 // with no arithmetic: the cost that any box sending six lists of N numbers
 // pays. N is the box argument (1 to 32767).
+#include "six_lists.h"
+
 #include <ovro/ovro.h>
 
 #include <cstdint>
@@ -39,20 +41,8 @@ void *floor_new(ovro_symbol *, int64_t argc, ovro_atom *argv) {
 // multiples of pi/4, which print with 16 or 17 significant digits as most
 // of the box's values do, so that a printed floor writes about as much text.
 void floor_bang(floor_box *x) {
-  const int32_t n = x->points;
-  for (int outlet = 5; outlet >= 0; --outlet) {
-    auto *atoms =
-        static_cast<ovro_atom *>(sysmem_newptr(n * static_cast<int64_t>(sizeof(ovro_atom))));
-    if (atoms == nullptr) {
-      return;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-      atom_setfloat(&atoms[i], (i + 1) * 0.7853981633974483);
-    }
-    outlet_list(x->outlets[outlet], common_symbols_gettable()->s_list, static_cast<short>(n),
-                atoms);
-    sysmem_freeptr(atoms);
-  }
+  send_six_lists(x->outlets, x->points,
+                 [](int, int32_t i) { return (i + 1) * 0.7853981633974483; });
 }
 
 } // namespace
