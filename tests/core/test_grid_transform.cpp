@@ -57,13 +57,28 @@ struct transform_out {
   std::vector<std::uint8_t> vouched;
 };
 
+// The unit tables of a grid of n points and the stage's room for arrays of
+// up to longest coefficients, cleared.
+struct transform_fixture {
+  std::vector<double> storage;
+  unit_tables tables;
+  std::vector<std::byte> bytes;
+  grid_transform_room room;
+
+  transform_fixture(int32_t n, std::size_t longest)
+      : storage(unit_tables_size(n)), tables(unit_tables_build(n, storage)),
+        bytes(grid_transform_room_bytes(n, longest)),
+        room(grid_transform_carve(n, longest, bytes)) {
+    grid_transform_clear(room);
+  }
+  // The tables and the room point into the storage and the bytes.
+  transform_fixture(const transform_fixture &) = delete;
+  transform_fixture &operator=(const transform_fixture &) = delete;
+};
+
 transform_out transform_of(const std::vector<double> &c, int32_t n) {
-  std::vector<double> storage(unit_tables_size(n));
-  const unit_tables tables = unit_tables_build(n, storage);
-  std::vector<std::byte> bytes(grid_transform_room_bytes(n, c.size()));
-  const grid_transform_room room = grid_transform_carve(n, c.size(), bytes);
-  grid_transform_clear(room);
-  const transform_values t = grid_transform_values_of(room, tables, c, 0);
+  const transform_fixture f(n, c.size());
+  const transform_values t = grid_transform_values_of(f.room, f.tables, c, 0);
   const auto size = static_cast<std::size_t>(n);
   transform_out out{{t.values, t.values + size}, std::vector<std::uint8_t>(size)};
   for (std::size_t i = 0; i < size; ++i) {
@@ -216,12 +231,8 @@ TEST(TransformDecision, PaysWhereManyPointsAreSmall) {
   for (const decision_case &d : {decision_case{scaled(windowed_sinc(1001, 0.1)), 1024, true},
                                  decision_case{scaled(random_coefficients(300, 7)), 512, false}}) {
     SCOPED_TRACE(d.c.size());
-    std::vector<double> storage(unit_tables_size(d.n));
-    const unit_tables tables = unit_tables_build(d.n, storage);
-    std::vector<std::byte> bytes(grid_transform_room_bytes(d.n, d.c.size()));
-    const grid_transform_room room = grid_transform_carve(d.n, d.c.size(), bytes);
-    grid_transform_clear(room);
-    EXPECT_EQ(grid_transform_pays(room, tables, d.c), d.pays);
-    EXPECT_EQ(grid_transform_of(room, tables, d.c, 0).values != nullptr, d.pays);
+    const transform_fixture f(d.n, d.c.size());
+    EXPECT_EQ(grid_transform_pays(f.room, f.tables, d.c), d.pays);
+    EXPECT_EQ(grid_transform_of(f.room, f.tables, d.c, 0).values != nullptr, d.pays);
   }
 }
