@@ -34,6 +34,17 @@ double point_magnitude(const complex_value &numerator, const complex_value &deno
   return complex_modulus(numerator) / complex_modulus(denominator) * factor;
 }
 
+// magnitude[i] = (|b[i]| / |a[i]|) * factor through the kernel table.
+void magnitude_ratios(std::span<const complex_value> b, std::span<const complex_value> a,
+                      double factor, std::span<double> magnitude) {
+  grid_kernels_run_unpadded(static_cast<int32_t>(magnitude.size()),
+                            [&](const grid_kernels &kernels, int32_t first, int32_t points) {
+                              kernels.coefficient_magnitude(b.data() + first, a.data() + first,
+                                                            factor, magnitude.data() + first,
+                                                            points, point_magnitude);
+                            });
+}
+
 } // namespace
 
 void coefficient_magnitude(std::span<const complex_value> numerator_values,
@@ -42,14 +53,7 @@ void coefficient_magnitude(std::span<const complex_value> numerator_values,
   // 2^exponent as one factor where it is a normal double: the product is
   // then rounded once, as ldexp rounds it.
   if (exponent >= -1022 && exponent <= 1023) {
-    const double factor = std::ldexp(1.0, exponent);
-    grid_kernels_run_unpadded(static_cast<int32_t>(magnitude.size()),
-                              [&](const grid_kernels &kernels, int32_t first, int32_t points) {
-                                kernels.coefficient_magnitude(numerator_values.data() + first,
-                                                              denominator_values.data() + first,
-                                                              factor, magnitude.data() + first,
-                                                              points, point_magnitude);
-                              });
+    magnitude_ratios(numerator_values, denominator_values, std::ldexp(1.0, exponent), magnitude);
     return;
   }
   for (std::size_t i = 0; i < magnitude.size(); ++i) {
@@ -86,12 +90,7 @@ void zero_pole_magnitude(double gain, std::span<const complex_value> zero_produc
   const double gain_mantissa = std::isfinite(gain) ? std::frexp(gain, &gain_exponent) : gain;
   // The ratios of the moduli times the gain's mantissa through the kernel
   // table, then each point's power of two.
-  grid_kernels_run_unpadded(static_cast<int32_t>(magnitude.size()),
-                            [&](const grid_kernels &kernels, int32_t first, int32_t points) {
-                              kernels.coefficient_magnitude(
-                                  zero_product.data() + first, pole_product.data() + first,
-                                  gain_mantissa, magnitude.data() + first, points, point_magnitude);
-                            });
+  magnitude_ratios(zero_product, pole_product, gain_mantissa, magnitude);
   for (std::size_t i = 0; i < magnitude.size(); ++i) {
     // Beyond this the result is 0 or an infinity whatever the mantissas.
     const double exponent =
