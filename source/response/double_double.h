@@ -13,6 +13,12 @@ template <typename Lane> struct double_double {
   Lane lo;
 };
 
+// A complex value of double-double parts.
+template <typename Lane> struct dd_complex {
+  double_double<Lane> re;
+  double_double<Lane> im;
+};
+
 // s + e == a + b exactly, s = fl(a + b).
 template <typename Lane> inline double_double<Lane> two_sum(Lane a, Lane b) {
   const Lane s = a + b;

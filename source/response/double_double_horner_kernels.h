@@ -11,11 +11,6 @@
 
 namespace {
 
-template <typename Lane> struct dd_complex {
-  double_double<Lane> re;
-  double_double<Lane> im;
-};
-
 // The double-double product of a and b without renormalising: the exact
 // product of the high parts, the cross terms added to its remainder.
 template <typename Lane>

@@ -19,19 +19,15 @@
 
 namespace {
 
-template <typename Lane> struct dd_point {
-  double_double<Lane> re;
-  double_double<Lane> im;
-};
-
-template <typename Lane> inline dd_point<Lane> dd_point_at(const unit_value_parts &z, int32_t at) {
+template <typename Lane>
+inline dd_complex<Lane> dd_complex_at(const unit_value_parts &z, int32_t at) {
   using L = lane_traits<Lane>;
   return {{L::load(z.re_hi + at), L::load(z.re_lo + at)},
           {L::load(z.im_hi + at), L::load(z.im_lo + at)}};
 }
 
 template <typename Lane>
-inline void dd_point_store(const unit_value_parts &z, int32_t at, const dd_point<Lane> &v) {
+inline void dd_complex_store(const unit_value_parts &z, int32_t at, const dd_complex<Lane> &v) {
   using L = lane_traits<Lane>;
   L::store(z.re_hi + at, v.re.hi);
   L::store(z.re_lo + at, v.re.lo);
@@ -40,14 +36,14 @@ inline void dd_point_store(const unit_value_parts &z, int32_t at, const dd_point
 }
 
 template <typename Lane>
-inline dd_point<Lane> dd_point_gather(const unit_value_parts &z, const int32_t *index) {
+inline dd_complex<Lane> dd_complex_gather(const unit_value_parts &z, const int32_t *index) {
   using L = lane_traits<Lane>;
   return {{L::gather(z.re_hi, index), L::gather(z.re_lo, index)},
           {L::gather(z.im_hi, index), L::gather(z.im_lo, index)}};
 }
 
 template <typename Lane>
-inline dd_point<Lane> dd_point_product(const dd_point<Lane> &w, const dd_point<Lane> &b) {
+inline dd_complex<Lane> dd_complex_product(const dd_complex<Lane> &w, const dd_complex<Lane> &b) {
   return {dd_add(dd_mul(w.re, b.re), dd_neg(dd_mul(w.im, b.im))),
           dd_add(dd_mul(w.re, b.im), dd_mul(w.im, b.re))};
 }
@@ -61,12 +57,12 @@ inline void dd_transform_stage(const unit_value_parts &z, const unit_value_parts
   using L = lane_traits<Lane>;
   for (int32_t start = 0; start < n; start += 2 * h) {
     for (int32_t j = 0; j < h; j += L::width) {
-      const dd_point<Lane> w = dd_point_at<Lane>(twiddles, h - 8 + j);
-      const dd_point<Lane> a = dd_point_at<Lane>(z, start + j);
-      const dd_point<Lane> t = dd_point_product(w, dd_point_at<Lane>(z, start + j + h));
-      dd_point_store<Lane>(z, start + j, {dd_add(a.re, t.re), dd_add(a.im, t.im)});
-      dd_point_store<Lane>(z, start + j + h,
-                           {dd_add(a.re, dd_neg(t.re)), dd_add(a.im, dd_neg(t.im))});
+      const dd_complex<Lane> w = dd_complex_at<Lane>(twiddles, h - 8 + j);
+      const dd_complex<Lane> a = dd_complex_at<Lane>(z, start + j);
+      const dd_complex<Lane> t = dd_complex_product(w, dd_complex_at<Lane>(z, start + j + h));
+      dd_complex_store<Lane>(z, start + j, {dd_add(a.re, t.re), dd_add(a.im, t.im)});
+      dd_complex_store<Lane>(z, start + j + h,
+                             {dd_add(a.re, dd_neg(t.re)), dd_add(a.im, dd_neg(t.im))});
     }
   }
 }
@@ -157,12 +153,6 @@ inline void pack_first_stages(int32_t n, const Pair &pair, const Add &add, const
   }
 }
 
-// A complex value of the double-double transform, and its sums.
-struct dd_complex_scalar {
-  double_double<double> re;
-  double_double<double> im;
-};
-
 // The double-double transform's inputs: pair(m) as a complex value of
 // double-double parts; the twiddles of the first stages from the roots.
 template <typename Pair>
@@ -170,24 +160,24 @@ inline void pack_dd(const transform_roots &roots, const Pair &pair, const unit_v
   const int32_t eighth = roots.length / 8;
   pack_first_stages(
       roots.length, pair,
-      [](const dd_complex_scalar &a, const dd_complex_scalar &b) {
-        return dd_complex_scalar{dd_add(a.re, b.re), dd_add(a.im, b.im)};
+      [](const dd_complex<double> &a, const dd_complex<double> &b) {
+        return dd_complex<double>{dd_add(a.re, b.re), dd_add(a.im, b.im)};
       },
-      [](const dd_complex_scalar &a, const dd_complex_scalar &b) {
-        return dd_complex_scalar{dd_add(a.re, dd_neg(b.re)), dd_add(a.im, dd_neg(b.im))};
+      [](const dd_complex<double> &a, const dd_complex<double> &b) {
+        return dd_complex<double>{dd_add(a.re, dd_neg(b.re)), dd_add(a.im, dd_neg(b.im))};
       },
-      [&](const dd_complex_scalar &v, int32_t q) {
+      [&](const dd_complex<double> &v, int32_t q) {
         if (q == 0) {
           return v;
         }
         if (q == 2) {
-          return dd_complex_scalar{v.im, dd_neg(v.re)};
+          return dd_complex<double>{v.im, dd_neg(v.re)};
         }
-        const dd_point<double> t = dd_point_product<double>(
-            dd_point_at<double>(roots.roots, q * 2 * eighth), {v.re, v.im});
-        return dd_complex_scalar{t.re, t.im};
+        const dd_complex<double> t = dd_complex_product<double>(
+            dd_complex_at<double>(roots.roots, q * 2 * eighth), {v.re, v.im});
+        return dd_complex<double>{t.re, t.im};
       },
-      [&](int32_t p, const dd_complex_scalar &v) {
+      [&](int32_t p, const dd_complex<double> &v) {
         z.re_hi[p] = v.re.hi;
         z.re_lo[p] = v.re.lo;
         z.im_hi[p] = v.im.hi;
@@ -231,7 +221,7 @@ inline complex_value plain_pair(const double *a, int32_t nc, int32_t m) {
   return {even < nc ? a[even] : 0.0, even + 1 < nc ? a[even + 1] : 0.0};
 }
 
-inline dd_complex_scalar dd_pair(const double *hi, const double *lo, int32_t nc, int32_t m) {
+inline dd_complex<double> dd_pair(const double *hi, const double *lo, int32_t nc, int32_t m) {
   const int32_t even = 2 * m;
   return {even < nc ? double_double<double>{hi[even], lo[even]} : double_double<double>{0.0, 0.0},
           even + 1 < nc ? double_double<double>{hi[even + 1], lo[even + 1]}
@@ -250,17 +240,17 @@ inline void mirror_indices(const int32_t *angle, int32_t length, int32_t *mirror
 }
 
 template <typename Lane>
-inline dd_point<Lane> dd_unpacked(const unit_value_parts &z, const unit_value_parts &roots,
-                                  const int32_t *angle, const int32_t *mirror) {
+inline dd_complex<Lane> dd_unpacked(const unit_value_parts &z, const unit_value_parts &roots,
+                                    const int32_t *angle, const int32_t *mirror) {
   using L = lane_traits<Lane>;
   const auto half = [](double_double<Lane> v) {
     const Lane one_half = L::broadcast(0.5);
     return double_double<Lane>{one_half * v.hi, one_half * v.lo};
   };
-  const dd_point<Lane> zj = dd_point_gather<Lane>(z, angle);
-  const dd_point<Lane> zk = dd_point_gather<Lane>(z, mirror);
-  const dd_point<Lane> odd{half(dd_add(zj.im, zk.im)), half(dd_add(zk.re, dd_neg(zj.re)))};
-  const dd_point<Lane> t = dd_point_product(dd_point_gather<Lane>(roots, angle), odd);
+  const dd_complex<Lane> zj = dd_complex_gather<Lane>(z, angle);
+  const dd_complex<Lane> zk = dd_complex_gather<Lane>(z, mirror);
+  const dd_complex<Lane> odd{half(dd_add(zj.im, zk.im)), half(dd_add(zk.re, dd_neg(zj.re)))};
+  const dd_complex<Lane> t = dd_complex_product(dd_complex_gather<Lane>(roots, angle), odd);
   return {dd_add(half(dd_add(zj.re, zk.re)), t.re),
           dd_add(half(dd_add(zj.im, dd_neg(zk.im))), t.im)};
 }
@@ -325,7 +315,7 @@ template <typename Lane> void transform_start(double k, const transform_points &
     L::store(points.t_lo + i, t.lo);
     L::store(points.power_hi + i, L::broadcast(1.0));
     L::store(points.power_lo + i, zero);
-    dd_point_store<Lane>(points.sum, i, {{zero, zero}, {zero, zero}});
+    dd_complex_store<Lane>(points.sum, i, {{zero, zero}, {zero, zero}});
     L::store(points.bound + i, zero);
   }
 }
@@ -361,7 +351,7 @@ void transform_accumulate(const transform_points &points, const transform_roots 
   for (int32_t i = 0; i < points.count; i += L::width) {
     const int32_t *angle = points.nearest + i;
     mirror_indices<Lane>(angle, roots.length, mirror);
-    dd_point<Lane> x;
+    dd_complex<Lane> x;
     if (term.double_double) {
       x = dd_unpacked<Lane>(scratch.z, roots.roots, angle, mirror);
     } else {
@@ -374,9 +364,9 @@ void transform_accumulate(const transform_points &points, const transform_roots 
       x = {x.im, dd_neg(x.re)};
     }
     const double_double<Lane> p{L::load(points.power_hi + i), L::load(points.power_lo + i)};
-    const dd_point<Lane> sum = dd_point_at<Lane>(points.sum, i);
-    dd_point_store<Lane>(points.sum, i,
-                         {dd_add(sum.re, dd_mul(x.re, p)), dd_add(sum.im, dd_mul(x.im, p))});
+    const dd_complex<Lane> sum = dd_complex_at<Lane>(points.sum, i);
+    dd_complex_store<Lane>(points.sum, i,
+                           {dd_add(sum.re, dd_mul(x.re, p)), dd_add(sum.im, dd_mul(x.im, p))});
     const Lane x_abs = lane_abs(x.re.hi) + lane_abs(x.im.hi);
     L::store(points.bound + i,
              L::load(points.bound + i) + lane_abs(p.hi) * (error + product_error * x_abs));
@@ -400,7 +390,7 @@ void transform_finish(const transform_points &points, double cut, complex_value 
   const Lane cut_lane = L::broadcast(cut);
   const Lane tolerance_squared = L::broadcast(acceptance_tolerance * acceptance_tolerance);
   for (int32_t i = 0; i < points.count; i += L::width) {
-    const dd_point<Lane> sum = dd_point_at<Lane>(points.sum, i);
+    const dd_complex<Lane> sum = dd_complex_at<Lane>(points.sum, i);
     const Lane v_re = sum.re.hi + sum.re.lo;
     const Lane v_im = sum.im.hi + sum.im.lo;
     const Lane bound =
