@@ -25,7 +25,7 @@ R = "source/response/"
 MUTANTS = [
     # The plain stage's bound and acceptance.
     ("ge1", R + "grid_evaluation.h",
-     "running_bound_factor = 2.5003;", "running_bound_factor = 2.3;"),
+     "running_bound_factor = 3.5004;", "running_bound_factor = 3.3;"),
     ("ge2", R + "grid_evaluation.h",
      "running_bound_unit_factor = 0.50006;", "running_bound_unit_factor = 0.45;"),
     ("ge3", R + "grid_evaluation.cpp",

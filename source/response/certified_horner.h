@@ -11,10 +11,10 @@
 // Error analysis; u = 2^-53. Read this before changing a constant below.
 // - Premise for both: the plain stage's running sum R of a point (the sum of
 //   |re| + |im| over the plain partial values, grid_evaluation.h) bounds
-//   the exact partial values: each plain partial errs by at most 3.0006 u R
+//   the exact partial values: each plain partial errs by at most 4.0006 u R
 //   (the plain bound of the polynomial it is the value of, whose running sum
 //   is part of R), so the sum of |re| + |im| of the exact partials at the
-//   exact unit is at most R (1 + 4.25 nc u) <= 1.0005 R for nc < 2^40. It
+//   exact unit is at most R (1 + 5.66 nc u) <= 1.0005 R for nc < 2^39. It
 //   also bounds the derivative: P'(e) = sum_{k >= 1} r_k e^(k-1), so
 //   |P'(e)| <= 1.0005 R, and a unit off by delta moves the value by at most
 //   1.001 delta R (the second-order term delta^2 nc^3 is far below that for

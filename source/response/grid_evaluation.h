@@ -42,24 +42,30 @@
 //   p_im)| + 2^-46, and eta <= (1 + p_re^2 + p_im^2) / 2 + 2^-46, which needs no square root and
 //   lies between 0.625 and 1 (one part is at least 1/sqrt 2).
 // - One step takes r = x + j y to r' = x' + j y', with u_hat = a + j b, in
-//   four operations each rounded once (plain_horner_kernels.h): t = c + x a,
-//   x' = t - y b, p = y a, y' = x b + p. A rounding errs by at most u times
-//   the magnitude of what it yields. The two outer ones, x' and y', err
-//   together by at most u |r'|; the two inner ones by at most u |(t, p)|,
-//   which t = x' + y b (to first order) bounds by u (|x'| + |y| |u_hat|).
-//   The unit adds eta u |r|. Every partial value is the result of one step
-//   and the factor of the next: as a result it counts |r'| + |x'| <=
-//   2 |re| + |im|, as a factor |y| + eta |r| <= eta |re| + (1 + eta) |im|.
-//   The errors reach the final value multiplied by powers of u_hat, so its
-//   first-order error is at most (2 + eta) u * running, where running is the
-//   sum of |re| + |im| over every partial value (c[nc-1] included), as the
-//   plain kernel forms it. Second-order terms (the powers of |u_hat|, the
-//   roundings of the running sum itself, the unit's error on the errors)
-//   raise this by a factor below 1 + 5 nc u, under 1.0001 for nc < 2^36:
-//   hence the bound (2.5003 + 0.50006 (p_re^2 + p_im^2)) u * running, which
-//   also covers its own three roundings. Roundings that underflow err by at
-//   most 2^-1073 a step; on the scaled arrays, whose running sum is at least
-//   1/2 (|c[k]| <= |r_k| + |r_k+1|), the rounding up covers that.
+//   seven operations each rounded once (plain_horner_kernels.h): the
+//   products xa, xb, yb, ya, then t = c + xa, x' = t - yb, y' = xb + ya. A
+//   rounding errs by at most u times the magnitude of what it yields; taken
+//   in pairs across the two parts, one in each: x' and y' err together by at
+//   most u |r'|; xa and xb by u |x| |u_hat|; yb and ya by u |y| |u_hat|; t
+//   alone by u |t|, and t = x' + yb (to first order) bounds that by
+//   u (|x'| + |y| |u_hat|). The unit adds eta u |r|. Every partial value is
+//   the result of one step and the factor of the next: as a result it counts
+//   |r'| + |x'| <= 2 |re| + |im|, as a factor |x| + 2 |y| + eta |r| <=
+//   (1 + eta) |re| + (2 + eta) |im|. The errors reach the final value
+//   multiplied by powers of u_hat, so its first-order error is at most
+//   (3 + eta) u * running, where running is the sum of |re| + |im| over
+//   every partial value (c[nc-1] included), as the plain kernel forms it.
+//   Second-order terms (the powers of |u_hat|, the roundings of the running
+//   sum itself, the unit's error on the errors) raise this by a factor
+//   below 1 + 5 nc u, under 1.0001 for nc < 2^36: hence the bound
+//   (3.5004 + 0.50006 (p_re^2 + p_im^2)) u * running, which also covers its
+//   own three roundings. Roundings that underflow err by at most 2^-1072 a
+//   step; on the scaled arrays, whose running sum is at least 1/2 (|c[k]| <=
+//   |r_k| + |r_k+1|), the rounding up covers that.
+//   The step has no fused operation, so that an instruction set without one
+//   gives the same bits at the price of its plain operations; with fused
+//   products the factor is 2 + eta, but emulating them exactly costs some 40
+//   operations each.
 // - Acceptance: a plain value v is kept when its bound is at most
 //   acceptance_tolerance * |v| (precision.h); its relative error is then below
 //   3.0001e-11, and magnitude |B|/|A| and phase arg B - arg A, formed from
@@ -94,7 +100,7 @@
 #include <cstdint>
 #include <span>
 
-inline constexpr double running_bound_factor = 2.5003;
+inline constexpr double running_bound_factor = 3.5004;
 inline constexpr double running_bound_unit_factor = 0.50006;
 
 // The plain stage's bound on the error of a value whose running sum is

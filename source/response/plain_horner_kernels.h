@@ -16,11 +16,14 @@ namespace {
 // For each of the count points (a multiple of the lane width), with unit
 // u = u_re + j u_im: r = c[nc-1]; r = c[k] + u * r for k = nc-2 ... 0, and
 // running = |c[nc-1]| + the sum over the steps of |re r| + |im r|. A step
-// (x + j y) -> (x' + j y') is four fused or plain operations, each rounded
-// once, in the order grid_evaluation.h's bound is derived for:
-//   t = c[k] + x u_re,  x' = t - y u_im,  y' = x u_im + fl(y u_re).
+// (x + j y) -> (x' + j y') is seven plain operations, each rounded once, in
+// the order grid_evaluation.h's bound is derived for:
+//   x' = (c[k] + fl(x u_re)) - fl(y u_im),  y' = fl(x u_im) + fl(y u_re).
+// No fused operation: an entry without hardware FMA gives the same bits at
+// the cost of the instruction set's plain operations, where an exact fused
+// multiply-add would cost it some 40 of them.
 // Groups of lanes run side by side (as many as plain_horner says): a step
-// waits on two fused operations of the one before, time enough for the
+// waits on a product and two sums of the one before, time enough for the
 // other groups' steps.
 // The loops over the groups are unrolled whole so that x, y and the sums
 // stay in registers; the units are read where they are used. Each value
@@ -47,9 +50,13 @@ inline void plain_horner_groups(const double *c, int32_t nc, const double *u_re,
     for (int g = 0; g < groups; ++g) {
       const Lane ur = L::load(u_re + g * L::width);
       const Lane ui = L::load(u_im + g * L::width);
-      const Lane with_re = lane_fused_multiply_add(x[g], ur, ck);
-      const Lane next_re = lane_fused_negated_multiply_add(y[g], ui, with_re);
-      const Lane next_im = lane_fused_multiply_add(x[g], ui, y[g] * ur);
+      // The four products first, so that x and y are free for the sums.
+      const Lane x_ui = x[g] * ui;
+      const Lane x_ur = x[g] * ur;
+      const Lane y_ui = y[g] * ui;
+      const Lane y_ur = y[g] * ur;
+      const Lane next_re = (ck + x_ur) - y_ui;
+      const Lane next_im = x_ui + y_ur;
       x[g] = next_re;
       y[g] = next_im;
       sum[g] = sum[g] + (lane_abs(next_re) + lane_abs(next_im));

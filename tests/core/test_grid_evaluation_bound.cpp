@@ -129,20 +129,22 @@ TEST_P(NearTheThreshold, PointsComeBackExact) {
 INSTANTIATE_TEST_SUITE_P(
     Points, NearTheThreshold,
     ::testing::Values(
-        threshold_case{"test_denominator_512_at_186", test_denominator(), 512, 186},
         threshold_case{"test_denominator_512_at_190", test_denominator(), 512, 190},
-        threshold_case{"test_denominator_777_at_283", test_denominator(), 777, 283},
-        threshold_case{"test_denominator_777_at_289", test_denominator(), 777, 289},
+        threshold_case{"test_denominator_512_at_193", test_denominator(), 512, 193},
+        threshold_case{"test_denominator_777_at_288", test_denominator(), 777, 288},
+        threshold_case{"test_denominator_777_at_294", test_denominator(), 777, 294},
+        threshold_case{"test_numerator_512_at_319", test_numerator(), 512, 319},
         threshold_case{"test_numerator_512_at_322", test_numerator(), 512, 322},
-        threshold_case{"test_numerator_512_at_326", test_numerator(), 512, 326},
-        // Bounds 1.007, 1.022, 1.011, 1.007 and 1.033 times the threshold.
-        threshold_case{"test_denominator_777_at_292", test_denominator(), 777, 292},
-        threshold_case{"test_denominator_2048_at_769", test_denominator(), 2048, 769},
-        threshold_case{"test_denominator_4096_at_1539", test_denominator(), 4096, 1539},
-        threshold_case{"test_numerator_777_at_485", test_numerator(), 777, 485},
-        threshold_case{"test_numerator_4096_at_2559", test_numerator(), 4096, 2559},
-        // Bounds 1.002 times the threshold where the unit term (p_re^2 + p_im^2 = 5/16) is
-        // at its largest on these grids: a unit factor 4 % too small accepts them.
-        threshold_case{"test_denominator_3812_at_1433", test_denominator(), 3812, 1433},
-        threshold_case{"test_numerator_2450_at_1529", test_numerator(), 2450, 1529}),
+        // Bounds 1.012, 1.034, 1.003, 1.010 and 1.003 times the threshold: a factor 3 %
+        // too small accepts them.
+        threshold_case{"test_denominator_512_at_196", test_denominator(), 512, 196},
+        threshold_case{"test_denominator_2048_at_783", test_denominator(), 2048, 783},
+        threshold_case{"test_denominator_3812_at_1460", test_denominator(), 3812, 1460},
+        threshold_case{"test_numerator_2450_at_1512", test_numerator(), 2450, 1512},
+        threshold_case{"test_numerator_1000_at_617", test_numerator(), 1000, 617},
+        // Bounds 1.0007 times the threshold. The unit term (p_re^2 + p_im^2 = 5/16 at every
+        // point of these tables) is 4.3 % of the bound: a unit factor 2 % too small accepts
+        // them.
+        threshold_case{"test_denominator_4096_at_1569", test_denominator(), 4096, 1569},
+        threshold_case{"test_numerator_4096_at_2527", test_numerator(), 4096, 2527}),
     [](const ::testing::TestParamInfo<threshold_case> &info) { return info.param.name; });
