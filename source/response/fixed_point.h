@@ -71,9 +71,13 @@ template <int limbs> inline fixed_number<limbs> fixed_abs(const fixed_number<lim
 
 // a * b, truncated toward zero in magnitude: less than one ulp from the
 // exact product, and exact where one factor is a whole number. The limbs of
-// a that are 0 cost nothing: put the shorter factor first.
+// a that are 0 cost nothing: put the shorter factor first. A call of its
+// own with each row unrolled: inlined into the stages' long functions, its
+// rows lost their registers; at 512 bits this form takes some 0.8 of the
+// time of the loops inlined.
 template <int limbs>
-inline fixed_number<limbs> fixed_mul(const fixed_number<limbs> &a, const fixed_number<limbs> &b) {
+[[gnu::noinline]] inline fixed_number<limbs> fixed_mul(const fixed_number<limbs> &a,
+                                                       const fixed_number<limbs> &b) {
   const bool negative = fixed_is_negative(a) != fixed_is_negative(b);
   const fixed_number<limbs> x = fixed_abs(a);
   const fixed_number<limbs> y = fixed_abs(b);
@@ -83,6 +87,7 @@ inline fixed_number<limbs> fixed_mul(const fixed_number<limbs> &a, const fixed_n
       continue;
     }
     std::uint64_t carry = 0;
+#pragma GCC unroll 9
     for (int j = 0; j < limbs; ++j) {
       const fixed_wide t =
           fixed_wide{x.limb[i]} * y.limb[j] + full[static_cast<std::size_t>(i + j)] + carry;
