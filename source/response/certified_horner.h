@@ -43,7 +43,7 @@
 //   through the partial values: the sum over the steps of g |r| is at most
 //   the sum of the moduli of the dense partial values, 1.0005 R, so they add
 //   1.001 (delta + 2 sqrt 2 ulp) R. The unit (fixed_unit_values.h) errs by
-//   at most delta = 2^16 (10 + 2 sqrt 2) 1.001 ulp. At w = 0 it is exactly 1
+//   at most delta = 2^8 (10 + 2 sqrt 2) 1.001 ulp. At w = 0 it is exactly 1
 //   and every product exact: only inexact coefficients count.
 //   The rounding of the value to plain parts adds u |v|, and 2^-1074 for a
 //   part that is subnormal.
@@ -52,7 +52,7 @@
 //   tolerance holds here too.
 // - The limit: a point that the 1152-bit bound does not vouch for either
 //   keeps the 1152-bit value, rounded to plain parts. Its bound there is
-//   about 2^-1130 R, so this happens only for values below some 2^-1080 of
+//   about 2^-1140 R, so this happens only for values below some 2^-1088 of
 //   the largest scaled coefficient, which no double (normal) can hold: far
 //   past every filter tried (the deepest, a comb (1 - z^-64)^8, has values
 //   near 1e-126 of it).

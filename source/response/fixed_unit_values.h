@@ -4,15 +4,20 @@
 // pole products' (root_products.h).
 //
 // Error analysis (ulp = 2^-F of the limb count's F bits of fraction): the
-// series of cos y and sin y, y = w / 2^16 (exact, as is y^2), by Horner's
+// series of cos y and sin y, y = w / 2^8 (exact, as is y^2), by Horner's
 // rule in y^2 over tables of 1 / n! (each within 2 ulp, from one truncated
 // division of the one before), as many terms as leave the rest below 2.1
-// ulp for every y of a grid: each step adds at most 3 ulp, and y^2 < 2^-28
+// ulp for every y of a grid: each step adds at most 3 ulp, and y^2 < 2^-12.7
 // keeps them from growing, so cos y errs by at most 6.3 ulp and sin y by
-// 7.3; e^{-jy} within 10 ulp is then squared sixteen times (each squaring
+// 7.3; e^{-jy} within 10 ulp is then squared eight times (each squaring
 // doubles the error and adds 2 sqrt 2 ulp): the modulus of the unit's error
-// is at most delta = 2^16 (10 + 2 sqrt 2) 1.001 ulp. At w = 0 the unit is
+// is at most delta = 2^8 (10 + 2 sqrt 2) 1.001 ulp. At w = 0 the unit is
 // exactly 1.
+// Eight halvings balance the two parts: a term of the series multiplies by
+// y^2, which has at most three limbs, where a squaring is two full
+// products. With sixteen, the CIC decimator (1 - z^-64)^6 / (1 - z^-1)^6 at
+// 512 points, whose 31 zeroes on grid points take the 512-bit level, took
+// 1.1 times as long.
 #pragma once
 
 #include "response/fixed_point.h"
@@ -23,11 +28,11 @@
 #include <numbers>
 
 // Halvings of w before the series, and the squarings after it.
-inline constexpr int unit_halvings = 16;
-// The largest y = w / 2^16 of a grid (w < pi), rounded up.
-inline constexpr double largest_halved_w = 0x1.921fb54442d19p-15;
-// Terms of the series the tables hold at most (the longest level needs 61).
-inline constexpr int most_series_terms = 72;
+inline constexpr int unit_halvings = 8;
+// The largest y = w / 2^8 of a grid (w < pi), rounded up.
+inline constexpr double largest_halved_w = 0x1.921fb54442d19p-7;
+// Terms of the series the tables hold at most (the longest level needs 100).
+inline constexpr int most_series_terms = 112;
 
 template <int limbs> struct fixed_unit {
   fixed_complex<limbs> value;
@@ -74,8 +79,8 @@ template <int limbs> inline const reciprocal_factorials<limbs> &series_coefficie
 }
 
 // e^{-jw} for the grid's double w in [0, pi), and its error bound: cos y
-// and sin y of y = w / 2^16 by Horner's rule in y^2 over the tables (no
-// division), e^{-jy} = cos y - j sin y squared sixteen times.
+// and sin y of y = w / 2^8 by Horner's rule in y^2 over the tables (no
+// division), e^{-jy} = cos y - j sin y squared eight times.
 template <int limbs> fixed_unit<limbs> fixed_unit_of(double w) {
   if (w == 0.0) {
     return {{fixed_one<limbs>(), {}}, 0.0, true};

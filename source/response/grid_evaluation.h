@@ -76,7 +76,7 @@
 // - Stages 4 and 5 accept by the same tolerance (certified_horner.h); the
 //   plain running sums of the points they redo are kept for their bounds.
 //   So does stage 3b (grid_transform.h).
-//   Stage 5's last level is final: past it (values below some 2^-1080 of
+//   Stage 5's last level is final: past it (values below some 2^-1088 of
 //   the largest scaled coefficient, which no normal double holds) a value
 //   keeps what the 1152-bit evaluation gives. The oracle test checks every
 //   point whose exact value is not 0.

@@ -376,8 +376,8 @@ TEST_P(NearTheThresholds, DecideTheWalk) {
 // and the next one's differ. A bound that changed by more than 2e-8 of
 // itself moves a point across the threshold, and so does a 3 % change of
 // each of the smaller terms: the u |v| of the double-double bound and of a
-// level's rounding (3.7e-6 of the bound), 3.84 (steps + 1) (6.1e-6 at 256
-// bits, 3.7e-6 at 512), the 2 sqrt 2 beside delta (3.4e-6), or their
+// level's rounding (3.7e-6 of the bound), 3.84 (steps + 1) (1.6e-3 at 256
+// bits, 9.4e-4 at 512), the 2 sqrt 2 beside delta (8.6e-4), or their
 // loss. A constant 3 % smaller moves the points 2 % above the threshold
 // across as well.
 INSTANTIATE_TEST_SUITE_P(
@@ -387,23 +387,25 @@ INSTANTIATE_TEST_SUITE_P(
         tapped("double_double_2_percent_above", 2, 0x1.c658df81b11cep-60, -1, 0.0199, 0.0201),
         tapped("double_double_below", 2, 0x1.cf6f243a61fafp-60, -1, -2.1e-8, -1.9e-8),
         tapped("double_double_2_percent_below", 2, 0x1.d8e45aeee116fp-60, -1, -0.0201, -0.0199),
-        tapped("bits_256_above", 8, 0x1.7451563499c24p-199, 0, 1.9e-8, 2.1e-8),
-        tapped("bits_256_2_percent_above", 8, 0x1.6d0471601eb68p-199, 0, 0.0199, 0.0201),
-        tapped("bits_256_below", 8, 0x1.7451572e73fc4p-199, 0, -2.1e-8, -1.9e-8),
-        tapped("bits_256_2_percent_below", 8, 0x1.7bea84239b49ep-199, 0, -0.0201, -0.0199),
-        tapped("bits_512_above", 10, 0x1.74511a99c6438p-454, 1, 1.9e-8, 2.1e-8),
-        tapped("bits_512_2_percent_above", 10, 0x1.6d0436f070632p-454, 1, 0.0199, 0.0201),
-        tapped("bits_512_below", 10, 0x1.74511b93a20b1p-454, 1, -2.1e-8, -1.9e-8),
-        tapped("bits_512_2_percent_below", 10, 0x1.7bea475156f14p-454, 1, -0.0201, -0.0199)),
+        tapped("bits_256_above", 8, 0x1.753773e8475bfp-207, 0, 1.9e-8, 2.1e-8),
+        tapped("bits_256_2_percent_above", 8, 0x1.6de60bfb66947p-207, 0, 0.0199, 0.0201),
+        tapped("bits_256_below", 8, 0x1.753774e2bdb97p-207, 0, -2.1e-8, -1.9e-8),
+        tapped("bits_256_2_percent_below", 8, 0x1.7cd55415e4fafp-207, 0, -0.0201, -0.0199),
+        tapped("bits_512_above", 10, 0x1.74fbd90fe699fp-462, 1, 1.9e-8, 2.1e-8),
+        tapped("bits_512_2_percent_above", 10, 0x1.6dab9c54a4aa3p-462, 1, 0.0199, 0.0201),
+        tapped("bits_512_below", 10, 0x1.74fbda0a34f73p-462, 1, -2.1e-8, -1.9e-8),
+        tapped("bits_512_2_percent_below", 10, 0x1.7c9881d5745cbp-462, 1, -0.0201, -0.0199)),
     [](const ::testing::TestParamInfo<ThresholdCase> &info) { return info.param.name; });
 
 // Points of comb powers as they are, found by a search over (1 - z^-M)^K
 // for M up to 64, K up to 12 and grids of 6 to 4000 points (and over
 // expanded CIC numerators and notch powers, whose points are no nearer):
 // the nearest to each threshold, within 0.08 to 2.5 % of it, on the side
-// each range says. No such point lies within 3 % of the 512-bit threshold,
-// nor below the 256-bit one: the values at these zeroes take few distinct
-// sizes, which is why the table above tunes a tap.
+// each range says. For the fixed-point levels the search was made again
+// for their units of eight halvings, over the combs' zeroes on grid points
+// (K from 3 to 6 for 256 bits, 6 to 12 for 512). The values at these
+// zeroes take few distinct sizes, which is why the table above tunes a
+// tap.
 INSTANTIATE_TEST_SUITE_P(
     Combs, NearTheThresholds,
     ::testing::Values(
@@ -411,6 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
         comb_point("double_double_m8_k8_n2048_at_511", 8, 8, 2048, 511, -1, 0.012, 0.013),
         comb_point("double_double_m8_k10_n3000_at_1496", 8, 10, 3000, 1496, -1, -0.026, -0.025),
         comb_point("double_double_m24_k9_n1024_at_171", 24, 9, 1024, 171, -1, -0.0031, -0.0029),
-        comb_point("bits_256_m24_k4_n12_at_4", 24, 4, 12, 4, 0, 0.0038, 0.0040),
-        comb_point("bits_256_m32_k4_n12_at_9", 32, 4, 12, 9, 0, 0.0041, 0.0043)),
+        comb_point("bits_256_m61_k4_n61_at_40", 61, 4, 61, 40, 0, 0.0068, 0.0070),
+        comb_point("bits_256_m18_k4_n540_at_60", 18, 4, 540, 60, 0, 0.0128, 0.0130),
+        comb_point("bits_256_m30_k4_n10_at_2", 30, 4, 10, 2, 0, -0.0143, -0.0141),
+        comb_point("bits_512_m62_k10_n31_at_25", 62, 10, 31, 25, 1, -0.0057, -0.0055),
+        comb_point("bits_512_m18_k9_n9_at_2", 18, 9, 9, 2, 1, 0.0203, 0.0205)),
     [](const ::testing::TestParamInfo<ThresholdCase> &info) { return info.param.name; });
