@@ -9,8 +9,7 @@
 // through lane_traits<Lane> (width, broadcast, load, store, gather,
 // gather_records, load_pairs, store_pairs, store_reversed, store_integers),
 // the overloads lane_abs, lane_floor, lane_sqrt, lane_max,
-// lane_power_of_two_below, lane_select_less, lane_product_remainder,
-// lane_fused_multiply_add, lane_fused_negated_multiply_add and
+// lane_power_of_two_below, lane_select_less, lane_product_remainder and
 // normalising_power_of below, and the comparisons and the selection at the
 // end (a mask per lane: bool, or a register or mask register of the lanes;
 // lane_all tells whether every lane of a mask is set, lane_mark_where_not
@@ -23,10 +22,9 @@
 // own, grid_kernels_<set>.cpp, that CMake compiles with that set's flags and
 // that alone includes its lane header, which refuses to compile without
 // them. The whole core is compiled with -ffp-contract=off: a * b + c is
-// always two roundings, never a fused operation another lane type lacks. A
-// kernel that wants one rounding asks for it by name
-// (lane_fused_multiply_add), and the portable lane gives the same bits as
-// the vector instruction.
+// always two roundings, never a fused operation another lane type lacks.
+// The one fused operation a kernel asks for, by name, is the exact
+// remainder of a product below, which every lane gives alike.
 // Everything in the lane headers and in the kernel texts sits in an unnamed
 // namespace, so each file has its own private copy of every inline function
 // and the linker can never pick a vector copy for a portable caller (a test
@@ -107,46 +105,6 @@ inline double lane_product_remainder(double a, double b, double p) {
   const double bl = b - bh;
   return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 #endif
-}
-
-// a * b + c rounded once, to nearest, as a fused multiply-add rounds it.
-// Without hardware FMA: the exact product p + e, the exact sum c + p = s + t
-// (Knuth's two-sum), then t + e rounded to odd (the two-sum's rounding, moved
-// one step to the odd neighbour when it was inexact and landed on an even
-// one) and added to s: Boldo and Melquiond's emulation, which rounds the
-// exact s + t + e once. A zero takes its sign from fl(a * b) + c, as the fused
-// operation's does. Exact in the range where lane_product_remainder is; it
-// costs some 40 operations where the instruction is one.
-inline double lane_fused_multiply_add(double a, double b, double c) {
-#if defined(__FMA__) || defined(__aarch64__)
-  return std::fma(a, b, c);
-#else
-  auto two_sum = [](double x, double y, double &error) {
-    const double sum = x + y;
-    const double y_part = sum - x;
-    error = (x - (sum - y_part)) + (y - y_part);
-    return sum;
-  };
-  const double p = a * b;
-  const double e = lane_product_remainder(a, b, p);
-  double t = 0.0;
-  const double s = two_sum(c, p, t);
-  double rest = 0.0;
-  double odd = two_sum(t, e, rest);
-  auto bits = std::bit_cast<std::uint64_t>(odd);
-  if (rest != 0.0 && (bits & 1U) == 0) {
-    // Towards the exact value: away from zero when rest has odd's sign.
-    bits = (rest > 0.0) == (odd > 0.0) ? bits + 1 : bits - 1;
-    odd = std::bit_cast<double>(bits);
-  }
-  const double z = s + odd;
-  return z != 0.0 ? z : p + c;
-#endif
-}
-
-// c - a * b rounded once.
-inline double lane_fused_negated_multiply_add(double a, double b, double c) {
-  return lane_fused_multiply_add(-a, b, c);
 }
 
 // The larger of a and b, or a where they are unordered: the same choice in

@@ -38,12 +38,6 @@ inline avx2_lane lane_select_less(avx2_lane a, avx2_lane b, avx2_lane x, avx2_la
 inline avx2_lane lane_product_remainder(avx2_lane a, avx2_lane b, avx2_lane p) {
   return {_mm256_fmsub_pd(a.v, b.v, p.v)};
 }
-inline avx2_lane lane_fused_multiply_add(avx2_lane a, avx2_lane b, avx2_lane c) {
-  return {_mm256_fmadd_pd(a.v, b.v, c.v)};
-}
-inline avx2_lane lane_fused_negated_multiply_add(avx2_lane a, avx2_lane b, avx2_lane c) {
-  return {_mm256_fnmadd_pd(a.v, b.v, c.v)};
-}
 
 template <> struct lane_traits<avx2_lane> {
   static constexpr int width = 4;

@@ -66,12 +66,6 @@ inline avx512_lane lane_max(avx512_lane a, avx512_lane b) {
 inline avx512_lane lane_product_remainder(avx512_lane a, avx512_lane b, avx512_lane p) {
   return {_mm512_fmsub_pd(a.v, b.v, p.v)};
 }
-inline avx512_lane lane_fused_multiply_add(avx512_lane a, avx512_lane b, avx512_lane c) {
-  return {_mm512_fmadd_pd(a.v, b.v, c.v)};
-}
-inline avx512_lane lane_fused_negated_multiply_add(avx512_lane a, avx512_lane b, avx512_lane c) {
-  return {_mm512_fnmadd_pd(a.v, b.v, c.v)};
-}
 
 // The same per lane as normalising_power_of(double), in integer lanes: the
 // biased exponent b, the scale's bits (2045 - b) << 52, and b as a double

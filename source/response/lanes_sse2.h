@@ -1,9 +1,10 @@
 // The SSE2 lane: two doubles in an SSE2 register, and its masks. SSE2 is
 // part of every x86-64 processor, so this entry runs wherever AVX2 is
-// missing. SSE2 has no fused multiply-add, no rounding instruction, no
-// blend and no 64-bit integer comparison; each is built from what it has,
-// branch-free, with the same bits as the portable lane (and so as the
-// hardware instructions of the wider lanes). The only file with SSE2
+// missing. SSE2 has no fused multiply-add (the kernels ask only for the
+// exact remainder of a product, which Dekker's splitting gives), no rounding
+// instruction, no blend and no 64-bit integer comparison; each is built from
+// what it has, branch-free, with the same bits as the portable lane (and so
+// as the hardware instructions of the wider lanes). The only file with SSE2
 // intrinsics; grid_kernels_sse2.cpp alone includes it (lanes.h says how the
 // entries are kept apart).
 #pragma once
@@ -78,40 +79,6 @@ inline sse2_lane lane_product_remainder(sse2_lane a, sse2_lane b, sse2_lane p) {
   const __m128d high = _mm_sub_pd(_mm_mul_pd(ah, bh), p.v);
   const __m128d middle = _mm_add_pd(_mm_add_pd(high, _mm_mul_pd(ah, bl)), _mm_mul_pd(al, bh));
   return {_mm_add_pd(middle, _mm_mul_pd(al, bl))};
-}
-
-// Knuth's two-sum: x + y = sum + error exactly.
-inline __m128d sse2_two_sum(__m128d x, __m128d y, __m128d &error) {
-  const __m128d sum = _mm_add_pd(x, y);
-  const __m128d y_part = _mm_sub_pd(sum, x);
-  error = _mm_add_pd(_mm_sub_pd(x, _mm_sub_pd(sum, y_part)), _mm_sub_pd(y, y_part));
-  return sum;
-}
-
-// a * b + c rounded once: the portable lane's emulation (lanes.h), with its
-// one branch, the move of an inexact even sum to its odd neighbour, done by
-// integer arithmetic on the bits: where rest is not zero, odd's bits gain
-// one if they are even (plus towards the exact value, minus where rest has
-// the other sign).
-inline sse2_lane lane_fused_multiply_add(sse2_lane a, sse2_lane b, sse2_lane c) {
-  const __m128d p = _mm_mul_pd(a.v, b.v);
-  const __m128d e = lane_product_remainder(a, b, {p}).v;
-  __m128d t;
-  const __m128d s = sse2_two_sum(c.v, p, t);
-  __m128d rest;
-  const __m128d odd = sse2_two_sum(t, e, rest);
-  const __m128i bits = _mm_castpd_si128(odd);
-  const __m128i one = _mm_set1_epi64x(1);
-  const __m128i even = _mm_andnot_si128(bits, one); // 1 where the bits are even
-  const __m128i other_sign = sse2_sign_mask(_mm_xor_pd(rest, odd));
-  const __m128i step = _mm_sub_epi64(_mm_xor_si128(even, other_sign), other_sign); // +-even
-  const __m128i inexact = _mm_castpd_si128(_mm_cmpneq_pd(rest, _mm_setzero_pd()));
-  const __m128d rounded_odd = _mm_castsi128_pd(_mm_add_epi64(bits, _mm_and_si128(inexact, step)));
-  const __m128d z = _mm_add_pd(s, rounded_odd);
-  return {sse2_select(_mm_cmpneq_pd(z, _mm_setzero_pd()), z, _mm_add_pd(p, c.v))};
-}
-inline sse2_lane lane_fused_negated_multiply_add(sse2_lane a, sse2_lane b, sse2_lane c) {
-  return lane_fused_multiply_add(-a, b, c);
 }
 
 template <> struct lane_traits<sse2_lane> {
