@@ -73,8 +73,8 @@ template <int limbs> inline fixed_number<limbs> fixed_abs(const fixed_number<lim
 // exact product, and exact where one factor is a whole number. The limbs of
 // a that are 0 cost nothing: put the shorter factor first. A call of its
 // own with each row unrolled: inlined into the stages' long functions, its
-// rows lost their registers; at 512 bits this form takes some 0.8 of the
-// time of the loops inlined.
+// rows lost their registers, and the deep zeroes of a CIC decimator at 512
+// bits (fixed_unit_values.h) took 1.26 times as long.
 template <int limbs>
 [[gnu::noinline]] inline fixed_number<limbs> fixed_mul(const fixed_number<limbs> &a,
                                                        const fixed_number<limbs> &b) {
