@@ -79,21 +79,104 @@ rounded_pair rounded_to_grid(image_pair p) {
   return {rounded, reinterpret_cast<image_pair>(distance)};
 }
 
+// The literal sum of one sample: numerator - t[1] - t[2] - ... in rising k,
+// the terms two at a time from y in memory but for the newest, which is
+// still in a register.
+double literal_sum(std::span<const double> a, std::span<const double> y, std::size_t i,
+                   double numerator, double newest, image_pair &distance) {
+  const std::size_t order = a.size() - 1;
+  const rounded_pair first = rounded_to_grid(image_pair{a[1], 0.0} * image_pair{newest, 0.0});
+  double sum = numerator - first.value[0];
+  distance = first.distance;
+  std::size_t k = 2;
+  for (; k < order; k += 2) {
+    const rounded_pair terms =
+        rounded_to_grid(image_pair{a[k], a[k + 1]} * image_pair{y[i - k], y[i - k - 1]});
+    sum -= terms.value[0];
+    sum -= terms.value[1];
+    distance = distance > terms.distance ? distance : terms.distance;
+  }
+  if (k == order) {
+    const rounded_pair last = rounded_to_grid(image_pair{a[k], 0.0} * image_pair{y[i - k], 0.0});
+    sum -= last.value[0];
+    distance = distance > last.distance ? distance : last.distance;
+  }
+  return sum;
+}
+
+// A pair of images rounded to integers where both are within 2^51 in
+// magnitude: with 1.5 2^52 added, which is even, the sum lies where the
+// doubles are the integers, so it is rounded as P is, ties to even, the
+// same integer (and +0 for zero) as rounded_to_grid gives.
+constexpr double integer_shift = 0x1.8p52;
+
+// The same sum where every partial sum, in any order, is an integer of
+// magnitude at most 2^53 and so exact (exact_output_limit): the older terms
+// added first, from the oldest, and the newest subtracted last, so that the
+// chain from one output to the next is one product, its rounding and one
+// subtraction.
+[[gnu::always_inline]] inline double exact_sum(std::span<const double> a, std::span<const double> y,
+                                               std::size_t i, double numerator, double newest,
+                                               image_pair &distance) {
+  const std::size_t order = a.size() - 1;
+  const auto magnitude_mask = image_pair_bits{0, 0} + static_cast<std::int64_t>(~sign_bit);
+  auto add_terms = [&](image_pair coefficients, image_pair images, image_pair &sum) {
+    const image_pair p = coefficients * images;
+    const image_pair rounded = (p + integer_shift) - integer_shift;
+    sum += rounded;
+    const auto off = reinterpret_cast<image_pair>(reinterpret_cast<image_pair_bits>(p - rounded) &
+                                                  magnitude_mask);
+    distance = distance > off ? distance : off;
+  };
+  image_pair older{0.0, 0.0};
+  distance = image_pair{0.0, 0.0};
+  std::size_t k = order;
+  for (; k >= 3; k -= 2) {
+    add_terms(image_pair{a[k - 1], a[k]}, image_pair{y[i - k + 1], y[i - k]}, older);
+  }
+  if (k == 2) {
+    add_terms(image_pair{a[2], 0.0}, image_pair{y[i - 2], 0.0}, older);
+  }
+  image_pair first{0.0, 0.0};
+  add_terms(image_pair{a[1], 0.0}, image_pair{newest, 0.0}, first);
+  return (numerator - (older[0] + older[1])) - first[0];
+}
+
+// The largest image of an output for which the next samples' sums are
+// exact. Every image is an integer. With the last outputs within L =
+// fl(2^50 / A'), A' the computed sum of |a[k]| (k >= 1, within a factor
+// 1 - order 2^-53 of the true A), each product is within A L (1 + 2^-53) <
+// 2^51, as integer_shift needs, and the rounded terms add up to less than
+// 2^51 + order / 2 <= 2^52; with a numerator of at most 2^52 no partial sum
+// passes 2^53.
+double exact_output_limit(std::span<const double> a) {
+  double total = 0.0;
+  for (std::size_t k = 1; k < a.size(); ++k) {
+    total += std::fabs(a[k]);
+  }
+  return 0x1p50 / total;
+}
+
 // Samples begin .. end-1 (begin >= the order) of images, y[i-k] for k >= 1
 // already images and y[i] the numerator part's value, until a numerator
 // part or an output leaves the range of the images; returns the first
-// sample not computed. The terms go two at a time, from y in memory but for
-// the newest, which is still in a register; a sample where some P is half
-// an odd integer is done again term by term. (Instantiated per order, with
-// the loop over the terms unrolled, it measured no faster.) The samples of
-// beside, a second sequence of ordinary values or none, run in the same loop
-// by the plain recursion, sharing the coefficient pairs, each one's chain
-// of subtractions filling the other's waiting time.
+// sample not computed. A sample whose last outputs are all within
+// exact_output_limit is summed in the exact order, the others literally;
+// a sample where some P is half an odd integer is done again term by term.
+// The samples of beside, a second sequence of ordinary values or none, run
+// in the same loop by the plain recursion, each one's work filling the
+// other's waiting time.
 template <typename Beside>
 std::size_t image_feedback_loop(std::span<const double> a, std::span<double> y, std::size_t begin,
                                 std::size_t end, const Beside &beside) {
   const std::size_t order = a.size() - 1;
   const std::span<double> z = beside.z;
+  const double output_limit = exact_output_limit(a);
+  // How many of the last outputs in a row are within output_limit.
+  std::size_t within_limit = 0;
+  for (std::size_t k = order; k >= 1; --k) {
+    within_limit = std::fabs(y[begin - k]) <= output_limit ? within_limit + 1 : 0;
+  }
   double newest = y[begin - 1];
   double newest_beside = Beside::present ? z[begin - 1] : 0.0;
   for (std::size_t i = begin; i < end; ++i) {
@@ -101,32 +184,15 @@ std::size_t image_feedback_loop(std::span<const double> a, std::span<double> y, 
       return i;
     }
     const double numerator = image_of(y[i]);
-    const rounded_pair first = rounded_to_grid(image_pair{a[1], 0.0} * image_pair{newest, 0.0});
-    double sum = numerator - first.value[0];
-    double sum_beside = Beside::present ? z[i] - a[1] * newest_beside : 0.0;
-    image_pair distance = first.distance;
-    std::size_t k = 2;
-    for (; k < order; k += 2) {
-      const image_pair coefficients{a[k], a[k + 1]};
-      const rounded_pair terms = rounded_to_grid(coefficients * image_pair{y[i - k], y[i - k - 1]});
-      sum -= terms.value[0];
-      sum -= terms.value[1];
-      distance = distance > terms.distance ? distance : terms.distance;
-      if constexpr (Beside::present) {
-        const image_pair terms_beside = coefficients * image_pair{z[i - k], z[i - k - 1]};
-        sum_beside -= terms_beside[0];
-        sum_beside -= terms_beside[1];
-      }
-    }
-    if (k == order) {
-      const rounded_pair last = rounded_to_grid(image_pair{a[k], 0.0} * image_pair{y[i - k], 0.0});
-      sum -= last.value[0];
-      distance = distance > last.distance ? distance : last.distance;
-      if constexpr (Beside::present) {
+    image_pair distance;
+    double sum = within_limit >= order && std::fabs(numerator) <= integer_limit
+                     ? exact_sum(a, y, i, numerator, newest, distance)
+                     : literal_sum(a, y, i, numerator, newest, distance);
+    if constexpr (Beside::present) {
+      double sum_beside = z[i] - a[1] * newest_beside;
+      for (std::size_t k = 2; k <= order; ++k) {
         sum_beside -= a[k] * z[i - k];
       }
-    }
-    if constexpr (Beside::present) {
       z[i] = sum_beside;
       newest_beside = sum_beside;
     }
@@ -138,6 +204,7 @@ std::size_t image_feedback_loop(std::span<const double> a, std::span<double> y, 
     }
     y[i] = sum;
     newest = sum;
+    within_limit = std::fabs(sum) <= output_limit ? within_limit + 1 : 0;
     if (!(std::fabs(sum) <= image_bound)) {
       return i + 1;
     }

@@ -28,6 +28,10 @@
 //   The numerator parts are never -0 (they start from +0), so neither chain
 //   of subtractions ever holds -0, and the sign of a zero product, which the
 //   scaled domain does not keep, never shows.
+// - Where the images of the numerator and of the terms are small enough
+//   that every partial sum is an integer within 2^53, each is exact, so the
+//   sum has the literal one's value in any order; it is then taken in the
+//   order that keeps the chain from one output to the next short.
 // Images are formed and undone through the bits below 2^-1021 (a subnormal
 // operand would take the assist) and by two exact normal multiplications
 // above. While a block runs scaled, y holds the images of its outputs and of

@@ -236,6 +236,16 @@ std::vector<time_case> subnormal_cases() {
                      2500});
     cases.push_back({"subnormal_numerator" + suffix, odd_subnormals(random, 1500),
                      feedback_with_poles(random, order, 0.3, 0.9), 1600});
+    // Among subnormal numerator values, now and then one just past them,
+    // where the sum is rounded and its order counts, right after outputs
+    // that are small enough for exact sums.
+    std::vector<double> jumps = odd_subnormals(random, 1500);
+    std::uniform_real_distribution<double> past_subnormal(0x1p-1021, 0x1p-1018);
+    for (std::size_t i = 40; i < jumps.size(); i += 97) {
+      jumps[i] = past_subnormal(random);
+    }
+    cases.push_back({"numerator_past_subnormal" + suffix, jumps,
+                     feedback_with_poles(random, order, 0.3, 0.6), 1600});
   }
   const std::vector<double> start{3 * smallest, -7 * smallest, 0.0, 11 * smallest};
   for (const auto &[name, a1] : std::vector<std::pair<std::string, double>>{
