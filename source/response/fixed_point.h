@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 __extension__ using fixed_wide = unsigned __int128;
 
@@ -69,32 +70,60 @@ template <int limbs> inline fixed_number<limbs> fixed_abs(const fixed_number<lim
   return fixed_is_negative(a) ? fixed_neg(a) : a;
 }
 
-// a * b, truncated toward zero in magnitude: less than one ulp from the
-// exact product, and exact where one factor is a whole number. The limbs of
-// a that are 0 cost nothing: put the shorter factor first. A call of its
-// own with each row unrolled: inlined into the stages' long functions, its
-// rows lost their registers, and the deep zeroes of a CIC decimator at 512
-// bits (fixed_unit_values.h) took 1.26 times as long.
-template <int limbs>
-[[gnu::noinline]] inline fixed_number<limbs> fixed_mul(const fixed_number<limbs> &a,
-                                                       const fixed_number<limbs> &b) {
-  const bool negative = fixed_is_negative(a) != fixed_is_negative(b);
-  const fixed_number<limbs> x = fixed_abs(a);
-  const fixed_number<limbs> y = fixed_abs(b);
+// The products x[i] y[j] with i + j >= first_column of the magnitudes x
+// and y, added exactly into the limbs of full from first_column up. Rows
+// of x that are 0 cost nothing. The rows are written out one by one, each
+// with its own first column, and each row's loop unrolled: the rows' start
+// chosen at run time left cic64_6's product no faster.
+template <int limbs, int first_column>
+inline std::array<std::uint64_t, 2 * limbs> fixed_product_columns(const fixed_number<limbs> &x,
+                                                                  const fixed_number<limbs> &y) {
   std::array<std::uint64_t, 2 * limbs> full{};
-  for (int i = 0; i < limbs; ++i) {
+  auto row = [&]<int i>() {
     if (x.limb[i] == 0) {
-      continue;
+      return;
     }
     std::uint64_t carry = 0;
 #pragma GCC unroll 9
-    for (int j = 0; j < limbs; ++j) {
+    for (int j = first_column > i ? first_column - i : 0; j < limbs; ++j) {
       const fixed_wide t =
           fixed_wide{x.limb[i]} * y.limb[j] + full[static_cast<std::size_t>(i + j)] + carry;
       full[static_cast<std::size_t>(i + j)] = static_cast<std::uint64_t>(t);
       carry = static_cast<std::uint64_t>(t >> 64);
     }
     full[static_cast<std::size_t>(i + limbs)] = carry;
+  };
+  [&]<int... i>(std::integer_sequence<int, i...>) { (row.template operator()<i>(), ...); }
+  (std::make_integer_sequence<int, limbs>{});
+  return full;
+}
+
+// a * b, truncated toward zero in magnitude: less than one ulp from the
+// exact product, and exact where one factor is a whole number; the limbs
+// of a that are 0 cost nothing, so put the shorter factor first. The
+// result is limbs limbs - 1 up of the full product, and the columns below
+// limbs - 3 reach them only through a carry: their products, each below
+// 2^128 2^(64 (i + j)), add up to less than limbs - 2 units U of limb
+// limbs - 2, and limbs limbs - 3 and limbs - 2 of the other columns' sum
+// to less than (h + 1) U, h the latter. So where h <= 2^64 - limbs the
+// carry cannot come, and the other columns alone give the same bits;
+// otherwise every column is taken. A call of its own: inlined into the
+// stages' long functions, the rows lost their registers, and the deep
+// zeroes of a CIC decimator at 512 bits (fixed_unit_values.h) took 1.26
+// times as long.
+template <int limbs>
+[[gnu::noinline]] inline fixed_number<limbs> fixed_mul(const fixed_number<limbs> &a,
+                                                       const fixed_number<limbs> &b) {
+  const bool negative = fixed_is_negative(a) != fixed_is_negative(b);
+  const fixed_number<limbs> x = fixed_abs(a);
+  const fixed_number<limbs> y = fixed_abs(b);
+  constexpr int first_needed = limbs > 3 ? limbs - 3 : 0;
+  auto full = fixed_product_columns<limbs, first_needed>(x, y);
+  if constexpr (first_needed > 0) {
+    constexpr std::uint64_t largest_carry_free = ~std::uint64_t{0} - (limbs - 1);
+    if (full[limbs - 2] > largest_carry_free) [[unlikely]] {
+      full = fixed_product_columns<limbs, 0>(x, y);
+    }
   }
   fixed_number<limbs> p{};
   for (int k = 0; k < limbs; ++k) {

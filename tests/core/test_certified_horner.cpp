@@ -106,6 +106,63 @@ TEST(FixedPoint, ProductsAreExactOnAWideGridAndTruncatedOnANarrowOne) {
   }
 }
 
+namespace {
+
+// |a| |b| truncated to the format, every column of the product taken: the
+// definition that fixed_mul must meet bit for bit.
+template <int limbs>
+fixed_number<limbs> schoolbook_product(const fixed_number<limbs> &a, const fixed_number<limbs> &b) {
+  const fixed_number<limbs> x = fixed_abs(a);
+  const fixed_number<limbs> y = fixed_abs(b);
+  std::vector<fixed_wide> columns(2 * limbs + 1, 0);
+  for (int i = 0; i < limbs; ++i) {
+    for (int j = 0; j < limbs; ++j) {
+      const fixed_wide t = fixed_wide{x.limb[i]} * y.limb[j];
+      columns[static_cast<std::size_t>(i + j)] += static_cast<std::uint64_t>(t);
+      columns[static_cast<std::size_t>(i + j + 1)] += static_cast<std::uint64_t>(t >> 64);
+    }
+  }
+  for (std::size_t k = 0; k + 1 < columns.size(); ++k) {
+    columns[k + 1] += columns[k] >> 64;
+    columns[k] = static_cast<std::uint64_t>(columns[k]);
+  }
+  fixed_number<limbs> p{};
+  for (int k = 0; k < limbs; ++k) {
+    p.limb[k] = static_cast<std::uint64_t>(columns[static_cast<std::size_t>(k + limbs - 1)]);
+  }
+  return fixed_is_negative(a) != fixed_is_negative(b) ? fixed_neg(p) : p;
+}
+
+// Factors with every limb in use and a whole part below 2^20, some with
+// long runs of ones in the fraction: with every fraction limb all ones the
+// columns that fixed_mul may leave out carry into its last limb.
+template <int limbs> void expect_products_match_schoolbook() {
+  std::mt19937_64 random(static_cast<std::uint64_t>(limbs));
+  auto factor = [&](int kind) {
+    fixed_number<limbs> f{};
+    for (int k = 0; k + 1 < limbs; ++k) {
+      f.limb[k] = kind == 0 ? random() : ~std::uint64_t{0} - (kind == 1 ? 0 : random() % 4);
+    }
+    f.limb[limbs - 1] = random() % (1 << 20);
+    return random() % 2 == 0 ? f : fixed_neg(f);
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const fixed_number<limbs> a = factor(trial % 3);
+    const fixed_number<limbs> b = factor((trial / 3) % 3);
+    const fixed_number<limbs> ours = fixed_mul(a, b);
+    const fixed_number<limbs> expected = schoolbook_product(a, b);
+    ASSERT_EQ(ours.limb, expected.limb) << "trial " << trial;
+  }
+}
+
+} // namespace
+
+TEST(FixedPoint, ProductsOfFullFactorsEqualTheWholeSchoolbookProduct) {
+  expect_products_match_schoolbook<5>();
+  expect_products_match_schoolbook<9>();
+  expect_products_match_schoolbook<19>();
+}
+
 TEST(FixedPoint, DivisionByAWholeNumberTruncates) {
   const fixed_number<5> third = fixed_div_whole(from<5>(1.0), 3);
   const fixed_number<5> back = fixed_add(fixed_add(third, third), third);
