@@ -76,8 +76,10 @@ struct two_sequences {
     z[i] = v[1];
   }
   static value broadcast(double c) { return value{c, c}; }
+  // Lane by lane, as std::min(least, |v|) is: a NaN in v leaves least.
   static value smaller_magnitude(value least, value v) {
-    return value{std::min(least[0], std::fabs(v[0])), std::min(least[1], std::fabs(v[1]))};
+    const value magnitude = v < 0.0 ? -v : v;
+    return magnitude < least ? magnitude : least;
   }
   static bool below_tiny_limit(value least) {
     return one_sequence::below_tiny_limit(least[0]) || one_sequence::below_tiny_limit(least[1]);
