@@ -132,29 +132,42 @@ bool feedback_loop(std::span<const double> a, const two_sequences &s, std::size_
   return one_sequence::below_tiny_limit(least);
 }
 
+// The newest outputs that the kernels of fixed order hold in registers
+// from sample to sample; the older ones are read back from the sequences.
+constexpr std::size_t outputs_held = 4;
+
 // The same for a = {1, a[1], ..., a[Order]} and begin >= Order, the sum
-// unrolled and recent[k] = y[i-1-k] carried from sample to sample. Returns
-// whether a value below tiny_limit in magnitude (zero
-// included) came out, a test that costs nothing on the chain of the sum.
+// unrolled. The first terms wait on the newest outputs, which stay in
+// registers; with every output held, the registers ran out at the higher
+// orders and the newest one went through the stack, on the chain of the
+// sum. Returns whether a value below tiny_limit in magnitude (zero
+// included) came out, a test that costs nothing on that chain.
 template <std::size_t Order, typename Sequences>
 bool feedback_of_order(std::span<const double> a, const Sequences &s, std::size_t begin,
                        std::size_t end) {
   using value = typename Sequences::value;
+  constexpr std::size_t held = std::min(Order, outputs_held);
   std::array<value, Order> coefficient;
-  std::array<value, Order> recent;
+  std::array<value, held> recent;
   for (std::size_t k = 0; k < Order; ++k) {
     coefficient[k] = Sequences::broadcast(a[k + 1]);
+  }
+  for (std::size_t k = 0; k < held; ++k) {
     recent[k] = s.load(begin - 1 - k);
   }
   value least = Sequences::broadcast(std::numeric_limits<double>::infinity());
   for (std::size_t i = begin; i < end; ++i) {
     value sum = s.load(i);
     [&]<std::size_t... K>(std::index_sequence<K...>) { ((sum -= coefficient[K] * recent[K]), ...); }
-    (std::make_index_sequence<Order>{});
+    (std::make_index_sequence<held>{});
     [&]<std::size_t... K>(std::index_sequence<K...>) {
-      ((recent[Order - 1 - K] = recent[Order - 2 - K]), ...);
+      ((sum -= coefficient[held + K] * s.load(i - 1 - held - K)), ...);
     }
-    (std::make_index_sequence<Order - 1>{});
+    (std::make_index_sequence<Order - held>{});
+    [&]<std::size_t... K>(std::index_sequence<K...>) {
+      ((recent[held - 1 - K] = recent[held - 2 - K]), ...);
+    }
+    (std::make_index_sequence<held - 1>{});
     recent[0] = sum;
     least = Sequences::smaller_magnitude(least, sum);
     s.store(i, sum);
