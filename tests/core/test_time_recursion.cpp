@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -245,6 +246,16 @@ std::vector<time_case> subnormal_cases() {
       jumps[i] = past_subnormal(random);
     }
     cases.push_back({"numerator_past_subnormal" + suffix, jumps,
+                     feedback_with_poles(random, order, 0.3, 0.6), 1600});
+    // And now and then one of the largest subnormal values, whose output is
+    // too large for exact sums in the samples after it.
+    std::uniform_int_distribution<std::int64_t> large_multiple(std::int64_t{1} << 50,
+                                                               std::int64_t{1} << 52);
+    for (std::size_t i = 40; i < jumps.size(); i += 97) {
+      jumps[i] = static_cast<double>(large_multiple(random) | 1) *
+                 std::numeric_limits<double>::denorm_min();
+    }
+    cases.push_back({"large_subnormal_numerator" + suffix, jumps,
                      feedback_with_poles(random, order, 0.3, 0.6), 1600});
   }
   const std::vector<double> start{3 * smallest, -7 * smallest, 0.0, 11 * smallest};
