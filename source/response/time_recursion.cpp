@@ -304,12 +304,14 @@ template <typename Sequences> void feedback(std::span<const double> a, const Seq
 
 // The numerator part of the impulse response.
 void impulse_numerator(std::span<const double> b, std::span<double> y) {
-  const bool finite = std::all_of(b.begin(), b.end(), [](double v) { return std::isfinite(v); });
+  const std::size_t known = std::min(b.size(), y.size());
+  if (std::all_of(b.begin(), b.end(), [](double v) { return std::isfinite(v); })) {
+    std::transform(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(known), y.begin(),
+                   [](double v) { return 0.0 + v; });
+    std::fill(y.begin() + static_cast<std::ptrdiff_t>(known), y.end(), 0.0);
+    return;
+  }
   for (std::size_t i = 0; i < y.size(); ++i) {
-    if (finite) {
-      y[i] = i < b.size() ? 0.0 + b[i] : 0.0;
-      continue;
-    }
     double sum = 0.0;
     const std::size_t last_j = std::min(b.size(), i + 1);
     for (std::size_t j = 0; j < last_j; ++j) {
@@ -319,15 +321,16 @@ void impulse_numerator(std::span<const double> b, std::span<double> y) {
   }
 }
 
-// The numerator part of the step response.
+// The numerator part of the step response: past b, every sample holds the
+// whole sum.
 void step_numerator(std::span<const double> b, std::span<double> y) {
+  const std::size_t known = std::min(b.size(), y.size());
   double running = 0.0;
-  for (std::size_t i = 0; i < y.size(); ++i) {
-    if (i < b.size()) {
-      running += b[i];
-    }
+  for (std::size_t i = 0; i < known; ++i) {
+    running += b[i];
     y[i] = running;
   }
+  std::fill(y.begin() + static_cast<std::ptrdiff_t>(known), y.end(), running);
 }
 
 } // namespace
