@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <numbers>
 #include <ostream>
+#include <span>
 #include <vector>
 
 namespace {
@@ -194,3 +195,25 @@ INSTANTIATE_TEST_SUITE_P(
                   0x1p990,
                   0.0}),
     [](const ::testing::TestParamInfo<ExactCase> &info) { return info.param.name; });
+
+// Each point's power of two, the gain's included, is applied once: as a
+// product where the power is a normal double and by ldexp beyond, on every
+// point whatever its neighbours (the products go two points at a time),
+// and past +-4096 the result is 0 or an infinity whatever the mantissa.
+TEST(ZeroPoleMagnitude, EveryPointTakesItsOwnPowerOfTwoRoundedOnce) {
+  const std::vector<double> exponents{0, -1100, 1030,  -1022, 1023,  -5000,
+                                      7, -1074, -1075, 5000,  -1060, 3};
+  const double gain = 0.75 * 0x1p-3;
+  const std::vector<complex_value> ones(exponents.size(), complex_value{1.0, 0.0});
+  for (std::size_t count = 1; count <= exponents.size(); ++count) {
+    const std::span<const double> these(exponents.data(), count);
+    std::vector<double> magnitude(count);
+    zero_pole_magnitude(gain, std::span(ones).first(count), std::span(ones).first(count), these,
+                        magnitude);
+    for (std::size_t i = 0; i < count; ++i) {
+      const double exponent = std::clamp(exponents[i] - 3, -4096.0, 4096.0);
+      EXPECT_EQ(magnitude[i], std::ldexp(0.75, static_cast<int>(exponent)))
+          << "point " << i << " of " << count;
+    }
+  }
+}
