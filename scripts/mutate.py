@@ -95,6 +95,8 @@ MUTANTS = [
      "sticky |= (v << (64 + base)) != 0;", "sticky &= (v << (64 + base)) != 0;"),
     ("fp2", R + "fixed_point.h",
      "shift != 0 && word + 1 < limbs", "shift != 0 && word + 2 < limbs"),
+    ("fp3", R + "fixed_point.h",
+     "~std::uint64_t{0} - (limbs - 1);", "~std::uint64_t{0} - 1;"),
     # Unit values.
     ("uv1", R + "unit_values.cpp",
      "stride * 3.2 * request", "stride * 3.0 * request"),
@@ -134,11 +136,18 @@ MUTANTS = [
     ("tr1", R + "time_recursion.cpp",
      "tiny_limit = 0x1p-960;", "tiny_limit = 0x1p-1000;"),
     ("tr2", R + "time_recursion.cpp",
-     "    if (i < b.size()) {\n      running += b[i];", "    if (i + 1 < b.size()) {\n      running += b[i];"),
+     "for (std::size_t i = 0; i < known; ++i) {\n    running += b[i];",
+     "for (std::size_t i = 0; i + 1 < known; ++i) {\n    running += b[i];"),
+    ("tr3", R + "time_recursion.cpp",
+     "s.load(i - 1 - held - K)", "s.load(i - held - K)"),
     ("sf1", R + "subnormal_feedback.cpp",
      "std::copysign(0.5, remainder)", "std::copysign(0.5, -remainder)"),
     ("sf2", R + "subnormal_feedback.cpp",
      "if (distance[0] == 0.5 || distance[1] == 0.5)", "if (distance[0] == 0.5)"),
+    ("sf3", R + "subnormal_feedback.cpp",
+     "return 0x1p50 / total;", "return 0x1p53 / total;"),
+    ("sf4", R + "subnormal_feedback.cpp",
+     "within_limit >= order && std::fabs(numerator) <= integer_limit", "within_limit >= order"),
 ]
 
 
