@@ -77,6 +77,10 @@ MUTANTS = [
     ("rp8", R + "root_products_kernels.h",
      "(v.error_sum / v.size_product + L::broadcast(run.other_error))",
      "(v.error_sum / v.size_product)"),
+    ("rp9", R + "root_products.cpp",
+     "scaled[k - 1].neg_im == scaled[k].neg_im;", "true;"),
+    ("rp10", R + "root_products_kernels.h",
+     "factors_held<Lane> && k > 0 &&", "factors_held<Lane> &&"),
     # Double-double bound and certification.
     ("ch1", R + "certified_horner.cpp",
      "running +\n         unit_roundoff * complex_modulus(v);",

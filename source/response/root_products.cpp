@@ -63,7 +63,8 @@ scaled_root scale_root(double re, double im) {
           plain_unit_error * unit_roundoff * sigma + underflow_error,
           static_cast<double>(shift),
           true,
-          0.0};
+          0.0,
+          false};
 }
 
 // A lower bound on |sigma e - sigma r| for every e on the unit circle:
@@ -117,6 +118,9 @@ struct prepared_roots {
 // left untracked with no term of their own.
 void fold_repeated_roots(scaled_root *scaled, int32_t length) {
   for (int32_t k = 1; k < length; ++k) {
+    scaled[k].repeats_previous = scaled[k - 1].sigma == scaled[k].sigma &&
+                                 scaled[k - 1].neg_re == scaled[k].neg_re &&
+                                 scaled[k - 1].neg_im == scaled[k].neg_im;
     for (int32_t j = 0; j < k && scaled[k].tracked; ++j) {
       if (scaled[j].tracked && scaled[j].sigma == scaled[k].sigma &&
           scaled[j].neg_re == scaled[k].neg_re && scaled[j].neg_im == scaled[k].neg_im) {

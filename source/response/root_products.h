@@ -111,7 +111,8 @@ inline constexpr int32_t renormalisation_interval = 32;
 // repetitions, where it is the first of identical roots), and whether its
 // a / m is carried point by point (tracked), or else bounded once for the
 // whole circle by circle_term, or carried by an identical root before it
-// (circle_term 0).
+// (circle_term 0); and whether it is the same root as the one just before
+// it, whose factors it then shares bit for bit.
 struct scaled_root {
   double sigma;
   double neg_re;
@@ -120,6 +121,7 @@ struct scaled_root {
   double shift;
   bool tracked;
   double circle_term;
+  bool repeats_previous;
 };
 
 // The running values of a block of points in the plain pass: the unit

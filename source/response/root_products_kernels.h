@@ -12,7 +12,9 @@
 #include "response/lanes.h"
 #include "response/root_products.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -20,6 +22,8 @@ namespace {
 template <typename Lane> struct factor_lanes {
   Lane e_re;
   Lane e_im;
+  Lane f_re; // the last root's factor
+  Lane f_im;
   Lane re;
   Lane im;
   Lane error_sum;
@@ -34,11 +38,14 @@ inline factor_lanes<Lane> load_lanes(const root_factor_run &run, const root_fact
   using L = lane_traits<Lane>;
   const Lane e_re = L::load(block.e_re + j);
   const Lane e_im = L::load(block.e_im + j);
+  const Lane none = L::broadcast(0.0);
   if (run.first) {
-    return {e_re, e_im, L::broadcast(1.0), L::broadcast(0.0), L::broadcast(0.0), L::broadcast(1.0)};
+    return {e_re, e_im, none, none, L::broadcast(1.0), none, none, L::broadcast(1.0)};
   }
   return {e_re,
           e_im,
+          none,
+          none,
           L::load(block.re + j),
           L::load(block.im + j),
           L::load(block.error_sum + j),
@@ -64,6 +71,15 @@ inline void store_lanes(const factor_lanes<Lane> &v, const root_factor_run &run,
   L::store(block.size_product + j, v.size_product * pair.scale);
 }
 
+// Whether each set keeps its last factor from root to root, for a repeated
+// root to use again (the zeroes of most low- and high-pass designs are one
+// root repeated): with AVX-512's 32 registers; with 16, the factors held
+// crowded out the running values and cost more than they saved.
+template <typename Lane> inline constexpr bool factors_held = lane_traits<Lane>::width >= 8;
+
+// How many sets of lanes run side by side.
+template <typename Lane> inline constexpr int32_t factor_sets = factors_held<Lane> ? 4 : 3;
+
 // The roots' factors into every set of lanes given, the sets side by side
 // as each factor's product waits on the one before.
 template <typename Lane, typename... Sets>
@@ -75,9 +91,13 @@ inline void multiply_factors(const scaled_root *roots, int32_t count, Sets &...s
     const Lane neg_im = L::broadcast(roots[k].neg_im);
     const Lane error = L::broadcast(roots[k].error);
     const bool tracked = roots[k].tracked;
-    const auto step = [&](factor_lanes<Lane> &v, bool scaled) {
-      const Lane f_re = (scaled ? v.e_re * sigma : v.e_re) + neg_re;
-      const Lane f_im = (scaled ? v.e_im * sigma : v.e_im) + neg_im;
+    const auto step = [&](factor_lanes<Lane> &v, bool repeated, bool scaled) {
+      if (!repeated) {
+        v.f_re = (scaled ? v.e_re * sigma : v.e_re) + neg_re;
+        v.f_im = (scaled ? v.e_im * sigma : v.e_im) + neg_im;
+      }
+      const Lane f_re = v.f_re;
+      const Lane f_im = v.f_im;
       const Lane next_re = v.re * f_re - v.im * f_im;
       const Lane next_im = v.im * f_re + v.re * f_im;
       v.re = next_re;
@@ -88,13 +108,29 @@ inline void multiply_factors(const scaled_root *roots, int32_t count, Sets &...s
         v.size_product = v.size_product * size;
       }
     };
-    // Most roots are not scaled, and e * 1 is e: the products are left out.
-    if (roots[k].sigma == 1.0) {
-      (step(sets, false), ...);
+    // A root the same as the one before has its factor already (within a
+    // run: the first of a run forms its own). Most roots are not scaled,
+    // and e * 1 is e: the products are left out.
+    if (factors_held<Lane> && k > 0 && roots[k].repeats_previous) {
+      (step(sets, true, false), ...);
+    } else if (roots[k].sigma == 1.0) {
+      (step(sets, false, false), ...);
     } else {
-      (step(sets, true), ...);
+      (step(sets, false, true), ...);
     }
   }
+}
+
+// The sets of lanes from point j on, one for each S: loaded, multiplied by
+// every root's factor, stored.
+template <typename Lane, std::size_t... S>
+inline void sets_side_by_side(const scaled_root *roots, int32_t count, const root_factor_run &run,
+                              const root_factor_block &block, int32_t j,
+                              std::index_sequence<S...>) {
+  constexpr auto width = static_cast<int32_t>(lane_traits<Lane>::width);
+  factor_lanes<Lane> set[] = {load_lanes<Lane>(run, block, j + static_cast<int32_t>(S) * width)...};
+  multiply_factors<Lane>(roots, count, set[S]...);
+  (store_lanes(set[S], run, block, j + static_cast<int32_t>(S) * width), ...);
 }
 
 // For each point j < points (a multiple of the lane width) and each root k
@@ -106,15 +142,10 @@ template <typename Lane>
 void root_factors(const scaled_root *roots, int32_t count, int32_t points,
                   const root_factor_run &run, const root_factor_block &block) {
   constexpr int32_t width = lane_traits<Lane>::width;
+  constexpr int32_t sets = factor_sets<Lane>;
   int32_t j = 0;
-  for (; j + 3 * width <= points; j += 3 * width) {
-    factor_lanes<Lane> first = load_lanes<Lane>(run, block, j);
-    factor_lanes<Lane> second = load_lanes<Lane>(run, block, j + width);
-    factor_lanes<Lane> third = load_lanes<Lane>(run, block, j + 2 * width);
-    multiply_factors<Lane>(roots, count, first, second, third);
-    store_lanes(first, run, block, j);
-    store_lanes(second, run, block, j + width);
-    store_lanes(third, run, block, j + 2 * width);
+  for (; j + sets * width <= points; j += sets * width) {
+    sets_side_by_side<Lane>(roots, count, run, block, j, std::make_index_sequence<sets>{});
   }
   for (; j < points; j += width) {
     factor_lanes<Lane> only = load_lanes<Lane>(run, block, j);

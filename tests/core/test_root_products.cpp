@@ -114,6 +114,20 @@ std::vector<double> repeated_root(double re, double im, std::size_t count) {
   return roots;
 }
 
+// Repeated roots among others, as a design's zeroes and poles give them:
+// scaled and not, a root repeated after another one between, and a pair of
+// conjugates, which share their real part and scale but not their factor.
+std::vector<double> repeats_among_other_roots() {
+  std::vector<double> roots;
+  for (const std::vector<double> &part :
+       {repeated_root(-1.0, 0.0, 2), repeated_root(0.5, 0.5, 2), repeated_root(0.5, -0.5, 1),
+        repeated_root(3.0, 1.0, 2), repeated_root(-1.0, 0.0, 1), repeated_root(1e100, 0.0, 2),
+        repeated_root(0.9, 0.1, 3)}) {
+    roots.insert(roots.end(), part.begin(), part.end());
+  }
+  return roots;
+}
+
 // Twenty roots at -1, then twenty on a ring inside the circle, as a
 // low-pass filter's zeroes and poles: roots tracked point by point and
 // roots bounded once, in one product.
@@ -349,6 +363,10 @@ std::vector<roots_case> exact_cases() {
       // near the diagonals are tracked and those near the axes are not.
       {"two_hundred_roots_beyond_the_prepared", ring(200, 0.99, 0.2), 200, 256},
       {"hundred_fifty_roots_at_minus_one", repeated_root(-1.0, 0.0, 150), 150, 256},
+      {"repeats_among_other_roots", repeats_among_other_roots(), 13, 1000},
+      // Scaled once for all blocks, in two runs: the first root of the
+      // second run repeats the last of the first, and forms its factor anew.
+      {"forty_roots_at_minus_one", repeated_root(-1.0, 0.0, 40), 40, 512},
       // The rounded unit of w = fl(pi/2), point 256 of 512, twice with its
       // conjugate: 2.4e-33 from the unit, far inside the double-double
       // unit's own error bound.
