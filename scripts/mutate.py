@@ -81,6 +81,11 @@ MUTANTS = [
      "scaled[k - 1].neg_im == scaled[k].neg_im;", "true;"),
     ("rp10", R + "root_products_kernels.h",
      "factors_held<Lane> && k > 0 &&", "factors_held<Lane> &&"),
+    # The zero-pole magnitude's powers of two.
+    ("zm1", R + "magnitude_values_kernels.h",
+     "highest = traits::broadcast(1023.0);", "highest = traits::broadcast(1024.0);"),
+    ("zm2", R + "magnitude_values_kernels.h",
+     "lowest = traits::broadcast(-1022.0);", "lowest = traits::broadcast(-1023.0);"),
     # Double-double bound and certification.
     ("ch1", R + "certified_horner.cpp",
      "running +\n         unit_roundoff * complex_modulus(v);",

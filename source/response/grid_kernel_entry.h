@@ -41,6 +41,7 @@ template <typename Lane> constexpr grid_kernels make_entry(const char *name) {
           .raw_phase = raw_phase_angles<Lane>,
           .root_factors = root_factors<Lane>,
           .coefficient_magnitude = coefficient_magnitude_ratio<Lane>,
+          .zero_pole_magnitude = zero_pole_magnitude_ratio<Lane>,
           .raw_phase_and_magnitude = raw_phase_and_magnitude<Lane>,
           .unwrap_quiet_blocks = unwrap_quiet_blocks<Lane>};
 }

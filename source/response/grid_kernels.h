@@ -100,6 +100,14 @@ struct grid_kernels {
                                 double *magnitude, int32_t count,
                                 double (*point_magnitude)(const complex_value &,
                                                           const complex_value &, double));
+  // The same times 2^(exponents[i] + shift), values that are not normal
+  // powers of two by scaled_point (magnitude_values_kernels.h).
+  void (*zero_pole_magnitude)(const complex_value *b, const complex_value *a, double factor,
+                              const double *exponents, double shift, double *magnitude,
+                              int32_t count,
+                              double (*point_magnitude)(const complex_value &,
+                                                        const complex_value &, double),
+                              double (*scaled_point)(double value, double exponent));
   // raw_phase and coefficient_magnitude of the same count points in one
   // pass (phase_magnitude_kernels.h).
   void (*raw_phase_and_magnitude)(const complex_value *b, const complex_value *a, double factor,

@@ -9,7 +9,7 @@
 // through lane_traits<Lane> (width, broadcast, load, store, gather,
 // gather_records, load_pairs, store_pairs, store_reversed, store_integers),
 // the overloads lane_abs, lane_floor, lane_sqrt, lane_max,
-// lane_power_of_two_below, lane_select_less, lane_product_remainder and
+// lane_power_of_two_below, lane_power_of_two, lane_select_less, lane_product_remainder and
 // normalising_power_of below, and the comparisons and the selection at the
 // end (a mask per lane: bool, or a register or mask register of the lanes;
 // lane_all tells whether every lane of a mask is set, lane_mark_where_not
@@ -124,6 +124,13 @@ inline normalising_power<double> normalising_power_of(double reference) {
   const bool in_range = biased >= 1 && biased <= 2044;
   const auto scale = std::bit_cast<double>(static_cast<uint64_t>(2045 - biased) << 52);
   return {in_range ? scale : 1.0, in_range ? static_cast<double>(biased - 1022) : 0.0};
+}
+
+// 2^e for an integer e from -1022 to 1023: e + 2^52 + 1023 holds e + 1023
+// in its low bits, which a shift by 52 moves into the exponent field.
+inline constexpr double power_of_two_offset = 0x1p52 + 1023.0;
+inline double lane_power_of_two(double e) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(e + power_of_two_offset) << 52);
 }
 
 // Comparisons (false where either value is NaN), the sign bit, NaN, the

@@ -67,6 +67,11 @@ inline avx512_lane lane_product_remainder(avx512_lane a, avx512_lane b, avx512_l
   return {_mm512_fmsub_pd(a.v, b.v, p.v)};
 }
 
+inline avx512_lane lane_power_of_two(avx512_lane e) {
+  return {lane_of_bits(
+      _mm512_slli_epi64(lane_bits(_mm512_add_pd(e.v, _mm512_set1_pd(power_of_two_offset))), 52))};
+}
+
 // The same per lane as normalising_power_of(double), in integer lanes: the
 // biased exponent b, the scale's bits (2045 - b) << 52, and b as a double
 // through 2^52 + b - 2^52.

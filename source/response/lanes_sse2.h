@@ -127,6 +127,11 @@ template <> struct lane_traits<sse2_lane> {
   }
 };
 
+inline sse2_lane lane_power_of_two(sse2_lane e) {
+  return {_mm_castsi128_pd(
+      _mm_slli_epi64(_mm_castpd_si128(_mm_add_pd(e.v, _mm_set1_pd(power_of_two_offset))), 52))};
+}
+
 // The same per lane as normalising_power_of(double): the biased exponent
 // b in range 1 ... 2044 exactly where 2^-1022 <= |reference| < 2^1022 (a
 // comparison of doubles, false for NaN), the scale's bits (2045 - b) << 52,

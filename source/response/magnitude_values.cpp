@@ -27,6 +27,13 @@ double times_power_of_two(double value, double exponent) {
   return std::ldexp(value, static_cast<int>(exponent));
 }
 
+// The same with the exponent brought into -largest_exponent ...
+// largest_exponent, beyond which the result is 0 or an infinity whatever
+// the value.
+double clamped_times_power_of_two(double value, double exponent) {
+  return times_power_of_two(value, std::clamp(exponent, -largest_exponent, largest_exponent));
+}
+
 // One point of the coefficient form's magnitude, for the kernels' points
 // whose moduli need scaling.
 double point_magnitude(const complex_value &numerator, const complex_value &denominator,
@@ -88,13 +95,14 @@ void zero_pole_magnitude(double gain, std::span<const complex_value> zero_produc
   // gain = gain_mantissa * 2^gain_exponent, the mantissa between 0.5 and 1.
   int gain_exponent = 0;
   const double gain_mantissa = std::isfinite(gain) ? std::frexp(gain, &gain_exponent) : gain;
-  // The ratios of the moduli times the gain's mantissa through the kernel
-  // table, then each point's power of two.
-  magnitude_ratios(zero_product, pole_product, gain_mantissa, magnitude);
-  for (std::size_t i = 0; i < magnitude.size(); ++i) {
-    // Beyond this the result is 0 or an infinity whatever the mantissas.
-    const double exponent =
-        std::clamp(ratio_exponents[i] + gain_exponent, -largest_exponent, largest_exponent);
-    magnitude[i] = times_power_of_two(magnitude[i], exponent);
-  }
+  // The ratios of the moduli times the gain's mantissa, then each point's
+  // power of two, through the kernel table.
+  grid_kernels_run_unpadded(static_cast<int32_t>(magnitude.size()),
+                            [&](const grid_kernels &kernels, int32_t first, int32_t points) {
+                              kernels.zero_pole_magnitude(
+                                  zero_product.data() + first, pole_product.data() + first,
+                                  gain_mantissa, ratio_exponents.data() + first,
+                                  static_cast<double>(gain_exponent), magnitude.data() + first,
+                                  points, point_magnitude, clamped_times_power_of_two);
+                            });
 }

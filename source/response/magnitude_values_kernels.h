@@ -34,27 +34,63 @@ template <typename Lane> Lane magnitude_of_squares(Lane b_squared, Lane a_square
 // point through point_magnitude, the portable code's own formula, so that
 // nothing of the modulus beyond the range is compiled here.
 template <typename Lane>
+inline void magnitude_ratio_at(const complex_value *b, const complex_value *a, double factor,
+                               double *magnitude, int32_t i,
+                               double (*point_magnitude)(const complex_value &,
+                                                         const complex_value &, double)) {
+  using traits = lane_traits<Lane>;
+  Lane b_re;
+  Lane b_im;
+  Lane a_re;
+  Lane a_im;
+  traits::load_pairs(reinterpret_cast<const double *>(b + i), b_re, b_im);
+  traits::load_pairs(reinterpret_cast<const double *>(a + i), a_re, a_im);
+  if (!lane_all(lane_and(modulus_in_range(b_re, b_im), modulus_in_range(a_re, a_im)))) {
+    for (int32_t j = i; j < i + traits::width; ++j) {
+      magnitude[j] = point_magnitude(b[j], a[j], factor);
+    }
+    return;
+  }
+  traits::store(magnitude + i,
+                magnitude_of_squares(squared_modulus(b_re, b_im), squared_modulus(a_re, a_im),
+                                     traits::broadcast(factor)));
+}
+
+template <typename Lane>
 void coefficient_magnitude_ratio(const complex_value *b, const complex_value *a, double factor,
                                  double *magnitude, int32_t count,
                                  double (*point_magnitude)(const complex_value &,
                                                            const complex_value &, double)) {
+  for (int32_t i = 0; i < count; i += lane_traits<Lane>::width) {
+    magnitude_ratio_at<Lane>(b, a, factor, magnitude, i, point_magnitude);
+  }
+}
+
+// The zero-pole form's magnitude: the ratio as above, then times
+// 2^(exponents[i] + shift), by a product with the power where every lane's
+// is a normal double (exact, or rounded once where the result is
+// subnormal), and point by point through scaled_point otherwise.
+template <typename Lane>
+void zero_pole_magnitude_ratio(const complex_value *b, const complex_value *a, double factor,
+                               const double *exponents, double shift, double *magnitude,
+                               int32_t count,
+                               double (*point_magnitude)(const complex_value &,
+                                                         const complex_value &, double),
+                               double (*scaled_point)(double value, double exponent)) {
   using traits = lane_traits<Lane>;
-  const Lane scale = traits::broadcast(factor);
+  const Lane lowest = traits::broadcast(-1022.0);
+  const Lane highest = traits::broadcast(1023.0);
   for (int32_t i = 0; i < count; i += traits::width) {
-    Lane b_re;
-    Lane b_im;
-    Lane a_re;
-    Lane a_im;
-    traits::load_pairs(reinterpret_cast<const double *>(b + i), b_re, b_im);
-    traits::load_pairs(reinterpret_cast<const double *>(a + i), a_re, a_im);
-    if (!lane_all(lane_and(modulus_in_range(b_re, b_im), modulus_in_range(a_re, a_im)))) {
+    magnitude_ratio_at<Lane>(b, a, factor, magnitude, i, point_magnitude);
+    const Lane exponent = traits::load(exponents + i) + traits::broadcast(shift);
+    if (!lane_all(
+            lane_and(lane_less_equal(lowest, exponent), lane_less_equal(exponent, highest)))) {
       for (int32_t j = i; j < i + traits::width; ++j) {
-        magnitude[j] = point_magnitude(b[j], a[j], factor);
+        magnitude[j] = scaled_point(magnitude[j], exponents[j] + shift);
       }
       continue;
     }
-    traits::store(magnitude + i, magnitude_of_squares(squared_modulus(b_re, b_im),
-                                                      squared_modulus(a_re, a_im), scale));
+    traits::store(magnitude + i, traits::load(magnitude + i) * lane_power_of_two(exponent));
   }
 }
 

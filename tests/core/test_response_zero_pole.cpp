@@ -1,6 +1,7 @@
 // Zero-pole evaluation of an instance record: the products use n - 1 poles
 // and only the zeroes that are stored.
 #include "outputs/frequency_response.h"
+#include "response/grid_kernels.h"
 #include "response/magnitude_values.h"
 #include "response/phase_angles.h"
 #include "response/root_products.h"
@@ -196,24 +197,59 @@ INSTANTIATE_TEST_SUITE_P(
                   0.0}),
     [](const ::testing::TestParamInfo<ExactCase> &info) { return info.param.name; });
 
+namespace {
+
+struct exponent_case {
+  const char *name;
+  std::vector<double> exponents;
+};
+
+class PowersOfTwo : public ::testing::TestWithParam<exponent_case> {};
+
+} // namespace
+
 // Each point's power of two, the gain's included, is applied once: as a
 // product where the power is a normal double and by ldexp beyond, on every
-// point whatever its neighbours (the products go two points at a time),
-// and past +-4096 the result is 0 or an infinity whatever the mantissa.
-TEST(ZeroPoleMagnitude, EveryPointTakesItsOwnPowerOfTwoRoundedOnce) {
-  const std::vector<double> exponents{0, -1100, 1030,  -1022, 1023,  -5000,
-                                      7, -1074, -1075, 5000,  -1060, 3};
+// point whatever its neighbours (the vectors take two to eight points at a
+// time), on every entry of the kernel table, and past +-4096 the result is
+// 0 or an infinity whatever the mantissa.
+TEST_P(PowersOfTwo, EveryPointTakesItsOwnRoundedOnce) {
+  const std::vector<double> &exponents = GetParam().exponents;
   const double gain = 0.75 * 0x1p-3;
   const std::vector<complex_value> ones(exponents.size(), complex_value{1.0, 0.0});
-  for (std::size_t count = 1; count <= exponents.size(); ++count) {
-    const std::span<const double> these(exponents.data(), count);
-    std::vector<double> magnitude(count);
-    zero_pole_magnitude(gain, std::span(ones).first(count), std::span(ones).first(count), these,
-                        magnitude);
-    for (std::size_t i = 0; i < count; ++i) {
-      const double exponent = std::clamp(exponents[i] - 3, -4096.0, 4096.0);
-      EXPECT_EQ(magnitude[i], std::ldexp(0.75, static_cast<int>(exponent)))
-          << "point " << i << " of " << count;
+  for (const grid_kernels &entry : grid_kernel_table()) {
+    SCOPED_TRACE(entry.name);
+    grid_kernels_force(&entry);
+    for (std::size_t count = 1; count <= exponents.size(); ++count) {
+      const std::span<const double> these(exponents.data(), count);
+      std::vector<double> magnitude(count);
+      zero_pole_magnitude(gain, std::span(ones).first(count), std::span(ones).first(count), these,
+                          magnitude);
+      for (std::size_t i = 0; i < count; ++i) {
+        const double exponent = std::clamp(exponents[i] - 3, -4096.0, 4096.0);
+        EXPECT_EQ(magnitude[i], std::ldexp(0.75, static_cast<int>(exponent)))
+            << "point " << i << " of " << count;
+      }
     }
   }
+  grid_kernels_force(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Exponents, PowersOfTwo,
+    ::testing::Values(
+        // Powers beyond the normal doubles among the others, in every vector.
+        exponent_case{"some_beyond_the_normal_powers",
+                      {0, -1100, 1030, -1022, 1023, -5000, 7, -1074, -1075, 5000, -1060, 3}},
+        // Every power a normal double, in two vectors of eight and more: the
+        // results from the largest normal (0.75 2^1023) to subnormal ones
+        // (0.75 2^-1022), each rounded once by the product.
+        exponent_case{"all_normal_powers",
+                      {-1019, 1026, 0, -1000, 1000, -1018, -1, 5, -1019, 17, 1026, -500, 3, 2, 1,
+                       -1010, -1019, 64}},
+        // One power just past each end of the normal ones (2^1024 and
+        // 2^-1023) among normal ones: the vector must leave the product to
+        // ldexp, which gives 1.5 2^1023 and 0.75 2^-1023.
+        exponent_case{"one_just_beyond_each_end",
+                      {1027, 0, 1, 2, 3, 4, 5, 6, -1020, 0, 1, 2, 3, 4, 5, 6}}),
+    [](const ::testing::TestParamInfo<exponent_case> &info) { return info.param.name; });
