@@ -81,6 +81,9 @@ MUTANTS = [
      "scaled[k - 1].neg_im == scaled[k].neg_im;", "true;"),
     ("rp10", R + "root_products_kernels.h",
      "factors_held<Lane> && k > 0 &&", "factors_held<Lane> &&"),
+    ("rp11", R + "root_products_kernels.h",
+     "lane_less_equal(bound, L::broadcast(acceptance_tolerance))) ? 0 : 1;",
+     "lane_less_equal(bound, L::broadcast(1.0))) ? 0 : 1;"),
     # The zero-pole magnitude's powers of two.
     ("zm1", R + "magnitude_values_kernels.h",
      "highest = traits::broadcast(1023.0);", "highest = traits::broadcast(1024.0);"),

@@ -91,9 +91,10 @@ struct grid_kernels {
   // phi[i] = arg b[i] - arg a[i] for i < count (phase_angles_kernels.h).
   void (*raw_phase)(const complex_value *b, const complex_value *a, double *phi, int32_t count);
   // The plain factors of count roots multiplied into a block of points
-  // (root_products_kernels.h).
-  void (*root_factors)(const scaled_root *roots, int32_t count, int32_t points,
-                       const root_factor_run &run, const root_factor_block &block);
+  // (root_products_kernels.h); returns how many vectors of points hold a
+  // bound not within the tolerance.
+  int32_t (*root_factors)(const scaled_root *roots, int32_t count, int32_t points,
+                          const root_factor_run &run, const root_factor_block &block);
   // magnitude[i] = (|b[i]| / |a[i]|) * factor for i < count, points whose
   // moduli need scaling by point_magnitude (magnitude_values_kernels.h).
   void (*coefficient_magnitude)(const complex_value *b, const complex_value *a, double factor,

@@ -153,8 +153,9 @@ void prepare_roots(std::span<const double> roots, std::size_t count, prepared_ro
 
 // The plain pass over the points first ... first + points - 1: mantissa,
 // exponent and claimed bound of each (arrays of a block, with room for the
-// padding).
-void plain_block(const root_product_grid &grid, const prepared_roots &p, int32_t first,
+// padding). Returns whether a bound there or in the padding is not within
+// the tolerance.
+bool plain_block(const root_product_grid &grid, const prepared_roots &p, int32_t first,
                  int32_t points, double *m_re, double *m_im, double *exponents, double *bounds) {
   const grid_kernels &kernels = grid_kernels_chosen();
   const int32_t padded = grid_kernel_padded(points);
@@ -171,6 +172,7 @@ void plain_block(const root_product_grid &grid, const prepared_roots &p, int32_t
   const double rounding = static_cast<double>(p.count) * (1.0 + sqrt_five) * unit_roundoff;
   double circle_sum = 0.0;
   scaled_root run_roots[renormalisation_interval];
+  int32_t beyond = 0;
   for (std::size_t run = 0; run < p.count; run += renormalisation_interval) {
     const auto length =
         static_cast<int32_t>(std::min<std::size_t>(renormalisation_interval, p.count - run));
@@ -185,7 +187,8 @@ void plain_block(const root_product_grid &grid, const prepared_roots &p, int32_t
       shift += scaled[k].shift;
       circle_sum += scaled[k].circle_term;
     }
-    kernels.root_factors(scaled, length, padded, {run == 0, shift, circle_sum + rounding}, running);
+    beyond = kernels.root_factors(scaled, length, padded, {run == 0, shift, circle_sum + rounding},
+                                  running);
   }
   if (p.count == 0) {
     std::fill(m_re, m_re + points, 1.0);
@@ -193,6 +196,7 @@ void plain_block(const root_product_grid &grid, const prepared_roots &p, int32_t
     std::fill(exponents, exponents + points, 0.0);
     std::fill(bounds, bounds + points, 0.0);
   }
+  return beyond > 0;
 }
 
 // The textbook products, for roots that are not all finite: their
@@ -463,12 +467,18 @@ void grid_root_products(const root_product_grid &grid, std::span<const double> r
   int32_t failing[block];
   for (int32_t first = 0; first < grid.n; first += block) {
     const int32_t points = std::min(block, grid.n - first);
-    plain_block(grid, prepared, first, points, m_re, m_im, block_exponents, bounds);
-    int32_t failed = 0;
+    const bool beyond =
+        plain_block(grid, prepared, first, points, m_re, m_im, block_exponents, bounds);
+    // The copies in a loop the compiler vectorises; the points to form
+    // again listed only where the kernel saw some.
+    complex_value *block_mantissas = mantissas.data() + first;
+    double *block_exponents_out = exponents.data() + first;
     for (int32_t j = 0; j < points; ++j) {
-      const auto i = static_cast<std::size_t>(first + j);
-      mantissas[i] = {m_re[j], m_im[j]};
-      exponents[i] = block_exponents[j];
+      block_mantissas[j] = {m_re[j], m_im[j]};
+      block_exponents_out[j] = block_exponents[j];
+    }
+    int32_t failed = 0;
+    for (int32_t j = 0; beyond && j < points; ++j) {
       if (!(bounds[j] <= acceptance_tolerance)) {
         failing[failed++] = first + j;
       }

@@ -54,13 +54,15 @@ inline factor_lanes<Lane> load_lanes(const root_factor_run &run, const root_fact
 
 // The bound the set's values claim, then the product normalised into its
 // exponent and the pair scaled alike, which leaves their ratio as it was;
-// all stored.
+// all stored. Returns 1 where a bound is not within the tolerance (a NaN
+// included), else 0.
 template <typename Lane>
-inline void store_lanes(const factor_lanes<Lane> &v, const root_factor_run &run,
-                        const root_factor_block &block, int32_t j) {
+inline int32_t store_lanes(const factor_lanes<Lane> &v, const root_factor_run &run,
+                           const root_factor_block &block, int32_t j) {
   using L = lane_traits<Lane>;
-  L::store(block.bound + j, L::broadcast(plain_bound_margin) *
-                                (v.error_sum / v.size_product + L::broadcast(run.other_error)));
+  const Lane bound = L::broadcast(plain_bound_margin) *
+                     (v.error_sum / v.size_product + L::broadcast(run.other_error));
+  L::store(block.bound + j, bound);
   const auto product = normalising_power_of(lane_max(lane_abs(v.re), lane_abs(v.im)));
   L::store(block.re + j, v.re * product.scale);
   L::store(block.im + j, v.im * product.scale);
@@ -69,6 +71,7 @@ inline void store_lanes(const factor_lanes<Lane> &v, const root_factor_run &run,
   const auto pair = normalising_power_of(v.size_product);
   L::store(block.error_sum + j, v.error_sum * pair.scale);
   L::store(block.size_product + j, v.size_product * pair.scale);
+  return lane_all(lane_less_equal(bound, L::broadcast(acceptance_tolerance))) ? 0 : 1;
 }
 
 // Whether each set keeps its last factor from root to root, for a repeated
@@ -122,36 +125,40 @@ inline void multiply_factors(const scaled_root *roots, int32_t count, Sets &...s
 }
 
 // The sets of lanes from point j on, one for each S: loaded, multiplied by
-// every root's factor, stored.
+// every root's factor, stored; returns how many hold a bound beyond.
 template <typename Lane, std::size_t... S>
-inline void sets_side_by_side(const scaled_root *roots, int32_t count, const root_factor_run &run,
-                              const root_factor_block &block, int32_t j,
-                              std::index_sequence<S...>) {
+inline int32_t sets_side_by_side(const scaled_root *roots, int32_t count,
+                                 const root_factor_run &run, const root_factor_block &block,
+                                 int32_t j, std::index_sequence<S...>) {
   constexpr auto width = static_cast<int32_t>(lane_traits<Lane>::width);
   factor_lanes<Lane> set[] = {load_lanes<Lane>(run, block, j + static_cast<int32_t>(S) * width)...};
   multiply_factors<Lane>(roots, count, set[S]...);
-  (store_lanes(set[S], run, block, j + static_cast<int32_t>(S) * width), ...);
+  return (store_lanes(set[S], run, block, j + static_cast<int32_t>(S) * width) + ...);
 }
 
 // For each point j < points (a multiple of the lane width) and each root k
 // < count in order: f = sigma e_j - sigma r_k and the product times f; for
 // a tracked root also error_sum = error_sum * m + a_k * size_product and
 // size_product *= m, with m = max(|Re f|, |Im f|). Then the bound, the
-// normalised product and its exponent, as store_lanes gives them.
+// normalised product and its exponent, as store_lanes gives them; returns
+// how many vectors hold a bound not within the tolerance.
 template <typename Lane>
-void root_factors(const scaled_root *roots, int32_t count, int32_t points,
-                  const root_factor_run &run, const root_factor_block &block) {
+int32_t root_factors(const scaled_root *roots, int32_t count, int32_t points,
+                     const root_factor_run &run, const root_factor_block &block) {
   constexpr int32_t width = lane_traits<Lane>::width;
   constexpr int32_t sets = factor_sets<Lane>;
+  int32_t beyond = 0;
   int32_t j = 0;
   for (; j + sets * width <= points; j += sets * width) {
-    sets_side_by_side<Lane>(roots, count, run, block, j, std::make_index_sequence<sets>{});
+    beyond +=
+        sets_side_by_side<Lane>(roots, count, run, block, j, std::make_index_sequence<sets>{});
   }
   for (; j < points; j += width) {
     factor_lanes<Lane> only = load_lanes<Lane>(run, block, j);
     multiply_factors<Lane>(roots, count, only);
-    store_lanes(only, run, block, j);
+    beyond += store_lanes(only, run, block, j);
   }
+  return beyond;
 }
 
 } // namespace
