@@ -6,7 +6,7 @@
 #               build's tests (differential and oracle included), the
 #               sanitizer build's tests, the Windows check, valgrind, fuzzing
 #   make test-windows   cross-build the Windows module and host, check them, run them under Wine
-#   make bench  optimised build, then the benchmarks and the SciPy peer, and the table of both
+#   make bench  optimised build, then the benchmarks and the SciPy peer in rounds, and the table of both
 #   make test-asan          every test built with AddressSanitizer and UndefinedBehaviorSanitizer
 #   make test-differential  the six lists of random filters against SciPy and NumPy
 #   make test-valgrind      ovro-host and the test programs under valgrind memcheck
@@ -88,14 +88,11 @@ build-release:
 	cmake --preset release
 	cmake --build --preset release
 
-# The peer runs without the OpenBLAS overrides of some machines, which slow
-# a current NumPy; both JSON outputs stay under build/bench.
+# Ours and the SciPy peer in alternating rounds (bench/rounds.py, which runs
+# the peer without the OpenBLAS overrides of some machines, which slow a
+# current NumPy); each round's JSON outputs stay under build/bench.
 bench:
 	./scripts/install-deps.sh bench
 	cmake --preset bench
 	cmake --build --preset bench
-	./build/bench/bin/sorvane_bench --benchmark_repetitions=15 --benchmark_min_time=0.2 \
-	  --benchmark_report_aggregates_only=true \
-	  --benchmark_out=build/bench/ours.json --benchmark_out_format=json
-	env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE /usr/bin/python3 bench/peer.py --json build/bench/peer.json
-	/usr/bin/python3 bench/report.py build/bench/ours.json build/bench/peer.json
+	/usr/bin/python3 bench/rounds.py --ours build/bench/bin/sorvane_bench --out build/bench --rounds 7
