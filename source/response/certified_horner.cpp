@@ -37,7 +37,8 @@ fixed_complex<limbs> unit_power(const fixed_complex<limbs> &u, std::size_t gap) 
 }
 
 // Horner's rule over the nonzero coefficients alone, r = c[k] + u^gap r,
-// each gap's power formed once: a comb or a CIC numerator has a handful of
+// each gap's power formed once, with the sums that its products take of
+// it (fixed_factor_of): a comb or a CIC numerator has a handful of
 // terms among hundreds of zeros. Returns the value and counts the steps and
 // the inexact coefficients.
 template <int limbs>
@@ -45,18 +46,18 @@ fixed_complex<limbs> sparse_horner(std::span<const double> c, const fixed_comple
                                    int &steps, int &inexact) {
   struct cached_power {
     std::size_t gap;
-    fixed_complex<limbs> value;
+    fixed_factor<limbs> value;
   };
   cached_power cache[4];
   int cached = 0;
-  const auto power = [&](std::size_t gap) -> const fixed_complex<limbs> & {
+  const auto power = [&](std::size_t gap) -> const fixed_factor<limbs> & {
     for (int j = 0; j < cached; ++j) {
       if (cache[j].gap == gap) {
         return cache[j].value;
       }
     }
     const int slot = cached < 4 ? cached++ : 3;
-    cache[slot] = {gap, unit_power(u, gap)};
+    cache[slot] = {gap, fixed_factor_of(unit_power(u, gap))};
     return cache[slot].value;
   };
   bool exact = true;

@@ -33,7 +33,9 @@
 //   plain parts adds u |v|.
 // - Fixed point of F bits of fraction (ulp = 2^-F): each coefficient is
 //   truncated onto the grid (exact unless it lies below the ulp), each part
-//   of a complex product is two truncated products, each below one ulp.
+//   of a complex product is two truncated products, each below one ulp (in
+//   Gauss's form of three products, one shared by the two parts, of the
+//   factors and their exact sums: fixed_point.h).
 //   Horner's rule runs over the nonzero coefficients alone, r = c[k] +
 //   u^g r across a gap of g, each gap's power formed once by squarings
 //   (within g (delta + 2 sqrt 2 ulp) of u^g: a product adds 2 sqrt 2 ulp to

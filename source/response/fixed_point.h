@@ -228,17 +228,42 @@ template <int limbs> inline double fixed_to_double(const fixed_number<limbs> &a)
   return fixed_is_negative(a) ? -magnitude : magnitude;
 }
 
-// a^2 in two products, (re + im)(re - im) and 2 re im: each part within one
-// ulp of the exact square of a.
+// a^2 in two products, (re + im)(re - im) and 2 re im: the real part
+// within one ulp of the exact square's, the imaginary part (twice one
+// truncated product) within two.
 template <int limbs>
 inline fixed_complex<limbs> fixed_complex_square(const fixed_complex<limbs> &a) {
   const fixed_number<limbs> cross = fixed_mul(a.re, a.im);
   return {fixed_mul(fixed_add(a.re, a.im), fixed_sub(a.re, a.im)), fixed_add(cross, cross)};
 }
 
+// A factor b of complex products with the sums that Gauss's form takes of
+// it, formed once where it multiplies several values.
+template <int limbs> struct fixed_factor {
+  fixed_number<limbs> re;
+  fixed_number<limbs> im_less_re; // b.im - b.re
+  fixed_number<limbs> re_plus_im; // b.re + b.im
+};
+
+template <int limbs> inline fixed_factor<limbs> fixed_factor_of(const fixed_complex<limbs> &b) {
+  return {b.re, fixed_sub(b.im, b.re), fixed_add(b.re, b.im)};
+}
+
+// a b in three products (Gauss's form): k1 = b.re (a.re + a.im), k2 =
+// a.re (b.im - b.re), k3 = a.im (b.re + b.im), then k1 - k3 and k1 + k2. The
+// sums of the factors are exact; each part is two truncated products, as
+// in the four-product form, so within two ulps of the exact product.
+template <int limbs>
+inline fixed_complex<limbs> fixed_complex_mul(const fixed_complex<limbs> &a,
+                                              const fixed_factor<limbs> &b) {
+  const fixed_number<limbs> k1 = fixed_mul(b.re, fixed_add(a.re, a.im));
+  const fixed_number<limbs> k2 = fixed_mul(a.re, b.im_less_re);
+  const fixed_number<limbs> k3 = fixed_mul(a.im, b.re_plus_im);
+  return {fixed_sub(k1, k3), fixed_add(k1, k2)};
+}
+
 template <int limbs>
 inline fixed_complex<limbs> fixed_complex_mul(const fixed_complex<limbs> &a,
                                               const fixed_complex<limbs> &b) {
-  return {fixed_sub(fixed_mul(a.re, b.re), fixed_mul(a.im, b.im)),
-          fixed_add(fixed_mul(a.re, b.im), fixed_mul(a.im, b.re))};
+  return fixed_complex_mul(a, fixed_factor_of(b));
 }

@@ -157,6 +157,41 @@ template <int limbs> void expect_products_match_schoolbook() {
 
 } // namespace
 
+// Complex products (three truncated products, Gauss's form) and squares
+// (two) of 5-limb values with bits down to their last limb, against the
+// exact products formed on 9 limbs: each part of a product within two
+// ulps of the narrow grid, and of a square the real part within one and
+// the imaginary part (twice a truncated product) within two, as the
+// fixed-point stage's analysis counts them.
+TEST(FixedPoint, ComplexProductsAndSquaresStayWithinTheirUlps) {
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> value(-2.0, 2.0);
+  const auto narrow = [&] {
+    return fixed_add(from<5>(value(random)), from<5>(value(random) * 0x1p-200));
+  };
+  const auto within = [](const fixed_number<5> &got, const fixed_number<9> &exact, int ulps) {
+    fixed_number<9> bound{};
+    bound.limb[4] = static_cast<std::uint64_t>(ulps);
+    return less_equal(fixed_abs(fixed_sub(widened(got), exact)), bound);
+  };
+  for (int trial = 0; trial < 2000; ++trial) {
+    const fixed_complex<5> x{narrow(), narrow()};
+    const fixed_complex<5> y{narrow(), narrow()};
+    const fixed_complex<9> wx{widened(x.re), widened(x.im)};
+    const fixed_complex<9> wy{widened(y.re), widened(y.im)};
+    const fixed_complex<5> product = fixed_complex_mul(x, y);
+    ASSERT_TRUE(within(product.re, fixed_sub(fixed_mul(wx.re, wy.re), fixed_mul(wx.im, wy.im)), 2))
+        << trial;
+    ASSERT_TRUE(within(product.im, fixed_add(fixed_mul(wx.re, wy.im), fixed_mul(wx.im, wy.re)), 2))
+        << trial;
+    const fixed_complex<5> square = fixed_complex_square(x);
+    ASSERT_TRUE(within(square.re, fixed_sub(fixed_mul(wx.re, wx.re), fixed_mul(wx.im, wx.im)), 1))
+        << trial;
+    const fixed_number<9> cross = fixed_mul(wx.re, wx.im);
+    ASSERT_TRUE(within(square.im, fixed_add(cross, cross), 2)) << trial;
+  }
+}
+
 TEST(FixedPoint, ProductsOfFullFactorsEqualTheWholeSchoolbookProduct) {
   expect_products_match_schoolbook<5>();
   expect_products_match_schoolbook<9>();
