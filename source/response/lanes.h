@@ -9,14 +9,14 @@
 // through lane_traits<Lane> (width, broadcast, load, store, gather,
 // gather_records, load_pairs, store_pairs, store_reversed, store_integers),
 // the overloads lane_abs, lane_floor, lane_sqrt, lane_max,
-// lane_power_of_two_below, lane_power_of_two, lane_select_less, lane_product_remainder and
-// normalising_power_of below, and the comparisons and the selection at the
-// end (a mask per lane: bool, or a register or mask register of the lanes;
-// lane_all tells whether every lane of a mask is set, lane_mark_where_not
-// sets a flag in a byte per lane where it is not, lane_magnitude_range where
-// |value| lies against the bounds of a range). An instruction set's lane
-// header gives all of these for its lane type, and is the only file with
-// that set's intrinsics.
+// lane_power_of_two_below, lane_power_of_two, lane_select_less,
+// lane_product_remainder and normalising_power_of below, and the
+// comparisons and the selection at the end (a mask per lane: bool, or a
+// register or mask register of the lanes; lane_all tells whether every lane
+// of a mask is set, lane_mark_where_not sets a flag in a byte per lane where
+// it is not, lane_magnitude_range where |value| lies against the bounds of a
+// range). An instruction set's lane header gives all of these for its lane
+// type, and is the only file with that set's intrinsics.
 //
 // How the vector code is compiled. Each vector entry lives in a file of its
 // own, grid_kernels_<set>.cpp, that CMake compiles with that set's flags and

@@ -94,13 +94,13 @@ template <> struct lane_traits<avx2_lane> {
 
 inline avx2_lane lane_max(avx2_lane a, avx2_lane b) { return {_mm256_max_pd(b.v, a.v)}; }
 
-// The same per lane, in integer lanes: the biased exponent b, the scale's
-// bits (2045 - b) << 52, and b as a double through 2^52 + b - 2^52.
 inline avx2_lane lane_power_of_two(avx2_lane e) {
   return {_mm256_castsi256_pd(_mm256_slli_epi64(
       _mm256_castpd_si256(_mm256_add_pd(e.v, _mm256_set1_pd(power_of_two_offset))), 52))};
 }
 
+// The same per lane, in integer lanes: the biased exponent b, the scale's
+// bits (2045 - b) << 52, and b as a double through 2^52 + b - 2^52.
 inline normalising_power<avx2_lane> normalising_power_of(avx2_lane reference) {
   const __m256i bits = _mm256_castpd_si256(reference.v);
   const __m256i biased = _mm256_and_si256(_mm256_srli_epi64(bits, 52), _mm256_set1_epi64x(0x7ff));

@@ -29,12 +29,12 @@ template <typename Lane> Lane magnitude_of_squares(Lane b_squared, Lane a_square
   return (lane_sqrt(b_squared) / lane_sqrt(a_squared)) * scale;
 }
 
-// magnitude[i] = (|b[i]| / |a[i]|) * factor for i < count, count a multiple
-// of the lane's width. A vector with a point out of range goes point by
+// magnitude[j] = (|b[j]| / |a[j]|) * factor for the lane's width of points
+// from i on, also returned. A vector with a point out of range goes point by
 // point through point_magnitude, the portable code's own formula, so that
 // nothing of the modulus beyond the range is compiled here.
 template <typename Lane>
-inline void magnitude_ratio_at(const complex_value *b, const complex_value *a, double factor,
+inline Lane magnitude_ratio_at(const complex_value *b, const complex_value *a, double factor,
                                double *magnitude, int32_t i,
                                double (*point_magnitude)(const complex_value &,
                                                          const complex_value &, double)) {
@@ -49,13 +49,16 @@ inline void magnitude_ratio_at(const complex_value *b, const complex_value *a, d
     for (int32_t j = i; j < i + traits::width; ++j) {
       magnitude[j] = point_magnitude(b[j], a[j], factor);
     }
-    return;
+    return traits::load(magnitude + i);
   }
-  traits::store(magnitude + i,
-                magnitude_of_squares(squared_modulus(b_re, b_im), squared_modulus(a_re, a_im),
-                                     traits::broadcast(factor)));
+  const Lane ratio = magnitude_of_squares(squared_modulus(b_re, b_im), squared_modulus(a_re, a_im),
+                                          traits::broadcast(factor));
+  traits::store(magnitude + i, ratio);
+  return ratio;
 }
 
+// magnitude[i] = (|b[i]| / |a[i]|) * factor for i < count, count a multiple
+// of the lane's width.
 template <typename Lane>
 void coefficient_magnitude_ratio(const complex_value *b, const complex_value *a, double factor,
                                  double *magnitude, int32_t count,
@@ -81,7 +84,7 @@ void zero_pole_magnitude_ratio(const complex_value *b, const complex_value *a, d
   const Lane lowest = traits::broadcast(-1022.0);
   const Lane highest = traits::broadcast(1023.0);
   for (int32_t i = 0; i < count; i += traits::width) {
-    magnitude_ratio_at<Lane>(b, a, factor, magnitude, i, point_magnitude);
+    const Lane ratio = magnitude_ratio_at<Lane>(b, a, factor, magnitude, i, point_magnitude);
     const Lane exponent = traits::load(exponents + i) + traits::broadcast(shift);
     if (!lane_all(
             lane_and(lane_less_equal(lowest, exponent), lane_less_equal(exponent, highest)))) {
@@ -90,7 +93,7 @@ void zero_pole_magnitude_ratio(const complex_value *b, const complex_value *a, d
       }
       continue;
     }
-    traits::store(magnitude + i, traits::load(magnitude + i) * lane_power_of_two(exponent));
+    traits::store(magnitude + i, ratio * lane_power_of_two(exponent));
   }
 }
 
